@@ -1,0 +1,222 @@
+#include "dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "hashing.h"
+
+namespace {
+
+struct Transcript {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Transcript runOn(const std::string& input, std::uint64_t memoryLimit = UINT64_MAX) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int status = runDialogue(in, out, err, memoryLimit);
+    return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> entriesOf(const std::string& listing) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = listing.find(", ", start)) != std::string::npos;
+         start = comma + 2) {
+        entries.push_back(listing.substr(start, comma - start));
+    }
+    EXPECT_EQ(start, listing.size()) << "listing does not end with \", \"";
+    return entries;
+}
+
+// Words of letters only, so that ", " in a listing always separates entries.
+std::string randomWords(std::mt19937& random, int count) {
+    std::string words;
+    std::uniform_int_distribution<int> length(1, 12), letter('a', 'z');
+    for (int w = 0; w < count; ++w) {
+        for (int n = length(random); n > 0; --n) words += static_cast<char>(letter(random));
+        words += w % 7 == 0 ? '\n' : ' ';
+    }
+    return words;
+}
+
+// Replays a transcript turn by turn against a table of its own: each stored
+// word must appear in the bucket its home bucket and probe count point to,
+// every listing must equal the table written out afresh, and nothing else
+// may change between turns.
+TEST(Dialogue, listingFollowsEveryInsertion) {
+    std::mt19937 random(20261220);
+    // Sizes around the listing's block size and one with a cycling probe.
+    for (std::int32_t M : {1, 7, 1023, 1024, 1025, 2003, 3000}) {
+        SCOPED_TRACE("M = " + std::to_string(M));
+        const std::string words = randomWords(random, M < 50 ? 20 : 400);
+        const Transcript run = runOn(std::to_string(M) + "\n" + words);
+        ASSERT_EQ(run.status, 0);
+
+        std::istringstream wordStream(words);
+        std::vector<std::string> table(static_cast<std::size_t>(M));
+        const std::vector<std::string> lines = linesOf(run.out);
+        std::size_t at = 3;  // first "Enter a key word" line
+        for (std::string word; wordStream >> word;) {
+            ASSERT_LT(at + 1, lines.size());
+            const std::string hashed = "Enter a key word to insert: Your key word hashed to ";
+            ASSERT_EQ(lines[at], hashed + std::to_string(myHash(word, M)));
+            const std::int32_t home = myHash(word, M);
+            std::int64_t probes = 0;
+            ++at;
+            if (lines[at].rfind("COLLISION - ", 0) == 0) {
+                ++at;
+                while (lines[at].rfind("probing after collision ", 0) == 0) ++probes, ++at;
+            }
+            if (lines[at] == "Abort infinite loop in hash table") {
+                EXPECT_EQ(probes, 9999);
+                at += 2;
+                continue;
+            }
+            const std::size_t bucket = static_cast<std::size_t>((home + 5 * probes % M) % M);
+            ASSERT_TRUE(table[bucket].empty()) << "stored over bucket " << bucket;
+            table[bucket] = word;
+
+            std::ostringstream expected;
+            printKeys(table.data(), M, expected);
+            ASSERT_EQ(lines[at] + "\n", expected.str()) << "after storing " << word;
+            ASSERT_EQ(entriesOf(lines[at]).size(), static_cast<std::size_t>(M));
+            at += 3;
+        }
+        EXPECT_EQ(lines[at], "Enter a key word to insert: ");
+    }
+}
+
+TEST(Dialogue, printKeys) {
+    using namespace std::string_literals;
+    const std::string keys[] = {"", "cat", "a\0b"s, ""};
+    std::ostringstream out;
+    printKeys(keys, 4, out);
+    printKeys(keys, 0, out);
+    printKeys(keys, -3, out);
+    EXPECT_EQ(out.str(), ", cat, a\0b, , \n\n\n"s);
+}
+
+TEST(Dialogue, loadFactorText) {
+    struct Case {
+        std::uint64_t used;
+        std::int32_t M;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1, 10, "0.1"},
+        {1, 7, "0.142857"},
+        {1, 3, "0.333333"},
+        {2, 4, "0.5"},
+        {10, 10, "1"},
+        {2, 3, "0.666667"},
+        {1, 10000, "0.0001"},
+        {1, 100000, "1e-05"},
+        {1, 2147483647, "4.65661e-10"},
+        // Counts beyond 2^24 still move the quotient.
+        {33554432, 33554432, "1"},
+        {33554432, 67108864, "0.5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(loadFactorText(c.used, c.M), c.text) << c.used << " of " << c.M;
+    }
+}
+
+TEST(Dialogue, sizeBeyondTheMemoryLimitIsRefused) {
+    const Transcript run = runOn("100 dog\n3\ndog\n", 1000);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "hashtable: table size refused: not enough memory for 100 buckets; enter a "
+              "smaller whole number\n");
+    EXPECT_NE(run.out.find("(M): Enter an INTEGER SIZE for your hash table (M): Your hash "
+                           "function will create values from zero to 2\n"),
+              std::string::npos);
+    EXPECT_NE(run.out.find(", , dog, \n"), std::string::npos);
+}
+
+// Serves its text, then fails every further read.
+class FailingInput : public std::streambuf {
+   public:
+    explicit FailingInput(std::string text) : text_(std::move(text)) {
+        setg(text_.data(), text_.data(), text_.data() + text_.size());
+    }
+
+   protected:
+    int_type underflow() override { throw std::runtime_error("read error"); }
+
+   private:
+    std::string text_;
+};
+
+TEST(Dialogue, readErrorAtTheKeyPromptIsReported) {
+    FailingInput input("4\ncat\n");
+    std::istream in(&input);
+    std::ostringstream out, err;
+    EXPECT_EQ(runDialogue(in, out, err), 1);
+    EXPECT_EQ(err.str(), "hashtable: cannot read the next key word\n");
+    const std::string ending = "Table load factor = 0.25\n\nEnter a key word to insert: \n";
+    EXPECT_EQ(out.str().substr(out.str().size() - ending.size()), ending);
+}
+
+TEST(Dialogue, readErrorAtTheSizePromptIsReported) {
+    FailingInput input("  ");
+    std::istream in(&input);
+    std::ostringstream out, err;
+    EXPECT_EQ(runDialogue(in, out, err), 1);
+    EXPECT_EQ(err.str(), "hashtable: cannot read the table size\n");
+}
+
+// Accepts `room` bytes, then refuses every write, counting the attempts.
+class FullOutput : public std::streambuf {
+   public:
+    explicit FullOutput(std::size_t room) : room_(room) {}
+    int attempts = 0;
+
+   protected:
+    int_type overflow(int_type c) override {
+        ++attempts;
+        if (room_ == 0) return traits_type::eof();
+        --room_;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        ++attempts;
+        if (static_cast<std::size_t>(n) > room_) return room_ = 0;
+        room_ -= static_cast<std::size_t>(n);
+        return n;
+    }
+
+   private:
+    std::size_t room_;
+};
+
+TEST(Dialogue, stopsAtTheFirstFailedWrite) {
+    // Two words into one bucket: the second would write 9,999 trace lines.
+    for (std::size_t room : {0, 60, 200, 400}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        std::istringstream in("1\na b c d\n");
+        FullOutput output(room);
+        std::ostream out(&output);
+        std::ostringstream err;
+        EXPECT_EQ(runDialogue(in, out, err), 1);
+        EXPECT_EQ(err.str(), "hashtable: cannot write to standard output\n");
+        EXPECT_LT(output.attempts, 40);
+    }
+}
+
+}  // namespace
