@@ -186,13 +186,12 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
             writeText(out, keys[bucketId]);
             endLine(out);
 
-            // Every probe is measured from the home bucket; the sum is taken
-            // in 64 bits because it can pass 2^31 - 1 for the largest sizes.
+            // Every probe is measured from the home bucket, not from the last probe.
             std::int32_t collisions = 1;
             for (;;) {
                 const std::int32_t offset = probeLinear(collisions, M, out);
                 if (!out) return outputFailed(err);
-                target = static_cast<std::int32_t>((std::int64_t{bucketId} + offset) % M);
+                target = probeBucket(bucketId, offset, M);
                 ++collisions;
                 if (collisions == probeBound || counts[target] == 0) break;
             }

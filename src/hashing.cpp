@@ -62,6 +62,11 @@ std::int32_t probeLinear(std::int32_t collisions, std::int32_t M, std::ostream& 
     return product % M;
 }
 
+std::int32_t probeBucket(std::int32_t home, std::int32_t offset, std::int32_t M) {
+    if (M == 0) return 0;
+    return static_cast<std::int32_t>((std::int64_t{home} + offset) % M);
+}
+
 std::int32_t gcd(std::int32_t a, std::int32_t b, std::ostream& out) {
     for (;;) {
         char line[64];

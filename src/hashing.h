@@ -26,6 +26,11 @@ std::int32_t myHash(std::string_view s, std::int32_t n);
 // M == -1 returns 0. Example: probeLinear(1, 10) == 5 (then 0, 5, 0, ...).
 std::int32_t probeLinear(std::int32_t collisions, std::int32_t M, std::ostream& out = std::cout);
 
+// Returns the bucket (home + offset) mod M, summed in 64 bits so that it stays
+// in 0 .. M-1 for every home and offset in 0 .. M-1, up to M = 2147483647.
+// M == 0 returns 0. Example: probeBucket(7, 5, 10) == 2.
+std::int32_t probeBucket(std::int32_t home, std::int32_t offset, std::int32_t M);
+
 // Euclid's algorithm with signed remainder; writes the line
 // "gcd() here with a=<a> and b=<b>" to `out` for every step, the last one
 // (b == 0) too. Returns the value it ends with: the greatest common divisor for

@@ -105,6 +105,25 @@ TEST(Hashing, probeLinearEdges) {
               "probing after collision -1 with slobe = 5...\n");
 }
 
+TEST(Hashing, probeBucket) {
+    struct Case {
+        std::int32_t home, offset, M, bucket;
+    };
+    const Case cases[] = {
+        {7, 5, 10, 2},
+        {7, 0, 10, 7},
+        {0, 0, 1, 0},
+        // Near the largest size the sum passes 2^31 - 1 and must not wrap.
+        {2147483646, 49995, 2147483647, 49994},
+        {2147483646, 2147483646, 2147483647, 2147483645},
+        {3, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(probeBucket(c.home, c.offset, c.M), c.bucket)
+            << c.home << " + " << c.offset << " mod " << c.M;
+    }
+}
+
 TEST(Hashing, probeLinearWritesToStandardOutputByDefault) {
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(probeLinear(3, 7), 1);
