@@ -46,7 +46,7 @@ for row in "${cases[@]}"; do
     problem=""
     if [ "$want_status" = ANY ]; then
         # A working table or a clear refusal, but no crash or abort.
-        if [ "$status" -ne 0 ] && ! grep -q "$refused" "$work/err"; then
+        if [ "$status" -ne 0 ] && { [ "$status" -ne 1 ] || ! grep -q "$refused" "$work/err"; }; then
             problem="status $status without a refusal"
         fi
     elif [ "$status" -ne "$want_status" ]; then
