@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bucket_table.h"
 #include "hashing.h"
 
 namespace {
@@ -14,13 +15,6 @@ namespace {
 // and a size divisible by 5 the probes can cycle forever over taken buckets;
 // below 10,000 buckets any free bucket is found within this bound.
 const std::int32_t probeBound = 10000;
-
-// What one bucket costs: its key, its count and its ", " in the listing line.
-const std::uint64_t bytesPerBucket = sizeof(std::string) + sizeof(std::int32_t) + 2;
-
-// Buckets per block of the running key-length sums that locate a bucket in
-// the listing line: a lookup adds M / 1024 block sums and at most 1024 lengths.
-const std::int32_t blockSize = 1024;
 
 void writeText(std::ostream& out, std::string_view text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -39,41 +33,14 @@ void writeNumberLine(std::ostream& out, std::string_view text, std::int64_t numb
     endLine(out);
 }
 
-int outputFailed(std::ostream& err) {
-    err << "hashtable: cannot write to standard output\n";
-    return 1;
-}
-
-void appendKeys(std::vector<char>& line, const std::string* keys, std::int32_t M) {
-    for (std::int32_t i = 0; i < M; ++i) {
-        line.insert(line.end(), keys[i].begin(), keys[i].end());
-        line.push_back(',');
-        line.push_back(' ');
-    }
-    line.push_back('\n');
-}
-
 void writeLine(std::ostream& out, const std::vector<char>& line) {
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
     out.flush();
 }
 
-// The table only fills, so the listing line is kept between turns and each
-// stored key is spliced into it, instead of rebuilding M entries every turn.
-void spliceIntoListing(std::vector<char>& line, std::vector<std::uint64_t>& blockBytes,
-                       const std::vector<std::string>& keys, std::int32_t bucket) {
-    const std::int32_t block = bucket / blockSize;
-    std::uint64_t offset = 2 * static_cast<std::uint64_t>(bucket);
-    for (std::int32_t b = 0; b < block; ++b) offset += blockBytes[b];
-    for (std::int32_t j = block * blockSize; j < bucket; ++j) offset += keys[j].size();
-
-    const std::string& key = keys[bucket];
-    // Grow by an eighth rather than doubling: a wide table's line is megabytes.
-    if (line.size() + key.size() > line.capacity()) {
-        line.reserve(line.size() + key.size() + line.size() / 8);
-    }
-    line.insert(line.begin() + static_cast<std::ptrdiff_t>(offset), key.begin(), key.end());
-    blockBytes[block] += key.size();
+int outputFailed(std::ostream& err) {
+    err << "hashtable: cannot write to standard output\n";
+    return 1;
 }
 
 // Says why a size was not taken, after a formatted read into `value`.
@@ -92,11 +59,32 @@ std::string sizeRefusal(const std::istream& in, std::int32_t value) {
            "; enter a whole number from 1 to 2147483647\n";
 }
 
+// Probes from the home bucket of a word whose home is taken, writing one trace
+// line per probe; returns the free bucket found, or -1 at the probe bound.
+// Every probe is measured from the home bucket, not from the last probe.
+std::int32_t probeForFreeBucket(const BucketTable& table, std::int32_t bucketId,
+                                std::ostream& out) {
+    const std::int32_t M = table.M;
+    std::int32_t collisions = 1;
+    for (;;) {
+        const std::int32_t newBucketId = probeBucket(bucketId, probeLinear(collisions, M, out), M);
+        ++collisions;
+        // The bucket of the last probe is never examined.
+        if (collisions == probeBound || !out) return -1;
+        if (table.counts[newBucketId] == 0) return newBucketId;
+    }
+}
+
 }  // namespace
 
 void printKeys(const std::string* keys, std::int32_t M, std::ostream& out) {
     std::vector<char> line;
-    appendKeys(line, keys, M);
+    for (std::int32_t i = 0; i < M; ++i) {
+        line.insert(line.end(), keys[i].begin(), keys[i].end());
+        line.push_back(',');
+        line.push_back(' ');
+    }
+    line.push_back('\n');
     writeLine(out, line);
 }
 
@@ -111,10 +99,7 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
     writeText(out, "Hash Table - Linear Probing (Practice - solved)\n");
 
     std::int32_t M = 0;
-    std::vector<std::string> keys;
-    std::vector<std::int32_t> counts;
-    std::vector<char> listing;
-    std::vector<std::uint64_t> blockBytes;
+    BucketTable table;
     for (;;) {
         writeText(out, "Enter an INTEGER SIZE for your hash table (M): ");
         out.flush();
@@ -131,27 +116,14 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
             err << "hashtable: end of input before a table size was given\n";
             return 1;
         }
-        if (!in.fail() && M >= 1) {
-            if (static_cast<std::uint64_t>(M) * bytesPerBucket <= memoryLimit) {
-                try {
-                    keys.resize(static_cast<std::size_t>(M));
-                    counts.resize(static_cast<std::size_t>(M));
-                    blockBytes.resize(static_cast<std::size_t>(M / blockSize + 1));
-                    listing.reserve(2 * static_cast<std::size_t>(M) + 1 + 4096);
-                    appendKeys(listing, keys.data(), M);
-                    break;
-                } catch (const std::bad_alloc&) {
-                    // Hand back whatever was allocated before asking again.
-                    std::vector<std::string>().swap(keys);
-                    std::vector<std::int32_t>().swap(counts);
-                    std::vector<std::uint64_t>().swap(blockBytes);
-                    std::vector<char>().swap(listing);
-                }
-            }
+        if (in.fail() || M < 1) {
+            err << sizeRefusal(in, M);
+        } else if (static_cast<std::uint64_t>(M) * bytesPerBucket <= memoryLimit &&
+                   createTable(table, M)) {
+            break;
+        } else {
             err << "hashtable: table size refused: not enough memory for " << M
                 << " buckets; enter a smaller whole number\n";
-        } else {
-            err << sizeRefusal(in, M);
         }
         in.clear();
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
@@ -179,23 +151,15 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
         writeNumberLine(out, "Your key word hashed to ", bucketId);
 
         std::int32_t target = bucketId;
-        if (counts[bucketId] != 0) {
+        if (table.counts[bucketId] != 0) {
             writeText(out, "COLLISION - ");
             writeText(out, myWord);
             writeText(out, " collides with ");
-            writeText(out, keys[bucketId]);
+            writeText(out, keyAt(table, bucketId));
             endLine(out);
-
-            // Every probe is measured from the home bucket, not from the last probe.
-            std::int32_t collisions = 1;
-            for (;;) {
-                const std::int32_t offset = probeLinear(collisions, M, out);
-                if (!out) return outputFailed(err);
-                target = probeBucket(bucketId, offset, M);
-                ++collisions;
-                if (collisions == probeBound || counts[target] == 0) break;
-            }
-            if (collisions == probeBound) {
+            target = probeForFreeBucket(table, bucketId, out);
+            if (!out) return outputFailed(err);
+            if (target < 0) {
                 // The word is left out; the table stays as it was.
                 writeText(out, "Abort infinite loop in hash table");
                 endLine(out);
@@ -203,11 +167,14 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
             }
         }
 
-        keys[target] = myWord;
-        counts[target] = 1;
+        try {
+            storeKey(table, target, myWord);
+        } catch (const std::bad_alloc&) {
+            err << "hashtable: not enough memory to store the word\n";
+            return 1;
+        }
         ++bucketsUsed;
-        spliceIntoListing(listing, blockBytes, keys, target);
-        writeLine(out, listing);
+        writeLine(out, table.listing);
         writeText(out, "Table load factor = ");
         writeText(out, loadFactorText(bucketsUsed, M));
         endLine(out);

@@ -8,7 +8,7 @@
 #include <string>
 
 // Runs the dialogue, reading `in` and writing the transcript to `out`; refused
-// input and failures are reported on `err`. A table needs about 38 bytes a
+// input and failures are reported on `err`. A table needs about 14 bytes a
 // bucket; a size whose table would pass `memoryLimit` bytes, or cannot be
 // allocated, is refused like any other bad size.
 // Returns the exit status: 0 when the key words run out, 1 when no table size

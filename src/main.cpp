@@ -4,11 +4,15 @@
 #include <iostream>
 
 #include "dialogue.h"
+#include "fd_output.h"
 
 int main() {
-    // The dialogue flushes every line itself; unsynchronised streams let a
-    // line go out as one write.
+    // The dialogue flushes standard output itself before every read and after
+    // every line; each flush is one write.
     std::ios::sync_with_stdio(false);
+    std::cin.tie(nullptr);
+    FdOutput output(STDOUT_FILENO);
+    std::ostream out(&output);
 
     // A table larger than the machine's memory could never be filled in.
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -17,5 +21,5 @@ int main() {
     if (pages > 0 && pageSize > 0) {
         memoryLimit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
     }
-    return runDialogue(std::cin, std::cout, std::cerr, memoryLimit);
+    return runDialogue(std::cin, out, std::cerr, memoryLimit);
 }
