@@ -11,8 +11,9 @@
 // input and failures are reported on `err`. A table needs about 14 bytes a
 // bucket; a size whose table would pass `memoryLimit` bytes, or cannot be
 // allocated, is refused like any other bad size.
-// Returns the exit status: 0 when the key words run out, 1 when no table size
-// could be read or `out` cannot be written.
+// Returns the exit status: 0 when the key words run out; 1 when input ends
+// before a table size, a read fails, `out` cannot be written or memory for a
+// word runs out.
 int runDialogue(std::istream& in, std::ostream& out, std::ostream& err,
                 std::uint64_t memoryLimit = std::numeric_limits<std::uint64_t>::max());
 
