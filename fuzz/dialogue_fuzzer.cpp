@@ -30,7 +30,9 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-void checkTranscript(std::string_view out, int status) {
+// The checks are left out of the coverage map: they would steer the search
+// and cost most of the time spent on long transcripts.
+__attribute__((no_sanitize("coverage"))) void checkTranscript(std::string_view out, int status) {
     const std::string_view start =
         "Hash Table - Linear Probing (Practice - solved)\n"
         "Enter an INTEGER SIZE for your hash table (M): ";

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -12,8 +13,8 @@ char* appendNumber(char* at, std::int64_t value) {
 }
 
 char* appendText(char* at, std::string_view text) {
-    for (char c : text) *at++ = c;
-    return at;
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
 }
 
 // Writes one trace line and flushes it: callers watch the probe and the gcd
