@@ -4,6 +4,9 @@
 
 namespace {
 
+// Buckets per block of key-length sums. A lookup adds M / 1024 sums and at most
+// 1024 lengths: a few microseconds even for millions of buckets, with one sum
+// per thousand buckets of memory.
 const std::int32_t blockSize = 1024;
 
 template <typename T>
