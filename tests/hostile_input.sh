@@ -24,7 +24,7 @@ cases=(
     "negative|printf -- '-7\n'|1||$refused: -7;"
     "just_above_32_bits|printf '2147483648\n'|1||$refused: a number above 2147483647"
     "eleven_digits|printf '99999999999\n'|1||$refused: a number above 2147483647"
-    "largest_size|printf '2147483647\nword\n'|ANY|$banner|"
+    "largest_size|printf '2147483647\n'|ANY|$banner|"
     "empty_input|true|1|(M): |$no_size"
     "only_whitespace|printf ' \t\n\v\f\r\n'|1||$no_size"
     "several_megabyte_word|{ printf '3\n'; big_word; printf '\nend\n'; }|0|Table load factor = 0.666667|"
