@@ -163,22 +163,28 @@ class FailingInput : public std::streambuf {
     std::string text_;
 };
 
-TEST(Dialogue, readErrorAtTheKeyPromptIsReported) {
-    FailingInput input("4\ncat\n");
-    std::istream in(&input);
-    std::ostringstream out, err;
-    EXPECT_EQ(runDialogue(in, out, err), 1);
-    EXPECT_EQ(err.str(), "hashtable: cannot read the next key word\n");
-    const std::string ending = "Table load factor = 0.25\n\nEnter a key word to insert: \n";
-    EXPECT_EQ(out.str().substr(out.str().size() - ending.size()), ending);
-}
-
-TEST(Dialogue, readErrorAtTheSizePromptIsReported) {
-    FailingInput input("  ");
-    std::istream in(&input);
-    std::ostringstream out, err;
-    EXPECT_EQ(runDialogue(in, out, err), 1);
-    EXPECT_EQ(err.str(), "hashtable: cannot read the table size\n");
+TEST(Dialogue, readErrorsAreReported) {
+    struct Case {
+        const char* input;  // served before the read error
+        const char* message;
+        const char* outputEnding;
+    };
+    const Case cases[] = {
+        {"  ", "hashtable: cannot read the table size\n", "(M): "},
+        {"4\ncat\n", "hashtable: cannot read the next key word\n",
+         "Table load factor = 0.25\n\nEnter a key word to insert: \n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        FailingInput input(c.input);
+        std::istream in(&input);
+        std::ostringstream out, err;
+        EXPECT_EQ(runDialogue(in, out, err), 1);
+        EXPECT_EQ(err.str(), c.message);
+        const std::string ending = c.outputEnding;
+        ASSERT_GE(out.str().size(), ending.size());
+        EXPECT_EQ(out.str().substr(out.str().size() - ending.size()), ending);
+    }
 }
 
 // Accepts `room` bytes, then refuses every write, counting the attempts.
