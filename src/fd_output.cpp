@@ -43,16 +43,11 @@ FdOutput::int_type FdOutput::overflow(int_type c) {
 
 std::streamsize FdOutput::xsputn(const char* data, std::streamsize size) {
     const auto length = static_cast<std::size_t>(size);
-    if (length <= static_cast<std::size_t>(epptr() - pptr())) {
-        std::memcpy(pptr(), data, length);
-        pbump(static_cast<int>(length));
-        return size;
+    if (length > static_cast<std::size_t>(epptr() - pptr())) {
+        if (sync() != 0) return 0;
+        if (length >= sizeof buffer_) return writeAll(data, length) ? size : 0;
     }
-    if (sync() != 0) return 0;
-    if (length < sizeof buffer_) {
-        std::memcpy(pptr(), data, length);
-        pbump(static_cast<int>(length));
-        return size;
-    }
-    return writeAll(data, length) ? size : 0;
+    std::memcpy(pptr(), data, length);
+    pbump(static_cast<int>(length));
+    return size;
 }
