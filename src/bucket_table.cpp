@@ -1,6 +1,9 @@
 #include "bucket_table.h"
 
+#include <cstring>
 #include <new>
+
+#include "dialogue_text.h"
 
 namespace {
 
@@ -9,6 +12,8 @@ namespace {
 // per thousand buckets of memory.
 const std::int32_t blockSize = 1024;
 
+const std::size_t separatorSize = text::keySeparator.size();
+
 template <typename T>
 ZeroedArray<T> zeroedArray(std::int32_t n) {
     return {static_cast<T*>(std::calloc(static_cast<std::size_t>(n), sizeof(T))), &std::free};
@@ -16,7 +21,7 @@ ZeroedArray<T> zeroedArray(std::int32_t n) {
 
 std::size_t keyOffset(const BucketTable& table, std::int32_t bucket) {
     const std::int32_t block = bucket / blockSize;
-    std::uint64_t offset = 2 * static_cast<std::uint64_t>(bucket);
+    std::uint64_t offset = separatorSize * static_cast<std::uint64_t>(bucket);
     for (std::int32_t b = 0; b < block; ++b) offset += table.blockBytes[b];
     for (std::int32_t j = block * blockSize; j < bucket; ++j) offset += table.keyLengths[j];
     return static_cast<std::size_t>(offset);
@@ -30,11 +35,13 @@ bool createTable(BucketTable& table, std::int32_t M) {
         table.keyLengths = zeroedArray<std::size_t>(M);
         if (!table.counts || !table.keyLengths) throw std::bad_alloc();
         table.blockBytes.assign(static_cast<std::size_t>(M / blockSize + 1), 0);
-        const std::size_t lineSize = 2 * static_cast<std::size_t>(M) + 1;
+        const std::size_t lineSize = separatorSize * static_cast<std::size_t>(M) + 1;
         table.listing.reserve(lineSize + lineSize / 8);
-        table.listing.resize(lineSize - 1, ' ');
-        for (std::size_t i = 0; i < lineSize - 1; i += 2) table.listing[i] = ',';
-        table.listing.push_back('\n');
+        table.listing.resize(lineSize);
+        for (std::size_t at = 0; at + 1 < lineSize; at += separatorSize) {
+            std::memcpy(&table.listing[at], text::keySeparator.data(), separatorSize);
+        }
+        table.listing.back() = '\n';
     } catch (const std::bad_alloc&) {
         table = BucketTable();
         return false;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bucket_table.h"
+#include "dialogue_text.h"
 #include "hashing.h"
 
 namespace {
@@ -81,8 +82,7 @@ void printKeys(const std::string* keys, std::int32_t M, std::ostream& out) {
     std::vector<char> line;
     for (std::int32_t i = 0; i < M; ++i) {
         line.insert(line.end(), keys[i].begin(), keys[i].end());
-        line.push_back(',');
-        line.push_back(' ');
+        line.insert(line.end(), text::keySeparator.begin(), text::keySeparator.end());
     }
     line.push_back('\n');
     writeLine(out, line);
@@ -96,12 +96,12 @@ std::string loadFactorText(std::uint64_t used, std::int32_t M) {
 }
 
 int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memoryLimit) {
-    writeText(out, "Hash Table - Linear Probing (Practice - solved)\n");
+    writeText(out, text::banner);
 
     std::int32_t M = 0;
     BucketTable table;
     for (;;) {
-        writeText(out, "Enter an INTEGER SIZE for your hash table (M): ");
+        writeText(out, text::sizePrompt);
         out.flush();
         if (!out) return outputFailed(err);
 
@@ -128,12 +128,12 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
         in.clear();
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    writeNumberLine(out, "Your hash function will create values from zero to ", M - 1);
+    writeNumberLine(out, text::sizeAccepted, M - 1);
 
     std::string myWord;
     std::uint64_t bucketsUsed = 0;
     for (;;) {
-        writeText(out, "\nEnter a key word to insert: ");
+        writeText(out, text::keyPrompt);
         out.flush();
         if (!out) return outputFailed(err);
 
@@ -148,20 +148,20 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
         }
 
         const std::int32_t bucketId = myHash(myWord, M);
-        writeNumberLine(out, "Your key word hashed to ", bucketId);
+        writeNumberLine(out, text::hashedTo, bucketId);
 
         std::int32_t target = bucketId;
         if (table.counts[bucketId] != 0) {
-            writeText(out, "COLLISION - ");
+            writeText(out, text::collision);
             writeText(out, myWord);
-            writeText(out, " collides with ");
+            writeText(out, text::collidesWith);
             writeText(out, keyAt(table, bucketId));
             endLine(out);
             target = probeForFreeBucket(table, bucketId, out);
             if (!out) return outputFailed(err);
             if (target < 0) {
                 // The word is left out; the table stays as it was.
-                writeText(out, "Abort infinite loop in hash table");
+                writeText(out, text::probeBoundReached);
                 endLine(out);
                 continue;
             }
@@ -175,7 +175,7 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
         }
         ++bucketsUsed;
         writeLine(out, table.listing);
-        writeText(out, "Table load factor = ");
+        writeText(out, text::loadFactor);
         writeText(out, loadFactorText(bucketsUsed, M));
         endLine(out);
     }

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "dialogue_text.h"
+
 namespace {
 
 // Appends the decimal form of `value` at `at` and returns the end.
@@ -48,11 +50,12 @@ std::int32_t probeLinear(std::int32_t collisions, std::int32_t M, std::ostream& 
     const std::int32_t a = 5;
 
     char line[80];
-    char* end = appendText(line, "probing after collision ");
+    char* end = appendText(line, text::probeBefore);
     end = appendNumber(end, collisions);
-    end = appendText(end, " with slobe = ");
+    end = appendText(end, text::probeSlope);
     end = appendNumber(end, a);
-    end = appendText(end, "...\n");
+    end = appendText(end, text::probeAfter);
+    *end++ = '\n';
     writeLine(out, line, end);
 
     // Remainders by 0 and by -1 are never divided: the first is undefined and
