@@ -1,0 +1,80 @@
+#include "sessions.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+// A few hundred lower-case words of 3 to 10 letters, the same on every
+// machine: the generator's raw output is fixed by the standard.
+std::string randomWords(int count) {
+    std::mt19937 random(2003);
+    std::string words;
+    for (int w = 0; w < count; ++w) {
+        for (unsigned n = 3 + random() % 8; n > 0; --n) words += static_cast<char>('a' + random() % 26);
+        words += w % 5 == 4 ? '\n' : ' ';
+    }
+    return words + "\n";
+}
+
+}  // namespace
+
+std::vector<Session> builtInSessions(bool strict) {
+    std::vector<Session> sessions = {
+        {"worked_example_cat_act", "10\ncat\nact\n"},
+        {"single_word_in_five_buckets", "5\ncat\n"},
+        {"slope_cycles_into_the_probe_bound", "10\ncat\nact\ndog\nhello\n"},
+        {"one_bucket", "1\nfirst\nsecond\n"},
+        {"word_entered_twice", "7\nhash\nhash\n"},
+        {"load_factor_one_third", "3\nx\n"},
+        {"load_factor_two_of_four", "4\nab\ncd\n"},
+        {"load_factor_full_table", "10\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n"},
+        {"load_factor_one_in_ten_thousand", "10000\nword\n"},
+        {"load_factor_in_exponent_form", "100000\nword\n"},
+        {"several_words_on_one_line", "7\nred green blue\nyellow\n"},
+        {"words_on_the_size_line", "10 cat act\ndog\n"},
+        {"bytes_above_0x7f", "11\n\xc3\xa9t\xc3\xa9\n\xff\na\xff\xfe\n"},
+        {"fold_with_top_bit_set", "10\nabcdefghij\nzzzz\n\x7f\x7f\x7f\xff\n"},
+        {"bytes_four_apart_swapped", "13\nabcde\nebcda\n"},
+        {"chains_of_probes_in_seven_buckets", "7\na\nh\no\nv\nc\nj\nq\n"},
+        {"long_word", "13\n" + std::string(3000, 'w') + "\nshort\n" + std::string(3000, 'w') + "\n"},
+        {"random_session_2003_buckets", "2003\n" + randomWords(300)},
+    };
+    if (strict) {
+        sessions.push_back({"refused_sizes", "ten\n0\n-4\n99999999999\n3 cat\n"});
+        sessions.push_back({"end_of_input_without_final_newline", "5\ncat\nact"});
+        sessions.push_back({"probe_bound_then_more_words", "5\ncat\nact\ndog\nbird\n"});
+    }
+    return sessions;
+}
+
+bool sessionsFrom(const std::string& dir, std::vector<Session>& sessions, std::string& error) {
+    DIR* folder = opendir(dir.c_str());
+    if (folder == nullptr) {
+        error = "cannot read the folder " + dir;
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".in") == 0) names.push_back(name);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        std::ifstream file(dir + "/" + name, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        if (!file) {
+            error = "cannot read " + dir + "/" + name;
+            return false;
+        }
+        sessions.push_back({name.substr(0, name.size() - 3), text.str()});
+    }
+    return true;
+}
