@@ -44,6 +44,7 @@ const char* const usage =
     "  --json FILE         also write the results as JSON to FILE\n"
     "  -j N                run N sessions at a time (default 1); the report's order\n"
     "                      does not depend on N\n"
+    "  --input-of NAME     write the input of the built-in session NAME and exit\n"
     "  --help, --version\n"
     "\n"
     "outcomes: passed, wrong_output, time_limit, crashed, output_limit\n"
@@ -93,6 +94,15 @@ int main(int argc, char** argv) {
         } else if (arg == "--version") {
             std::cout << "hashtable-check " HASHTABLE_VERSION "\n";
             return 0;
+        } else if (arg == "--input-of") {
+            if (!value(text)) return usageError("--input-of needs a session name");
+            for (const Session& session : builtInSessions(true)) {
+                if (session.name == text) {
+                    std::cout << session.input;
+                    return std::cout.flush() ? 0 : 2;
+                }
+            }
+            return usageError("no built-in session is named " + text);
         } else if (arg == "--strict") {
             strict = true;
         } else if (arg == "--sessions") {
@@ -162,7 +172,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    writeReport(std::cout, command, results);
+    writeReport(std::cout, command, shellQuoted(argv[0]), results);
     std::cout.flush();
     if (!jsonFile.empty()) {
         std::ofstream json(jsonFile, std::ios::binary);

@@ -9,6 +9,7 @@
 struct Session {
     std::string name;
     std::string input;
+    std::string file;  // where a teacher's session came from; empty for built-in ones
 };
 
 struct Expected {

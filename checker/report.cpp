@@ -21,6 +21,13 @@ std::string printfFormat(const std::string& bytes) {
     return shellQuoted(format);
 }
 
+// A command that writes the session's input: printf for a short one.
+std::string rerunInput(const Session& session, const std::string& checker) {
+    if (!session.file.empty()) return "cat " + shellQuoted(session.file);
+    if (session.input.size() <= 200) return "printf " + printfFormat(session.input);
+    return checker + " --input-of " + session.name;
+}
+
 std::string jsonString(const std::string& text) {
     std::string json = "\"";
     for (unsigned char c : text) {
@@ -48,8 +55,10 @@ std::string shellQuoted(const std::string& word) {
     return quoted + "'";
 }
 
-void writeReport(std::ostream& out, const std::string& command, const std::vector<SessionResult>& results) {
+void writeReport(std::ostream& out, const std::string& command, const std::string& checker,
+                 const std::vector<SessionResult>& results) {
     std::size_t passed = 0;
+    bool legendShown = false;
     for (const SessionResult& result : results) {
         const Verdict& v = result.verdict;
         if (v.outcome == Outcome::passed) {
@@ -71,10 +80,11 @@ void writeReport(std::ostream& out, const std::string& command, const std::vecto
             out << "        expected: " << v.expected << "\n";
             out << "        got:      " << v.got << "\n";
             out << "                  " << std::string(v.caret, ' ') << "^\n";
-            out << "        " << visibleLegend << "\n";
+            if (!legendShown) out << "        " << visibleLegend << "\n";
+            legendShown = true;
         }
         if (!v.hint.empty()) out << "      hint: " << v.hint << "\n";
-        out << "      rerun: printf " << printfFormat(result.session.input) << " | " << command << "\n";
+        out << "      rerun: " << rerunInput(result.session, checker) << " | " << command << "\n";
     }
     out << passed << " passed, " << results.size() - passed << " failed\n";
 }

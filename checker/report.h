@@ -14,8 +14,10 @@ struct SessionResult {
     Verdict verdict;
 };
 
-// `command` is the candidate's command line, quoted for a shell.
-void writeReport(std::ostream& out, const std::string& command, const std::vector<SessionResult>& results);
+// `command` is the candidate's command line and `checker` the checker's own
+// name, both quoted for a shell, for the commands that rerun a session.
+void writeReport(std::ostream& out, const std::string& command, const std::string& checker,
+                 const std::vector<SessionResult>& results);
 void writeJson(std::ostream& out, const std::string& program, const std::vector<SessionResult>& results);
 
 // `word` quoted for a POSIX shell.

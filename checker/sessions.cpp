@@ -25,7 +25,11 @@ std::string randomWords(int count) {
 }  // namespace
 
 std::vector<Session> builtInSessions(bool strict) {
-    std::vector<Session> sessions = {
+    struct Battery {
+        const char* name;
+        std::string input;
+    };
+    std::vector<Battery> battery = {
         {"worked_example_cat_act", "10\ncat\nact\n"},
         {"single_word_in_five_buckets", "5\ncat\n"},
         {"slope_cycles_into_the_probe_bound", "10\ncat\nact\ndog\nhello\n"},
@@ -46,10 +50,12 @@ std::vector<Session> builtInSessions(bool strict) {
         {"random_session_2003_buckets", "2003\n" + randomWords(300)},
     };
     if (strict) {
-        sessions.push_back({"refused_sizes", "ten\n0\n-4\n99999999999\n3 cat\n"});
-        sessions.push_back({"end_of_input_without_final_newline", "5\ncat\nact"});
-        sessions.push_back({"probe_bound_then_more_words", "5\ncat\nact\ndog\nbird\n"});
+        battery.push_back({"refused_sizes", "ten\n0\n-4\n99999999999\n3 cat\n"});
+        battery.push_back({"end_of_input_without_final_newline", "5\ncat\nact"});
+        battery.push_back({"probe_bound_then_more_words", "5\ncat\nact\ndog\nbird\n"});
     }
+    std::vector<Session> sessions;
+    for (Battery& session : battery) sessions.push_back({session.name, std::move(session.input), ""});
     return sessions;
 }
 
@@ -74,7 +80,7 @@ bool sessionsFrom(const std::string& dir, std::vector<Session>& sessions, std::s
             error = "cannot read " + dir + "/" + name;
             return false;
         }
-        sessions.push_back({name.substr(0, name.size() - 3), text.str()});
+        sessions.push_back({name.substr(0, name.size() - 3), text.str(), dir + "/" + name});
     }
     return true;
 }

@@ -122,7 +122,8 @@ std::string hintFor(const Session& session, const Expected& expected, const Run&
                    "significant digits without trailing zeros (0.1, 0.333333, 1, 1e-05)";
         }
     }
-    // A whole run of a program with one of the classic arithmetic mistakes.
+    // The same run by a program with one of the classic arithmetic mistakes,
+    // as far as this output goes.
     struct Mistake {
         model::Mistakes mistakes;
         const char* hint;
@@ -146,11 +147,13 @@ std::string hintFor(const Session& session, const Expected& expected, const Run&
         std::ostringstream variant;
         model::modelDialogue(in, variant, std::numeric_limits<std::int32_t>::max(), mistake.mistakes);
         const std::string text = variant.str();
-        if (text.size() > at && text.compare(0, shownEnd, got, 0, shownEnd) == 0) return mistake.hint;
+        if (at < got.size() && text.size() >= shownEnd && text.compare(0, shownEnd, got, 0, shownEnd) == 0) {
+            return mistake.hint;
+        }
     }
     // A line end too few or too many.
     if (at < out.size() && out[at] == '\n' && (at >= got.size() || got[at] != '\n') &&
-        got.compare(at, std::string::npos, out, at + 1, got.size() - at) == 0) {
+        got.compare(at, shownEnd - at, out, at + 1, shownEnd - at) == 0) {
         return at + 1 == out.size() || at >= got.size()
                    ? "the line ends here in the reference, but this output has no line end here"
                    : "a line end is missing here: the reference ends the line and goes on on "

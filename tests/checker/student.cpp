@@ -1,0 +1,119 @@
+// A stand-in for a student's solution of the exercise, for the checker's
+// tests: the plain model of the dialogue, made to go wrong in one way, named
+// by its only argument (none: right). Every way is a mistake students make or
+// a misbehaviour the checker must survive.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "dialogue_model.h"
+
+namespace {
+
+std::string mode;
+
+void writeOut(const std::string& bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const ssize_t n = write(1, bytes.data() + at, bytes.size() - at);
+        if (n <= 0) std::exit(1);
+        at += static_cast<std::size_t>(n);
+    }
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Rewrites each finished line as the chosen mistake would print it.
+std::string rewritten(std::string line) {
+    static int hashedLines = 0;
+    if (line.rfind("Your key word hashed to ", 0) == 0) {
+        ++hashedLines;
+        if (mode == "crash" && hashedLines == 2) raise(SIGSEGV);
+        if (mode == "loop") for (volatile int spin = 0;; spin = spin + 1) {}
+        if (mode == "missing-line-end") line.pop_back();
+    }
+    if (mode == "slope") {
+        const std::size_t at = line.find(" with slobe = ");
+        if (at != std::string::npos) line.replace(at, 14, " with slope = ");
+    }
+    if (mode == "no-last-separator" && endsWith(line, ", \n")) line.erase(line.size() - 3, 2);
+    const std::string loadFactor = "Table load factor = ";
+    if ((mode == "fixed-load-factor" || mode == "scientific-load-factor") && line.rfind(loadFactor, 0) == 0) {
+        char number[64];
+        std::snprintf(number, sizeof number, mode[0] == 'f' ? "%f" : "%e", std::atof(line.c_str() + loadFactor.size()));
+        line = loadFactor + number + "\n";
+    }
+    return line;
+}
+
+class Filter : public std::streambuf {
+   protected:
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        line_ += traits_type::to_char_type(c);
+        if (line_.back() == '\n') {
+            held_ += rewritten(line_);
+            line_.clear();
+            if (mode == "exit-at-bound" && endsWith(held_, "Abort infinite loop in hash table\n")) {
+                writeOut(held_);
+                std::exit(2);
+            }
+        }
+        return c;
+    }
+    int sync() override {
+        // A program that never flushes holds its prompts until its buffer fills.
+        if (mode == "unflushed" && held_.size() < (1 << 16)) return 0;
+        if (mode == "newline-after-prompt" && endsWith(line_, ": ")) line_ += '\n';
+        writeOut(held_ + line_);
+        held_.clear();
+        line_.clear();
+        return 0;
+    }
+
+   private:
+    std::string line_, held_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mode = argc > 1 ? argv[1] : "right";
+    model::Mistakes mistakes;
+    mistakes.signedRemainder = mode == "signed-remainder";
+    mistakes.unsignedBytes = mode == "unsigned-bytes";
+    mistakes.probeFromPrevious = mode == "probe-from-previous";
+
+    if (mode == "flood") {
+        const std::string junk(4096, '\xfe');
+        for (;;) writeOut(junk);
+    }
+    if (mode == "closes-input") close(0);
+    if (mode == "leaves-children") {
+        // Children that outlive it with its output open, one of them in a
+        // session of its own, out of reach of its process group.
+        if (fork() == 0) {
+            if (fork() == 0) setsid();
+            sleep(5);
+            _exit(0);
+        }
+    }
+
+    Filter filter;
+    std::ostream out(&filter);
+    const int status = model::modelDialogue(std::cin, out, std::numeric_limits<std::int32_t>::max(), mistakes);
+    out.flush();
+    if (mode == "flood-after-input") {
+        for (;;) writeOut("Your key word hashed to 7\n");
+    }
+    if (mode == "unflushed") filter.pubsync();
+    return status;
+}
