@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -50,6 +51,24 @@ void stopGroup(pid_t pid, bool& reaped, int& waitStatus) {
     }
     kill(-pid, SIGKILL);
     if (!reaped && waitpid(pid, &waitStatus, 0) == pid) reaped = true;
+}
+
+// Writes to the candidate's input without SIGPIPE when it has closed it: the
+// signal is blocked in this thread and a pending one taken back.
+ssize_t writeQuietly(int fd, const char* data, std::size_t size) {
+    sigset_t pipeSignal, old;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    const ssize_t sent = write(fd, data, size);
+    const int error = errno;
+    if (sent < 0 && error == EPIPE) {
+        const timespec now = {0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return sent;
 }
 
 int msUntil(Clock::time_point when) {
@@ -220,7 +239,7 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
             stopAt = std::min(stopAt, Clock::now() + drainTime);
         }
         if (typing) {
-            const ssize_t sent = write(input, pending.data() + pendingAt, pending.size() - pendingAt);
+            const ssize_t sent = writeQuietly(input, pending.data() + pendingAt, pending.size() - pendingAt);
             if (sent > 0) pendingAt += static_cast<std::size_t>(sent);
             // A candidate that closed its input gets nothing more.
             if (sent < 0 && errno != EAGAIN && errno != EINTR) closeInput();

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The checker's command line: exit statuses, the report's last line, its order
+# under -j, teachers' sessions, JSON and refusals of bad usage.
+# Usage: command_line.sh CHECKER HASHTABLE STUDENT
+set -u
+checker=$1
+hashtable=$2
+student=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The project's own program passes every session, strictly too.
+"$checker" "$hashtable" >"$work/out" 2>"$work/err" || fail "own program: status $?"
+[ "$(tail -n 1 "$work/out")" = "18 passed, 0 failed" ] || fail "own program: $(tail -n 1 "$work/out")"
+"$checker" --strict -j 3 -- "$hashtable" >"$work/out" 2>&1 || fail "own program, strict: status $?"
+[ "$(tail -n 1 "$work/out")" = "21 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
+
+# A failing candidate: status 1, the same report whatever -j, and JSON.
+"$checker" "$student" slope >"$work/one" 2>&1
+[ $? -eq 1 ] || fail "failing candidate: status not 1"
+"$checker" -j 8 --json "$work/report.json" "$student" slope >"$work/eight" 2>&1
+cmp -s "$work/one" "$work/eight" || fail "the report depends on -j"
+grep -q '^FAIL  worked_example_cat_act: wrong_output$' "$work/one" || fail "no failed session in the report"
+grep -q "^      rerun: printf '10\\\\ncat\\\\nact\\\\n' | $student slope$" "$work/one" ||
+    fail "no rerun command: $(grep rerun "$work/one" | head -1)"
+grep -q '^{"program": ".*", "passed": 7, "failed": 11, "sessions": \[{"name": "worked_example_cat_act", "outcome": "wrong_output", "line": 10, ' \
+    "$work/report.json" || fail "JSON: $(head -c 300 "$work/report.json")"
+if command -v python3 >/dev/null; then
+    python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/report.json" || fail "JSON does not parse"
+fi
+
+# A built-in session's input, to rerun it by hand.
+[ "$("$checker" --input-of worked_example_cat_act)" = $'10\ncat\nact' ] || fail "--input-of"
+
+# A teacher's sessions run after the built-in ones; a refused size is left open.
+mkdir "$work/sessions"
+printf '7\nzebra\n' >"$work/sessions/b_zebra.in"
+printf 'seven\n7\nok\n' >"$work/sessions/a_refused_size.in"
+"$checker" --sessions "$work/sessions" "$hashtable" >"$work/out" 2>&1 || fail "teacher sessions: status $?"
+[ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n20 passed, 0 failed' ] ||
+    fail "teacher sessions: $(tail -n 3 "$work/out")"
+
+# Children left behind holding the output do not keep the checker waiting.
+start=$(date +%s)
+"$checker" -j 4 "$student" leaves-children >"$work/out" 2>&1 || fail "leaves-children: status $?"
+[ $(($(date +%s) - start)) -lt 4 ] || fail "leaves-children: the checker waited for them"
+
+# Usage errors and programs that cannot be started: status 2, a message on
+# standard error, and no report.
+printf 'x' >"$work/not_executable"
+for args in "" "--time-limit" "--time-limit 0 $hashtable" "-j 0 $hashtable" "--bogus $hashtable" \
+    "$work/missing" "$work/not_executable" "no-such-program-on-path" "--sessions $work/none $hashtable"; do
+    # shellcheck disable=SC2086
+    "$checker" $args >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 2 ] && [ ! -s "$work/out" ] && grep -q '^hashtable-check: ' "$work/err" ||
+        fail "'$args': status $status, stdout $(head -c 100 "$work/out")"
+done
+
+"$checker" --help | grep -q 'no sandbox' || fail "--help does not say it is no sandbox"
+"$checker" --version | grep -qE '^hashtable-check [0-9]+\.[0-9]+' || fail "--version"
+
+[ "$failures" -eq 0 ]
