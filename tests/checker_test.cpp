@@ -19,7 +19,16 @@ Session builtIn(const std::string& name) {
     return {};
 }
 
-Verdict check(const std::string& mode, const Session& session, bool strict, Limits limits = {}) {
+Limits defaultLimits() {
+    Limits limits;
+#ifdef CANDIDATES_SANITIZED
+    limits.memoryBytes = 0;
+#endif
+    return limits;
+}
+
+Verdict check(const std::string& mode, const Session& session, bool strict,
+              Limits limits = defaultLimits()) {
     Program program{STUDENT_PROGRAM, {"student", mode}};
     const Expected expected = expectedFor(session, strict);
     const Run run = runCandidate(program, expected, limits);
@@ -69,7 +78,7 @@ TEST(Checker, crashNamesTheSignal) {
 }
 
 TEST(Checker, stopsWhatDoesNotEnd) {
-    Limits limits;
+    Limits limits = defaultLimits();
     limits.seconds = 0.5;
     const Session session = builtIn("worked_example_cat_act");
     const Verdict looping = check("loop", session, false, limits);

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The checker's command line: exit statuses, the report's last line, its order
 # under -j, teachers' sessions, JSON and refusals of bad usage.
-# Usage: command_line.sh CHECKER HASHTABLE STUDENT
+# Usage: command_line.sh CHECKER HASHTABLE STUDENT [SANITIZED]
 set -u
+# Programs built with AddressSanitizer need far more address space than the
+# checker gives a candidate by default.
+limit=()
+[ "${4:-0}" = 1 ] && limit=(--memory-limit 0)
+check() { "$checker" "${limit[@]}" "$@"; }
 checker=$1
 hashtable=$2
 student=$3
@@ -15,15 +20,15 @@ fail() {
 }
 
 # The project's own program passes every session, strictly too.
-"$checker" "$hashtable" >"$work/out" 2>"$work/err" || fail "own program: status $?"
+check "$hashtable" >"$work/out" 2>"$work/err" || fail "own program: status $?"
 [ "$(tail -n 1 "$work/out")" = "18 passed, 0 failed" ] || fail "own program: $(tail -n 1 "$work/out")"
-"$checker" --strict -j 3 -- "$hashtable" >"$work/out" 2>&1 || fail "own program, strict: status $?"
+check --strict -j 3 -- "$hashtable" >"$work/out" 2>&1 || fail "own program, strict: status $?"
 [ "$(tail -n 1 "$work/out")" = "21 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
 
 # A failing candidate: status 1, the same report whatever -j, and JSON.
-"$checker" "$student" slope >"$work/one" 2>&1
+check "$student" slope >"$work/one" 2>&1
 [ $? -eq 1 ] || fail "failing candidate: status not 1"
-"$checker" -j 8 --json "$work/report.json" "$student" slope >"$work/eight" 2>&1
+check -j 8 --json "$work/report.json" "$student" slope >"$work/eight" 2>&1
 cmp -s "$work/one" "$work/eight" || fail "the report depends on -j"
 grep -q '^FAIL  worked_example_cat_act: wrong_output$' "$work/one" || fail "no failed session in the report"
 grep -q "^      rerun: printf '10\\\\ncat\\\\nact\\\\n' | $student slope$" "$work/one" ||
@@ -41,13 +46,13 @@ fi
 mkdir "$work/sessions"
 printf '7\nzebra\n' >"$work/sessions/b_zebra.in"
 printf 'seven\n7\nok\n' >"$work/sessions/a_refused_size.in"
-"$checker" --sessions "$work/sessions" "$hashtable" >"$work/out" 2>&1 || fail "teacher sessions: status $?"
+check --sessions "$work/sessions" "$hashtable" >"$work/out" 2>&1 || fail "teacher sessions: status $?"
 [ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n20 passed, 0 failed' ] ||
     fail "teacher sessions: $(tail -n 3 "$work/out")"
 
 # Children left behind holding the output do not keep the checker waiting.
 start=$(date +%s)
-"$checker" -j 4 "$student" leaves-children >"$work/out" 2>&1 || fail "leaves-children: status $?"
+check -j 4 "$student" leaves-children >"$work/out" 2>&1 || fail "leaves-children: status $?"
 [ $(($(date +%s) - start)) -lt 4 ] || fail "leaves-children: the checker waited for them"
 
 # Usage errors and programs that cannot be started: status 2, a message on
