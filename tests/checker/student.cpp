@@ -36,7 +36,10 @@ std::string rewritten(std::string line) {
     static int hashedLines = 0;
     if (line.rfind("Your key word hashed to ", 0) == 0) {
         ++hashedLines;
-        if (mode == "crash" && hashedLines == 2) raise(SIGSEGV);
+        if (mode == "crash" && hashedLines == 2) {
+            signal(SIGSEGV, SIG_DFL);  // not a sanitizer's handler: die of it
+            raise(SIGSEGV);
+        }
         if (mode == "loop") for (volatile int spin = 0;; spin = spin + 1) {}
         if (mode == "missing-line-end") line.pop_back();
     }
