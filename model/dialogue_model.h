@@ -9,7 +9,9 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace model {
@@ -19,6 +21,24 @@ struct Mistakes {
     bool unsignedBytes = false;      // bytes 0x80..0xFF taken as 128..255
     bool probeFromPrevious = false;  // each probe measured from the one before
 };
+
+// The probe trace is one line per probe that differs only in its number, so
+// the trace of n probes is the first n lines of one text, made once.
+inline std::string_view probeTrace(int probes) {
+    static const std::string trace = [] {
+        std::ostringstream lines;
+        for (int n = 1; n < 10000; ++n) lines << "probing after collision " << n << " with slobe = 5...\n";
+        return lines.str();
+    }();
+    static const std::vector<std::size_t> ends = [] {
+        std::vector<std::size_t> at(1, 0);
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            if (trace[i] == '\n') at.push_back(i + 1);
+        }
+        return at;
+    }();
+    return std::string_view(trace).substr(0, ends[static_cast<std::size_t>(probes)]);
+}
 
 inline std::int32_t bucketOf(const std::string& key, std::int32_t M, Mistakes mistakes) {
     std::uint32_t sum = 0;
@@ -74,8 +94,8 @@ inline int modelDialogue(std::istream& in, std::ostream& out,
             std::int64_t from = bucketId;
             int collisions = 1;
             for (;;) {
-                out << "probing after collision " << collisions << " with slobe = 5..."
-                    << std::endl;
+                // Probe number `collisions` writes its trace line here; all of
+                // them are written together below.
                 const std::int64_t newBucketId = (from + (collisions * 5) % M) % M;
                 if (mistakes.probeFromPrevious) from = newBucketId;
                 ++collisions;
@@ -88,6 +108,8 @@ inline int modelDialogue(std::istream& in, std::ostream& out,
                     break;
                 }
             }
+            const std::string_view trace = probeTrace(collisions - 1);
+            out.write(trace.data(), static_cast<std::streamsize>(trace.size())) << std::flush;
             if (target < 0) {
                 out << "Abort infinite loop in hash table" << std::endl;
                 continue;

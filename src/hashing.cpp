@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "dialogue_text.h"
 
@@ -49,13 +50,14 @@ std::int32_t probeLinear(std::int32_t collisions, std::int32_t M, std::ostream& 
     // from the home bucket than the one before.
     const std::int32_t a = 5;
 
+    // Everything after the collision number is the same on every call.
+    static const std::string after =
+        std::string(text::probeSlope) + std::to_string(a) + std::string(text::probeAfter) + "\n";
+
     char line[80];
     char* end = appendText(line, text::probeBefore);
     end = appendNumber(end, collisions);
-    end = appendText(end, text::probeSlope);
-    end = appendNumber(end, a);
-    end = appendText(end, text::probeAfter);
-    *end++ = '\n';
+    end = appendText(end, after);
     writeLine(out, line, end);
 
     // Remainders by 0 and by -1 are never divided: the first is undefined and

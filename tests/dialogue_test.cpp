@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_model.h"
 #include "hashing.h"
 
 namespace {
@@ -26,24 +28,6 @@ Transcript runOn(const std::string& input, std::uint64_t memoryLimit = UINT64_MA
     return {status, out.str(), err.str()};
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) lines.push_back(line);
-    return lines;
-}
-
-std::vector<std::string> entriesOf(const std::string& listing) {
-    std::vector<std::string> entries;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = listing.find(", ", start)) != std::string::npos;
-         start = comma + 2) {
-        entries.push_back(listing.substr(start, comma - start));
-    }
-    EXPECT_EQ(start, listing.size()) << "listing does not end with \", \"";
-    return entries;
-}
-
 // Words of letters only, so that ", " in a listing always separates entries.
 std::string randomWords(std::mt19937& random, int count) {
     std::string words;
@@ -55,50 +39,28 @@ std::string randomWords(std::mt19937& random, int count) {
     return words;
 }
 
-// Replays a transcript turn by turn against a table of its own: each stored
-// word must appear in the bucket its home bucket and probe count point to,
-// every listing must equal the table written out afresh, and nothing else
-// may change between turns.
-TEST(Dialogue, listingFollowsEveryInsertion) {
+// The whole transcript must be the plain model's, byte for byte, on tables
+// around the listing's block size and one whose probes cycle, filled far
+// enough that most words collide and probe.
+TEST(Dialogue, transcriptIsTheModels) {
     std::mt19937 random(20261220);
-    // Sizes around the listing's block size and one with a cycling probe.
     for (std::int32_t M : {1, 7, 1023, 1024, 1025, 2003, 3000}) {
         SCOPED_TRACE("M = " + std::to_string(M));
-        const std::string words = randomWords(random, M < 50 ? 20 : 400);
-        const Transcript run = runOn(std::to_string(M) + "\n" + words);
-        ASSERT_EQ(run.status, 0);
-
-        std::istringstream wordStream(words);
-        std::vector<std::string> table(static_cast<std::size_t>(M));
-        const std::vector<std::string> lines = linesOf(run.out);
-        std::size_t at = 3;  // first "Enter a key word" line
-        for (std::string word; wordStream >> word;) {
-            ASSERT_LT(at + 1, lines.size());
-            const std::string hashed = "Enter a key word to insert: Your key word hashed to ";
-            ASSERT_EQ(lines[at], hashed + std::to_string(myHash(word, M)));
-            const std::int32_t home = myHash(word, M);
-            std::int64_t probes = 0;
-            ++at;
-            if (lines[at].rfind("COLLISION - ", 0) == 0) {
-                ++at;
-                while (lines[at].rfind("probing after collision ", 0) == 0) ++probes, ++at;
-            }
-            if (lines[at] == "Abort infinite loop in hash table") {
-                EXPECT_EQ(probes, 9999);
-                at += 2;
-                continue;
-            }
-            const std::size_t bucket = static_cast<std::size_t>((home + 5 * probes % M) % M);
-            ASSERT_TRUE(table[bucket].empty()) << "stored over bucket " << bucket;
-            table[bucket] = word;
-
-            std::ostringstream expected;
-            printKeys(table.data(), M, expected);
-            ASSERT_EQ(lines[at] + "\n", expected.str()) << "after storing " << word;
-            ASSERT_EQ(entriesOf(lines[at]).size(), static_cast<std::size_t>(M));
-            at += 3;
+        const std::string input =
+            std::to_string(M) + "\n" + randomWords(random, M < 50 ? 20 : std::min(M * 9 / 10, 1200));
+        const Transcript run = runOn(input);
+        std::istringstream in(input);
+        std::ostringstream modelOut;
+        const int modelStatus = model::modelDialogue(in, modelOut);
+        EXPECT_EQ(run.status, modelStatus);
+        const std::string& expected = modelOut.str();
+        if (run.out != expected) {
+            std::size_t at = 0;
+            while (at < run.out.size() && at < expected.size() && run.out[at] == expected[at]) ++at;
+            const std::size_t lineStart = expected.rfind('\n', at == 0 ? 0 : at - 1) + 1;
+            ADD_FAILURE() << "transcripts differ at byte " << at << "\nmodel:   "
+                          << expected.substr(lineStart, 160) << "\nprogram: " << run.out.substr(lineStart, 160);
         }
-        EXPECT_EQ(lines[at], "Enter a key word to insert: ");
     }
 }
 
