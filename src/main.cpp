@@ -5,6 +5,7 @@
 
 #include "dialogue.h"
 #include "fd_output.h"
+#include "memory_limit.h"
 
 int main() {
     // The dialogue flushes standard output itself before every read and after
@@ -14,12 +15,8 @@ int main() {
     FdOutput output(STDOUT_FILENO);
     std::ostream out(&output);
 
-    // A table larger than the machine's memory could never be filled in.
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    std::uint64_t memoryLimit = UINT64_MAX;
-    if (pages > 0 && pageSize > 0) {
-        memoryLimit = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-    }
-    return runDialogue(std::cin, out, std::cerr, memoryLimit);
+    // A table larger than the memory this process may have could never be
+    // filled in; the kernel would end the program instead of a refusal.
+    const std::uint64_t memory = memoryLimit();
+    return runDialogue(std::cin, out, std::cerr, memory);
 }

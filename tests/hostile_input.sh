@@ -2,9 +2,12 @@
 # Hostile input, one row per case: the program must answer each with a clear
 # refusal or a working table, with the right exit status, and never crash,
 # hang or abort.
-# Usage: hostile_input.sh PROGRAM
+# Usage: hostile_input.sh PROGRAM [SANITIZED]
 set -u
 program=$1
+# A program built with AddressSanitizer cannot run under an address-space
+# limit: the cases that need one are left out there.
+sanitized=${2:-0}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,14 +20,16 @@ big_word() { head -c 5000000 /dev/zero | tr '\0' 'w'; }
 export -f big_word
 
 # name | shell command that writes the input | status | text that standard
-# output must hold | text that standard error must hold ('' for empty)
+# output must hold | text that standard error must hold ('' for empty) |
+# address-space limit in bytes (none when absent)
 cases=(
     "not_a_number|printf 'ten\n'|1|$banner|$refused: input that is not a whole number"
     "zero|printf '0\n'|1||$refused: 0;"
     "negative|printf -- '-7\n'|1||$refused: -7;"
     "just_above_32_bits|printf '2147483648\n'|1||$refused: a number above 2147483647"
     "eleven_digits|printf '99999999999\n'|1||$refused: a number above 2147483647"
-    "largest_size|printf '2147483647\n'|ANY|$banner|"
+    "largest_size|printf '2147483647\n5\ncat\n'|0|Table load factor = 0.2|$refused: not enough memory for 2147483647 buckets|$((512 << 20))"
+    "size_beyond_the_address_space|printf '100000000\n5\ncat\n'|0|Table load factor = 0.2|$refused: not enough memory for 100000000 buckets|$((300 << 20))"
     "empty_input|true|1|(M): |$no_size"
     "only_whitespace|printf ' \t\n\v\f\r\n'|1||$no_size"
     "several_megabyte_word|{ printf '3\n'; big_word; printf '\nend\n'; }|0|Table load factor = 0.666667|"
@@ -38,10 +43,15 @@ cases=(
 failures=0
 tried=0
 for row in "${cases[@]}"; do
-    IFS='|' read -r name make_input want_status want_out want_err <<<"$row"
+    IFS='|' read -r name make_input want_status want_out want_err limit <<<"$row"
+    run=("$program")
+    if [ -n "$limit" ]; then
+        [ "$sanitized" = 1 ] && continue
+        run=(prlimit "--as=$limit" "$program")
+    fi
     tried=$((tried + 1))
     bash -c "$make_input" >"$work/in"
-    timeout 60 "$program" <"$work/in" >"$work/out" 2>"$work/err"
+    timeout 60 "${run[@]}" <"$work/in" >"$work/out" 2>"$work/err"
     status=$?
     problem=""
     if [ "$want_status" = ANY ]; then
