@@ -110,9 +110,10 @@ Expected expectedFor(const Session& session, bool strict) {
 
     expected.judged = expected.out.size();
     if (!strict) {
-        // At end of input the dialogue ends its open prompt line; what a
-        // program does there is its own choice, and so is a refused size.
-        if (expected.status == 0) expected.judged = expected.out.size() - 1;
+        // The dialogue only ends at end of input, where it ends its open
+        // prompt line; what a program does there is its own choice, and so is
+        // what it does with a refused size.
+        expected.judged = expected.out.size() - 1;
         if (err.refused && err.refusedAt < expected.judged) expected.judged = err.refusedAt;
         const std::string boundLine = std::string(text::probeBoundReached) + "\n";
         for (std::size_t at = expected.out.find("\n" + boundLine); at < expected.judged;

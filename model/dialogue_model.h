@@ -64,10 +64,12 @@ inline int modelDialogue(std::istream& in, std::ostream& out,
         out << "Enter an INTEGER SIZE for your hash table (M): " << std::flush;
         M = 0;
         in >> M;
-        if (in.bad()) return 1;
         const bool outOfRange = M == std::numeric_limits<std::int32_t>::max() ||
                                 M == std::numeric_limits<std::int32_t>::min();
-        if (in.fail() && in.eof() && !outOfRange) return 1;  // input ended before a size
+        if (in.bad() || (in.fail() && in.eof() && !outOfRange)) {  // no size will come
+            out << std::endl;
+            return 1;
+        }
         if (!in.fail() && M >= 1 && M <= largestSize) break;
         in.clear();
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');

@@ -8,7 +8,7 @@
 
 #include "bucket_table.h"
 #include "dialogue_text.h"
-#include "hashing.h"
+#include <hashtable/hashing.h>
 
 namespace {
 
@@ -68,7 +68,7 @@ std::int32_t probeForFreeBucket(const BucketTable& table, std::int32_t bucketId,
     const std::int32_t M = table.M;
     std::int32_t collisions = 1;
     for (;;) {
-        const std::int32_t newBucketId = probeBucket(bucketId, probeLinear(collisions, M, out), M);
+        const std::int32_t newBucketId = hashtable::probeBucket(bucketId, hashtable::probeLinear(collisions, M, out), M);
         ++collisions;
         // The bucket of the last probe is never examined.
         if (collisions == probeBound || !out) return -1;
@@ -95,32 +95,33 @@ std::string loadFactorText(std::uint64_t used, std::int32_t M) {
     return std::string(text, static_cast<std::size_t>(length));
 }
 
-int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memoryLimit) {
-    writeText(out, text::banner);
+namespace {
 
-    std::int32_t M = 0;
-    BucketTable table;
+// Asks for the table size until one is taken and its table is made. Returns
+// true then; false when the run must end, with its exit status in `status`.
+bool askTableSize(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memoryLimit,
+                  BucketTable& table, int& status) {
+    status = 1;
     for (;;) {
         writeText(out, text::sizePrompt);
         out.flush();
-        if (!out) return outputFailed(err);
+        if (!out) return outputFailed(err), false;
 
         // A read that finds no number at all leaves M untouched.
-        M = 0;
+        std::int32_t M = 0;
         in >> M;
-        if (in.bad()) {
-            err << "hashtable: cannot read the table size\n";
-            return 1;
-        }
-        if (in.fail() && in.eof() && M == 0) {
-            err << "hashtable: end of input before a table size was given\n";
-            return 1;
+        if (in.bad() || (in.fail() && in.eof() && M == 0)) {
+            // The message then starts on a line of its own, not after the prompt.
+            endLine(out);
+            if (!out) return outputFailed(err), false;
+            err << (in.bad() ? "hashtable: cannot read the table size\n"
+                             : "hashtable: end of input before a table size was given\n");
+            return false;
         }
         if (in.fail() || M < 1) {
             err << sizeRefusal(in, M);
-        } else if (static_cast<std::uint64_t>(M) * bytesPerBucket <= memoryLimit &&
-                   createTable(table, M)) {
-            break;
+        } else if (static_cast<std::uint64_t>(M) * bytesPerBucket <= memoryLimit && createTable(table, M)) {
+            return true;
         } else {
             err << "hashtable: table size refused: not enough memory for " << M
                 << " buckets; enter a smaller whole number\n";
@@ -128,8 +129,12 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
         in.clear();
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    writeNumberLine(out, text::sizeAccepted, M - 1);
+}
 
+// Inserts one key word per turn until the words run out; returns the exit
+// status.
+int insertWords(std::istream& in, std::ostream& out, std::ostream& err, BucketTable& table) {
+    const std::int32_t M = table.M;
     std::string myWord;
     std::uint64_t bucketsUsed = 0;
     for (;;) {
@@ -147,7 +152,7 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
             return 0;
         }
 
-        const std::int32_t bucketId = myHash(myWord, M);
+        const std::int32_t bucketId = hashtable::myHash(myWord, M);
         writeNumberLine(out, text::hashedTo, bucketId);
 
         std::int32_t target = bucketId;
@@ -179,4 +184,15 @@ int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uin
         writeText(out, loadFactorText(bucketsUsed, M));
         endLine(out);
     }
+}
+
+}  // namespace
+
+int runDialogue(std::istream& in, std::ostream& out, std::ostream& err, std::uint64_t memoryLimit) {
+    writeText(out, text::banner);
+    BucketTable table;
+    int status = 0;
+    if (!askTableSize(in, out, err, memoryLimit, table, status)) return status;
+    writeNumberLine(out, text::sizeAccepted, table.M - 1);
+    return insertWords(in, out, err, table);
 }

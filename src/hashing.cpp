@@ -1,4 +1,4 @@
-#include "hashing.h"
+#include <hashtable/hashing.h>
 
 #include <charconv>
 #include <cstddef>
@@ -28,6 +28,8 @@ void writeLine(std::ostream& out, const char* begin, const char* end) {
 }
 
 }  // namespace
+
+namespace hashtable {
 
 std::uint32_t fold(std::string_view s) {
     std::uint32_t sum = 0;
@@ -97,3 +99,5 @@ std::int32_t findRelativePrime(std::int32_t M, std::ostream& out) {
     }
     return M;
 }
+
+}  // namespace hashtable

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "dialogue_model.h"
-#include "hashing.h"
+#include <hashtable/hashing.h>
 
 namespace {
+
+using namespace hashtable;
 
 struct Transcript {
     int status;
@@ -132,7 +134,7 @@ TEST(Dialogue, readErrorsAreReported) {
         const char* outputEnding;
     };
     const Case cases[] = {
-        {"  ", "hashtable: cannot read the table size\n", "(M): "},
+        {"  ", "hashtable: cannot read the table size\n", "(M): \n"},
         {"4\ncat\n", "hashtable: cannot read the next key word\n",
          "Table load factor = 0.25\n\nEnter a key word to insert: \n"},
     };

@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "hashing.h"
+#include <hashtable/hashing.h>
 
 namespace {
+
+using namespace hashtable;
 
 using Steps = std::vector<std::pair<std::int32_t, std::int32_t>>;
 

@@ -1,4 +1,4 @@
-#include "hashing.h"
+#include <hashtable/hashing.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using namespace hashtable;
 
 using namespace std::string_literals;
 

@@ -1,11 +1,14 @@
 // Hashing arithmetic for a fixed-size table of words: folding a key into a
 // number, reducing it to a bucket, the linear probe offset and a traced
-// relative-prime search. No state is kept between calls.
+// relative-prime search. No state is kept between calls; nothing is written
+// but the traces of probeLinear and gcd, to the stream given.
 #pragma once
 
 #include <cstdint>
 #include <iostream>
 #include <string_view>
+
+namespace hashtable {
 
 // Folds the bytes of `s` into 32 bits: byte i, sign-extended, shifted left by
 // 8 * (i mod 4) and added modulo 2^32. Every byte counts, zero bytes too.
@@ -43,3 +46,5 @@ std::int32_t gcd(std::int32_t a, std::int32_t b, std::ostream& out = std::cout);
 // trace of every candidate it tries; returns M itself, writing nothing, when
 // M < 3 (2, 1, 0 and negative sizes). Example: findRelativePrime(10) == 3.
 std::int32_t findRelativePrime(std::int32_t M, std::ostream& out = std::cout);
+
+}  // namespace hashtable
