@@ -23,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 // After a difference, the candidate gets this long to finish the line that
 // differs, so that the report can show it whole.
 const auto restOfLineTime = std::chrono::milliseconds(200);
+// Once that line is whole, this long to see whether the candidate goes on,
+// waits for input or ends.
+const auto afterLineTime = std::chrono::milliseconds(50);
 // After the candidate's own process ends, children of its may still hold the
 // pipe open; what they write after this is not read.
 const auto drainTime = std::chrono::milliseconds(100);
@@ -264,7 +267,9 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
             }
         }
         if (run.differs && run.got.find('\n', run.differsAt) != std::string::npos) {
-            stopAt = std::min(stopAt, Clock::now());  // the line that differs is whole
+            // The line that differs is whole: a moment more tells whether the
+            // program goes on, waits or ends there.
+            stopAt = std::min(stopAt, Clock::now() + afterLineTime);
         }
         if (run.written > cap) {
             run.outputCapped = true;

@@ -159,7 +159,11 @@ std::string hintFor(const Session& session, const Expected& expected, const Run&
                    : "a line end is missing here: the reference ends the line and goes on on "
                      "the next one";
     }
-    if (at < got.size() && got[at] == '\n' && (at >= out.size() || out[at] != '\n')) {
+    // An extra one: what follows it goes on as the reference does, or the
+    // program waits for input right after it.
+    const std::size_t after = at + 1, rest = std::min(got.size() - std::min(got.size(), after), out.size() - std::min(out.size(), at));
+    const bool goesOn = got.size() > after ? got.compare(after, rest, out, at, rest) == 0 : !run.ended;
+    if (at < got.size() && got[at] == '\n' && (at >= out.size() || out[at] != '\n') && goesOn) {
         const std::string before = out.substr(lineStart, at - lineStart);
         if (before.size() >= 2 && before.compare(before.size() - 2, 2, ": ") == 0) {
             return "an extra line end after the prompt: a prompt ends with \": \" and no line end, "
