@@ -3,8 +3,8 @@
 # floor on three sessions. Usage: bash bench/run.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DHASHTABLE_BENCHMARKS=ON >/dev/null
 cmake --build build-bench --parallel >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-build-bench/bench/bench_runner build-bench/hashtable build-bench/bench/floor "$work" "${1:-7}"
+build-bench/bench/bench-runner build-bench/hashtable build-bench/bench/bench-floor "$work" "${1:-7}"
