@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <ios>
-#include <system_error>
 
 FdInput::FdInput(int fd) : fd_(fd) {
     setg(buffer_, buffer_, buffer_);
@@ -17,9 +15,10 @@ FdInput::int_type FdInput::underflow() {
             setg(buffer_, buffer_, buffer_ + got);
             return traits_type::to_int_type(buffer_[0]);
         }
-        if (got == 0) return traits_type::eof();
-        if (errno != EINTR) {
-            throw std::ios_base::failure("read", std::error_code(errno, std::generic_category()));
-        }
+        if (got < 0 && errno == EINTR) continue;
+        // Not every standard library turns an exception from here into badbit,
+        // so the stream is told directly.
+        if (got < 0 && stream_ != nullptr) stream_->setstate(std::ios::badbit);
+        return traits_type::eof();
     }
 }

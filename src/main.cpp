@@ -15,6 +15,7 @@ int main() {
     std::ostream out(&output);
     FdInput input(STDIN_FILENO);
     std::istream in(&input);
+    input.reportTo(in);
 
     // A table larger than the memory this process may have could never be
     // filled in; the kernel would end the program instead of a refusal.

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <random>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -113,18 +112,23 @@ TEST(Dialogue, sizeBeyondTheMemoryLimitIsRefused) {
     EXPECT_NE(run.out.find(", , dog, \n"), std::string::npos);
 }
 
-// Serves its text, then fails every further read.
+// Serves its text, then fails every further read the way standard input's
+// buffer does: badbit on the stream, and no more input.
 class FailingInput : public std::streambuf {
    public:
-    explicit FailingInput(std::string text) : text_(std::move(text)) {
+    FailingInput(std::string text, std::ios& stream) : text_(std::move(text)), stream_(stream) {
         setg(text_.data(), text_.data(), text_.data() + text_.size());
     }
 
    protected:
-    int_type underflow() override { throw std::runtime_error("read error"); }
+    int_type underflow() override {
+        stream_.setstate(std::ios::badbit);
+        return traits_type::eof();
+    }
 
    private:
     std::string text_;
+    std::ios& stream_;
 };
 
 TEST(Dialogue, readErrorsAreReported) {
@@ -140,8 +144,9 @@ TEST(Dialogue, readErrorsAreReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        FailingInput input(c.input);
-        std::istream in(&input);
+        std::istream in(nullptr);
+        FailingInput input(c.input, in);
+        in.rdbuf(&input);
         std::ostringstream out, err;
         EXPECT_EQ(runDialogue(in, out, err), 1);
         EXPECT_EQ(err.str(), c.message);
