@@ -34,7 +34,8 @@ const auto termTime = std::chrono::milliseconds(200);
 
 bool isExecutable(const std::string& path) {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
 }
 
 // Asleep ('S') in the kernel, as a program blocked on a read is.
@@ -49,8 +50,10 @@ void stopGroup(pid_t pid, bool& reaped, int& waitStatus) {
     kill(-pid, SIGTERM);
     const auto until = Clock::now() + termTime;
     while (!reaped && Clock::now() < until) {
-        if (waitpid(pid, &waitStatus, WNOHANG) == pid) reaped = true;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (waitpid(pid, &waitStatus, WNOHANG) == pid)
+            reaped = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(-pid, SIGKILL);
     if (!reaped && waitpid(pid, &waitStatus, 0) == pid) reaped = true;
@@ -75,7 +78,8 @@ ssize_t writeQuietly(int fd, const char* data, std::size_t size) {
 }
 
 int msUntil(Clock::time_point when) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
     return static_cast<int>(std::max<long long>(0, std::min<long long>(ms, 1000)));
 }
 
@@ -119,7 +123,9 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
     const pid_t pid = fork();
     if (pid < 0) {
         run.startError = errno;
-        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1], startErrors[0], startErrors[1]}) close(fd);
+        for (int fd :
+             {toChild[0], toChild[1], fromChild[0], fromChild[1], startErrors[0], startErrors[1]})
+            close(fd);
         return run;
     }
     if (pid == 0) {
@@ -132,7 +138,8 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
             setrlimit(RLIMIT_AS, &memory);
         }
         const int devNull = open("/dev/null", O_WRONLY);
-        if (dup2(toChild[0], 0) < 0 || dup2(fromChild[1], 1) < 0 || devNull < 0 || dup2(devNull, 2) < 0) {
+        if (dup2(toChild[0], 0) < 0 || dup2(fromChild[1], 1) < 0 || devNull < 0 ||
+            dup2(devNull, 2) < 0) {
             const int error = errno;
             (void)!write(startErrors[1], &error, sizeof error);
             _exit(127);
@@ -148,7 +155,8 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
     close(startErrors[1]);
     int error = 0;
     ssize_t got;
-    while ((got = read(startErrors[0], &error, sizeof error)) < 0 && errno == EINTR) {}
+    while ((got = read(startErrors[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
     close(startErrors[0]);
     if (got == static_cast<ssize_t>(sizeof error)) {
         int status;
@@ -197,8 +205,9 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
         if (!expected.strict && run.got.size() >= expected.judged) run.judgedDone = true;
     };
     compare(0);  // an empty judged part is done at once
-    if (run.judgedDone) stopAt = started + std::chrono::duration_cast<Clock::duration>(
-                                               std::chrono::duration<double>(limits.graceSeconds));
+    if (run.judgedDone)
+        stopAt = started + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(limits.graceSeconds));
 
     for (;;) {
         // Type the lines the candidate is ready for; end its input once it has
@@ -242,7 +251,8 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
             stopAt = std::min(stopAt, Clock::now() + drainTime);
         }
         if (typing) {
-            const ssize_t sent = writeQuietly(input, pending.data() + pendingAt, pending.size() - pendingAt);
+            const ssize_t sent =
+                writeQuietly(input, pending.data() + pendingAt, pending.size() - pendingAt);
             if (sent > 0) pendingAt += static_cast<std::size_t>(sent);
             // A candidate that closed its input gets nothing more.
             if (sent < 0 && errno != EAGAIN && errno != EINTR) closeInput();
@@ -257,13 +267,15 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
         }
         const std::size_t from = run.got.size();
         run.written += static_cast<std::uint64_t>(n);
-        run.got.append(buffer.data(), std::min(static_cast<std::size_t>(n), keep - std::min(keep, from)));
+        run.got.append(buffer.data(),
+                       std::min(static_cast<std::size_t>(n), keep - std::min(keep, from)));
         if (!run.differs && !run.judgedDone) {
             compare(from);
             if (run.differs) stopAt = std::min(stopAt, Clock::now() + restOfLineTime);
             if (run.judgedDone) {
-                stopAt = std::min(stopAt, Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                             std::chrono::duration<double>(limits.graceSeconds)));
+                stopAt = std::min(
+                    stopAt, Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                               std::chrono::duration<double>(limits.graceSeconds)));
             }
         }
         if (run.differs && run.got.find('\n', run.differsAt) != std::string::npos) {

@@ -16,27 +16,27 @@ struct Program {
 };
 
 struct Limits {
-    double seconds = 5;                        // wall time of one run
-    std::uint64_t memoryBytes = 2ULL << 30;    // address space; 0 for none
-    double graceSeconds = 0.5;                 // after the judged part ends
+    double seconds = 5;                      // wall time of one run
+    std::uint64_t memoryBytes = 2ULL << 30;  // address space; 0 for none
+    double graceSeconds = 0.5;               // after the judged part ends
 };
 
 struct Run {
     bool started = false;
-    int startError = 0;        // errno of a failed start
-    std::string got;           // what the candidate wrote, as far as it is kept
-    std::uint64_t written = 0; // every byte it wrote
+    int startError = 0;         // errno of a failed start
+    std::string got;            // what the candidate wrote, as far as it is kept
+    std::uint64_t written = 0;  // every byte it wrote
     std::size_t linesSent = 0;
     bool differs = false;
     std::size_t differsAt = 0;  // first byte that differs from the reference
     bool timedOut = false;
     bool waitingForInput = false;  // asleep when the time limit came
     bool outputCapped = false;
-    bool judgedDone = false;       // every judged byte matched
-    bool stoppedInGrace = false;   // still running when the grace after that ran out
-    bool ended = false;            // the candidate's own process ended by itself
+    bool judgedDone = false;      // every judged byte matched
+    bool stoppedInGrace = false;  // still running when the grace after that ran out
+    bool ended = false;           // the candidate's own process ended by itself
     int exitStatus = -1;
-    int signal = 0;                // the signal that ended it, 0 if none
+    int signal = 0;  // the signal that ended it, 0 if none
 };
 
 // Finds PROGRAM as a shell would (a name without '/' on PATH); empty when it

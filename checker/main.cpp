@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--json") {
             if (!value(jsonFile)) return usageError("--json needs a file name");
         } else if (arg == "--time-limit") {
-            if (!value(text) || !parseNumber(text, number)) return usageError("--time-limit needs a number of seconds above 0");
+            if (!value(text) || !parseNumber(text, number))
+                return usageError("--time-limit needs a number of seconds above 0");
             limits.seconds = number;
         } else if (arg == "--memory-limit") {
             if (!value(text) || (text != "0" && !parseNumber(text, number))) {
@@ -118,7 +119,8 @@ int main(int argc, char** argv) {
             }
             limits.memoryBytes = text == "0" ? 0 : static_cast<std::uint64_t>(number * 1048576);
         } else if (arg == "-j") {
-            if (!value(text) || !parseNumber(text, number) || number != static_cast<unsigned>(number) || number > 256) {
+            if (!value(text) || !parseNumber(text, number) ||
+                number != static_cast<unsigned>(number) || number > 256) {
                 return usageError("-j needs a whole number from 1 to 256");
             }
             jobs = static_cast<unsigned>(number);
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string command;
-    for (const std::string& arg : program.argv) command += (command.empty() ? "" : " ") + shellQuoted(arg);
+    for (const std::string& arg : program.argv)
+        command += (command.empty() ? "" : " ") + shellQuoted(arg);
 
     std::vector<Session> sessions = builtInSessions(strict);
     if (!sessionsDir.empty()) {
@@ -162,12 +165,14 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<std::thread> workers;
-    for (unsigned j = 1; j < std::min<std::size_t>(jobs, sessions.size()); ++j) workers.emplace_back(work);
+    for (unsigned j = 1; j < std::min<std::size_t>(jobs, sessions.size()); ++j)
+        workers.emplace_back(work);
     work();
     for (std::thread& worker : workers) worker.join();
     for (int error : startErrors) {
         if (error != 0) {
-            std::cerr << "hashtable-check: cannot start " << argv[at] << ": " << std::strerror(error) << "\n";
+            std::cerr << "hashtable-check: cannot start " << argv[at] << ": "
+                      << std::strerror(error) << "\n";
             return 2;
         }
     }

@@ -9,14 +9,19 @@ namespace {
 std::string printfFormat(const std::string& bytes) {
     std::string format;
     for (unsigned char c : bytes) {
-        if (c == '\n') format += "\\n";
-        else if (c == '\\') format += "\\\\";
-        else if (c == '%') format += "%%";
+        if (c == '\n')
+            format += "\\n";
+        else if (c == '\\')
+            format += "\\\\";
+        else if (c == '%')
+            format += "%%";
         else if (c < 0x20 || c >= 0x7f) {
-            const char digits[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+            const char digits[] = {'\\', static_cast<char>('0' + (c >> 6)),
+                                   static_cast<char>('0' + ((c >> 3) & 7)),
                                    static_cast<char>('0' + (c & 7)), 0};
             format += digits;
-        } else format += static_cast<char>(c);
+        } else
+            format += static_cast<char>(c);
     }
     return shellQuoted(format);
 }
@@ -31,24 +36,30 @@ std::string rerunInput(const Session& session, const std::string& checker) {
 std::string jsonString(const std::string& text) {
     std::string json = "\"";
     for (unsigned char c : text) {
-        if (c == '"' || c == '\\') json += '\\', json += static_cast<char>(c);
+        if (c == '"' || c == '\\')
+            json += '\\', json += static_cast<char>(c);
         else if (c < 0x20 || c >= 0x7f) {
             const char* hex = "0123456789abcdef";
             json += "\\u00";
             json += hex[c >> 4];
             json += hex[c & 15];
-        } else json += static_cast<char>(c);
+        } else
+            json += static_cast<char>(c);
     }
     return json + "\"";
 }
 
-std::string jsonOrNull(const std::string& text) { return text.empty() ? "null" : jsonString(text); }
+std::string jsonOrNull(const std::string& text) {
+    return text.empty() ? "null" : jsonString(text);
+}
 
 }  // namespace
 
 std::string shellQuoted(const std::string& word) {
     bool plain = !word.empty();
-    for (char c : word) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+=:,@", c));
+    for (char c : word)
+        plain =
+            plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-+=:,@", c));
     if (plain) return word;
     std::string quoted = "'";
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -89,7 +100,8 @@ void writeReport(std::ostream& out, const std::string& command, const std::strin
     out << passed << " passed, " << results.size() - passed << " failed\n";
 }
 
-void writeJson(std::ostream& out, const std::string& program, const std::vector<SessionResult>& results) {
+void writeJson(std::ostream& out, const std::string& program,
+               const std::vector<SessionResult>& results) {
     std::size_t passed = 0;
     for (const SessionResult& result : results) passed += result.verdict.outcome == Outcome::passed;
     out << "{\"program\": " << jsonString(program) << ", \"passed\": " << passed
@@ -97,10 +109,10 @@ void writeJson(std::ostream& out, const std::string& program, const std::vector<
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Verdict& v = results[i].verdict;
         out << (i ? ", " : "") << "{\"name\": " << jsonString(results[i].session.name)
-            << ", \"outcome\": \"" << outcomeName(v.outcome) << "\", \"line\": "
-            << (v.line > 0 ? std::to_string(v.line) : "null") << ", \"expected\": " << jsonOrNull(v.expected)
-            << ", \"got\": " << jsonOrNull(v.got) << ", \"hint\": " << jsonOrNull(v.hint)
-            << ", \"note\": " << jsonOrNull(v.note) << "}";
+            << ", \"outcome\": \"" << outcomeName(v.outcome)
+            << "\", \"line\": " << (v.line > 0 ? std::to_string(v.line) : "null")
+            << ", \"expected\": " << jsonOrNull(v.expected) << ", \"got\": " << jsonOrNull(v.got)
+            << ", \"hint\": " << jsonOrNull(v.hint) << ", \"note\": " << jsonOrNull(v.note) << "}";
     }
     out << "]}\n";
 }

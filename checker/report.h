@@ -18,7 +18,8 @@ struct SessionResult {
 // name, both quoted for a shell, for the commands that rerun a session.
 void writeReport(std::ostream& out, const std::string& command, const std::string& checker,
                  const std::vector<SessionResult>& results);
-void writeJson(std::ostream& out, const std::string& program, const std::vector<SessionResult>& results);
+void writeJson(std::ostream& out, const std::string& program,
+               const std::vector<SessionResult>& results);
 
 // `word` quoted for a POSIX shell.
 std::string shellQuoted(const std::string& word);

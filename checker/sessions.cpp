@@ -16,7 +16,8 @@ std::string randomWords(int count) {
     std::mt19937 random(2003);
     std::string words;
     for (int w = 0; w < count; ++w) {
-        for (unsigned n = 3 + random() % 8; n > 0; --n) words += static_cast<char>('a' + random() % 26);
+        for (unsigned n = 3 + random() % 8; n > 0; --n)
+            words += static_cast<char>('a' + random() % 26);
         words += w % 5 == 4 ? '\n' : ' ';
     }
     return words + "\n";
@@ -46,7 +47,8 @@ std::vector<Session> builtInSessions(bool strict) {
         {"fold_with_top_bit_set", "10\nabcdefghij\nzzzz\n\x7f\x7f\x7f\xff\n"},
         {"bytes_four_apart_swapped", "13\nabcde\nebcda\n"},
         {"chains_of_probes_in_seven_buckets", "7\na\nh\no\nv\nc\nj\nq\n"},
-        {"long_word", "13\n" + std::string(3000, 'w') + "\nshort\n" + std::string(3000, 'w') + "\n"},
+        {"long_word",
+         "13\n" + std::string(3000, 'w') + "\nshort\n" + std::string(3000, 'w') + "\n"},
         {"random_session_2003_buckets", "2003\n" + randomWords(300)},
     };
     if (strict) {
@@ -55,7 +57,8 @@ std::vector<Session> builtInSessions(bool strict) {
         battery.push_back({"probe_bound_then_more_words", "5\ncat\nact\ndog\nbird\n"});
     }
     std::vector<Session> sessions;
-    for (Battery& session : battery) sessions.push_back({session.name, std::move(session.input), ""});
+    for (Battery& session : battery)
+        sessions.push_back({session.name, std::move(session.input), ""});
     return sessions;
 }
 

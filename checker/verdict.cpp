@@ -1,8 +1,8 @@
 #include "verdict.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -16,14 +16,22 @@ const std::size_t shownBefore = 60, shownAfter = 40;
 
 std::string token(unsigned char c) {
     switch (c) {
-        case '\n': return "$";
-        case '\t': return "\\t";
-        case '\r': return "\\r";
-        case '\0': return "\\0";
-        case '\\': return "\\\\";
-        case '"': return "\\\"";
-        case '$': return "\\$";
-        default: break;
+        case '\n':
+            return "$";
+        case '\t':
+            return "\\t";
+        case '\r':
+            return "\\r";
+        case '\0':
+            return "\\0";
+        case '\\':
+            return "\\\\";
+        case '"':
+            return "\\\"";
+        case '$':
+            return "\\$";
+        default:
+            break;
     }
     if (c < 0x20 || c >= 0x7f) {
         const char* hex = "0123456789ABCDEF";
@@ -51,19 +59,32 @@ std::string shown(const std::string& line, std::size_t at, std::size_t& caret) {
 
 std::string signalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGFPE: return "SIGFPE";
-        case SIGABRT: return "SIGABRT";
-        case SIGBUS: return "SIGBUS";
-        case SIGILL: return "SIGILL";
-        case SIGKILL: return "SIGKILL";
-        case SIGTERM: return "SIGTERM";
-        case SIGPIPE: return "SIGPIPE";
-        case SIGXCPU: return "SIGXCPU";
-        case SIGXFSZ: return "SIGXFSZ";
-        case SIGSYS: return "SIGSYS";
-        case SIGTRAP: return "SIGTRAP";
-        default: return "signal " + std::to_string(signal);
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGILL:
+            return "SIGILL";
+        case SIGKILL:
+            return "SIGKILL";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGPIPE:
+            return "SIGPIPE";
+        case SIGXCPU:
+            return "SIGXCPU";
+        case SIGXFSZ:
+            return "SIGXFSZ";
+        case SIGSYS:
+            return "SIGSYS";
+        case SIGTRAP:
+            return "SIGTRAP";
+        default:
+            return "signal " + std::to_string(signal);
     }
 }
 
@@ -71,7 +92,8 @@ std::string signalName(int signal) {
 // end of the text.
 std::string lineAround(const std::string& text, std::size_t lineStart) {
     const std::size_t end = text.find('\n', lineStart);
-    return text.substr(lineStart, end == std::string::npos ? std::string::npos : end + 1 - lineStart);
+    return text.substr(lineStart,
+                       end == std::string::npos ? std::string::npos : end + 1 - lineStart);
 }
 
 bool startsWith(const std::string& text, std::string_view prefix) {
@@ -93,7 +115,8 @@ std::string hintFor(const Session& session, const Expected& expected, const Run&
         const std::size_t with = have.find(" with ");
         const std::size_t equals = have.find(" = ", with == std::string::npos ? 0 : with);
         if (with != std::string::npos && equals != std::string::npos &&
-            have.substr(0, with) + std::string(text::probeSlope) + have.substr(equals + 3) == want) {
+            have.substr(0, with) + std::string(text::probeSlope) + have.substr(equals + 3) ==
+                want) {
             return "the trace line says \"" + have.substr(with + 6, equals - with - 6) +
                    "\" where the exercise spells it \"slobe\": \"probing after collision N with "
                    "slobe = 5...\"";
@@ -102,7 +125,8 @@ std::string hintFor(const Session& session, const Expected& expected, const Run&
     // The listing without the separator after its last key.
     const std::string lastSeparator = std::string(text::keySeparator) + "\n";
     if (want.size() >= lastSeparator.size() && haveWhole &&
-        want.compare(want.size() - lastSeparator.size(), lastSeparator.size(), lastSeparator) == 0 &&
+        want.compare(want.size() - lastSeparator.size(), lastSeparator.size(), lastSeparator) ==
+            0 &&
         (have == want.substr(0, want.size() - lastSeparator.size()) + "\n" ||
          have == want.substr(0, want.size() - 2) + "\n")) {
         return "every key of the listing is followed by \", \", the last one too (and so is "
@@ -110,11 +134,13 @@ std::string hintFor(const Session& session, const Expected& expected, const Run&
     }
     // The load factor in another notation.
     if (startsWith(want, text::loadFactor) && startsWith(have, text::loadFactor) && haveWhole) {
-        const std::string number = have.substr(text::loadFactor.size(), have.size() - 1 - text::loadFactor.size());
+        const std::string number =
+            have.substr(text::loadFactor.size(), have.size() - 1 - text::loadFactor.size());
         char* end = nullptr;
         const double value = std::strtod(number.c_str(), &end);
         const double reference = std::strtod(want.c_str() + text::loadFactor.size(), nullptr);
-        if (!number.empty() && *end == '\0' && std::fabs(value - reference) <= 5e-7 + 1e-5 * reference) {
+        if (!number.empty() && *end == '\0' &&
+            std::fabs(value - reference) <= 5e-7 + 1e-5 * reference) {
             const bool scientific = number.find_first_of("eE") != std::string::npos;
             return std::string("the load factor is written in ") +
                    (scientific ? "scientific" : "fixed") +
@@ -145,9 +171,11 @@ std::string hintFor(const Session& session, const Expected& expected, const Run&
     for (const Mistake& mistake : mistakes) {
         std::istringstream in(session.input);
         std::ostringstream variant;
-        model::modelDialogue(in, variant, std::numeric_limits<std::int32_t>::max(), mistake.mistakes);
+        model::modelDialogue(in, variant, std::numeric_limits<std::int32_t>::max(),
+                             mistake.mistakes);
         const std::string text = variant.str();
-        if (at < got.size() && text.size() >= shownEnd && text.compare(0, shownEnd, got, 0, shownEnd) == 0) {
+        if (at < got.size() && text.size() >= shownEnd &&
+            text.compare(0, shownEnd, got, 0, shownEnd) == 0) {
             return mistake.hint;
         }
     }
@@ -161,8 +189,10 @@ std::string hintFor(const Session& session, const Expected& expected, const Run&
     }
     // An extra one: what follows it goes on as the reference does, or the
     // program waits for input right after it.
-    const std::size_t after = at + 1, rest = std::min(got.size() - std::min(got.size(), after), out.size() - std::min(out.size(), at));
-    const bool goesOn = got.size() > after ? got.compare(after, rest, out, at, rest) == 0 : !run.ended;
+    const std::size_t after = at + 1, rest = std::min(got.size() - std::min(got.size(), after),
+                                                      out.size() - std::min(out.size(), at));
+    const bool goesOn =
+        got.size() > after ? got.compare(after, rest, out, at, rest) == 0 : !run.ended;
     if (at < got.size() && got[at] == '\n' && (at >= out.size() || out[at] != '\n') && goesOn) {
         const std::string before = out.substr(lineStart, at - lineStart);
         if (before.size() >= 2 && before.compare(before.size() - 2, 2, ": ") == 0) {
@@ -176,7 +206,8 @@ std::string hintFor(const Session& session, const Expected& expected, const Run&
 
 std::string typedLine(const std::string& line) {
     std::string text = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
-    if (text.size() > 40) text = text.substr(0, 30) + "... (" + std::to_string(text.size()) + " bytes)";
+    if (text.size() > 40)
+        text = text.substr(0, 30) + "... (" + std::to_string(text.size()) + " bytes)";
     std::size_t caret;
     return shown(text, text.size(), caret);
 }
@@ -194,32 +225,41 @@ std::string visible(const std::string& bytes) {
 
 const char* outcomeName(Outcome outcome) {
     switch (outcome) {
-        case Outcome::passed: return "passed";
-        case Outcome::wrongOutput: return "wrong_output";
-        case Outcome::timeLimit: return "time_limit";
-        case Outcome::crashed: return "crashed";
-        case Outcome::outputLimit: return "output_limit";
+        case Outcome::passed:
+            return "passed";
+        case Outcome::wrongOutput:
+            return "wrong_output";
+        case Outcome::timeLimit:
+            return "time_limit";
+        case Outcome::crashed:
+            return "crashed";
+        case Outcome::outputLimit:
+            return "output_limit";
     }
     return "";
 }
 
-Verdict judge(const Session& session, const Expected& expected, const Run& run, const Limits& limits) {
+Verdict judge(const Session& session, const Expected& expected, const Run& run,
+              const Limits& limits) {
     Verdict verdict;
-    for (std::size_t i = 0; i < run.linesSent; ++i) verdict.typed.push_back(typedLine(expected.lines[i]));
+    for (std::size_t i = 0; i < run.linesSent; ++i)
+        verdict.typed.push_back(typedLine(expected.lines[i]));
 
     auto showLineAt = [&](std::size_t at) {
         const std::size_t lineStart = at == 0 ? 0 : expected.out.rfind('\n', at - 1) + 1;
         std::size_t lines = 1;
         for (std::size_t i = 0; i < lineStart; ++i) lines += expected.out[i] == '\n';
         verdict.line = lines;
-        verdict.expected = shown(lineAround(expected.out, lineStart), at - lineStart, verdict.caret);
+        verdict.expected =
+            shown(lineAround(expected.out, lineStart), at - lineStart, verdict.caret);
         std::size_t caret;
         verdict.got = shown(lineAround(run.got, lineStart), at - lineStart, caret);
         return lineStart;
     };
     auto ending = [&](const std::string& when) {
         if (run.signal != 0) return "killed by " + signalName(run.signal) + " " + when;
-        if (run.exitStatus != 0) return "exit status " + std::to_string(run.exitStatus) + " " + when;
+        if (run.exitStatus != 0)
+            return "exit status " + std::to_string(run.exitStatus) + " " + when;
         return std::string();
     };
 
@@ -227,17 +267,21 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run, 
         verdict.outcome = Outcome::wrongOutput;
         const std::size_t lineStart = showLineAt(run.differsAt);
         verdict.hint = hintFor(session, expected, run, run.differsAt, lineStart);
-        if (run.differsAt >= expected.out.size()) verdict.note = "output goes on after the reference's end";
+        if (run.differsAt >= expected.out.size())
+            verdict.note = "output goes on after the reference's end";
         return verdict;
     }
     if (run.judgedDone) {
-        const std::string open = expected.judged + 1 == expected.out.size() || expected.judged == expected.out.size()
-                                     ? "after its input ended"
-                                     : "after a size the exercise leaves open";
-        if (run.outputCapped) verdict.note = "went on writing " + open + "; stopped at the output cap (not judged)";
+        const std::string open =
+            expected.judged + 1 == expected.out.size() || expected.judged == expected.out.size()
+                ? "after its input ended"
+                : "after a size the exercise leaves open";
+        if (run.outputCapped)
+            verdict.note = "went on writing " + open + "; stopped at the output cap (not judged)";
         else if (run.stoppedInGrace) {
             std::ostringstream grace;
-            grace << "still running " << limits.graceSeconds << " s " << open << "; stopped (not judged)";
+            grace << "still running " << limits.graceSeconds << " s " << open
+                  << "; stopped (not judged)";
             verdict.note = grace.str();
         } else {
             verdict.note = ending(open);
@@ -254,8 +298,9 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run, 
     if (run.timedOut) {
         verdict.outcome = Outcome::timeLimit;
         showLineAt(at);
-        const std::size_t nextGate = run.linesSent < expected.gates.size() ? expected.gates[run.linesSent]
-                                                                           : expected.endOfInput;
+        const std::size_t nextGate = run.linesSent < expected.gates.size()
+                                         ? expected.gates[run.linesSent]
+                                         : expected.endOfInput;
         std::ostringstream note;
         note << "no end within " << limits.seconds << " s";
         verdict.note = note.str();
@@ -271,7 +316,8 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run, 
     if (expected.strict && at == expected.out.size()) {
         if (run.signal == 0 && run.exitStatus == expected.status) return verdict;
         verdict.outcome = run.signal != 0 ? Outcome::crashed : Outcome::wrongOutput;
-        verdict.note = ending("at the end") + ", expected exit status " + std::to_string(expected.status);
+        verdict.note =
+            ending("at the end") + ", expected exit status " + std::to_string(expected.status);
         return verdict;
     }
     for (std::size_t end : expected.probeBoundEnds) {

@@ -79,7 +79,8 @@ __attribute__((no_sanitize("coverage"))) void checkTranscript(std::string_view o
     std::uint64_t stored = 0;
     bool expectLoadFactor = false;
     for (const char *at = out.data(), *end = out.data() + out.size(); at < end;) {
-        const char* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        const char* newline =
+            static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         if (newline == nullptr) newline = end;
         const std::string_view line(at, static_cast<std::size_t>(newline - at));
         at = newline + 1;
@@ -92,7 +93,8 @@ __attribute__((no_sanitize("coverage"))) void checkTranscript(std::string_view o
             continue;
         }
         if (expectLoadFactor) {
-            if (line != "Table load factor = " + loadFactorText(stored, static_cast<std::int32_t>(M))) {
+            if (line !=
+                "Table load factor = " + loadFactorText(stored, static_cast<std::int32_t>(M))) {
                 fail("load factor does not match the stored keys", line);
             }
             if (stored > static_cast<std::uint64_t>(M)) fail("load factor above 1", line);
@@ -105,7 +107,8 @@ __attribute__((no_sanitize("coverage"))) void checkTranscript(std::string_view o
             std::int64_t entries = 0;
             std::uint64_t keys = 0;
             std::size_t entryStart = 0;
-            for (std::size_t at = line.find(", "); at != std::string_view::npos; at = line.find(", ", at + 2)) {
+            for (std::size_t at = line.find(", "); at != std::string_view::npos;
+                 at = line.find(", ", at + 2)) {
                 ++entries;
                 if (at > entryStart) ++keys;
                 entryStart = at + 2;
@@ -136,9 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t at = 0;
         while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
         const std::size_t from = at > 300 ? at - 300 : 0;
-        std::fprintf(stderr, "transcripts differ at byte %zu\n--- model:\n%.*s\n--- program:\n%.*s\n", at,
-                     static_cast<int>(std::min<std::size_t>(expected.size() - from, 400)), expected.data() + from,
-                     static_cast<int>(std::min<std::size_t>(actual.size() - from, 400)), actual.data() + from);
+        std::fprintf(stderr,
+                     "transcripts differ at byte %zu\n--- model:\n%.*s\n--- program:\n%.*s\n", at,
+                     static_cast<int>(std::min<std::size_t>(expected.size() - from, 400)),
+                     expected.data() + from,
+                     static_cast<int>(std::min<std::size_t>(actual.size() - from, 400)),
+                     actual.data() + from);
         fail("the transcript differs from the model's", "");
     }
     if (status != modelStatus) fail("the exit status differs from the model's", "");

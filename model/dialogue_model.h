@@ -27,7 +27,8 @@ struct Mistakes {
 inline std::string_view probeTrace(int probes) {
     static const std::string trace = [] {
         std::ostringstream lines;
-        for (int n = 1; n < 10000; ++n) lines << "probing after collision " << n << " with slobe = 5...\n";
+        for (int n = 1; n < 10000; ++n)
+            lines << "probing after collision " << n << " with slobe = 5...\n";
         return lines.str();
     }();
     static const std::vector<std::size_t> ends = [] {

@@ -1,5 +1,7 @@
 #include "dialogue.h"
 
+#include <hashtable/hashing.h>
+
 #include <charconv>
 #include <cstdio>
 #include <new>
@@ -8,7 +10,6 @@
 
 #include "bucket_table.h"
 #include "dialogue_text.h"
-#include <hashtable/hashing.h>
 
 namespace {
 
@@ -68,7 +69,8 @@ std::int32_t probeForFreeBucket(const BucketTable& table, std::int32_t bucketId,
     const std::int32_t M = table.M;
     std::int32_t collisions = 1;
     for (;;) {
-        const std::int32_t newBucketId = hashtable::probeBucket(bucketId, hashtable::probeLinear(collisions, M, out), M);
+        const std::int32_t newBucketId =
+            hashtable::probeBucket(bucketId, hashtable::probeLinear(collisions, M, out), M);
         ++collisions;
         // The bucket of the last probe is never examined.
         if (collisions == probeBound || !out) return -1;
@@ -120,7 +122,8 @@ bool askTableSize(std::istream& in, std::ostream& out, std::ostream& err, std::u
         }
         if (in.fail() || M < 1) {
             err << sizeRefusal(in, M);
-        } else if (static_cast<std::uint64_t>(M) * bytesPerBucket <= memoryLimit && createTable(table, M)) {
+        } else if (static_cast<std::uint64_t>(M) * bytesPerBucket <= memoryLimit &&
+                   createTable(table, M)) {
             return true;
         } else {
             err << "hashtable: table size refused: not enough memory for " << M

@@ -8,7 +8,8 @@ namespace text {
 
 inline constexpr std::string_view banner = "Hash Table - Linear Probing (Practice - solved)\n";
 inline constexpr std::string_view sizePrompt = "Enter an INTEGER SIZE for your hash table (M): ";
-inline constexpr std::string_view sizeAccepted = "Your hash function will create values from zero to ";
+inline constexpr std::string_view sizeAccepted =
+    "Your hash function will create values from zero to ";
 // Begins with a line end of its own, which leaves an empty line before it.
 inline constexpr std::string_view keyPrompt = "\nEnter a key word to insert: ";
 inline constexpr std::string_view hashedTo = "Your key word hashed to ";

@@ -51,13 +51,15 @@ TEST(Checker, namesEachMistake) {
         {"probe-from-previous", "chains_of_probes_in_seven_buckets", Outcome::wrongOutput,
          "measured from the previous probe", 18},
         {"slope", "worked_example_cat_act", Outcome::wrongOutput, "says \"slope\"", 10},
-        {"no-last-separator", "worked_example_cat_act", Outcome::wrongOutput, "the last one too", 5},
+        {"no-last-separator", "worked_example_cat_act", Outcome::wrongOutput, "the last one too",
+         5},
         {"fixed-load-factor", "worked_example_cat_act", Outcome::wrongOutput, "fixed notation", 6},
         {"scientific-load-factor", "load_factor_in_exponent_form", Outcome::wrongOutput,
          "scientific notation", 6},
         {"newline-after-prompt", "worked_example_cat_act", Outcome::wrongOutput,
          "extra line end after the prompt", 2},
-        {"missing-line-end", "worked_example_cat_act", Outcome::wrongOutput, "line end is missing", 4},
+        {"missing-line-end", "worked_example_cat_act", Outcome::wrongOutput, "line end is missing",
+         4},
         {"crash", "worked_example_cat_act", Outcome::crashed, "", 8},
         {"flood", "worked_example_cat_act", Outcome::wrongOutput, "", 1},
         {"closes-input", "worked_example_cat_act", Outcome::wrongOutput, "", 2},
@@ -66,8 +68,10 @@ TEST(Checker, namesEachMistake) {
         SCOPED_TRACE(std::string(c.mode) + " on " + c.session);
         const Verdict verdict = check(c.mode, builtIn(c.session), false);
         EXPECT_STREQ(outcomeName(verdict.outcome), outcomeName(c.outcome)) << verdict.note;
-        if (*c.hint) EXPECT_NE(verdict.hint.find(c.hint), std::string::npos) << verdict.hint;
-        else EXPECT_EQ(verdict.hint, "");
+        if (*c.hint)
+            EXPECT_NE(verdict.hint.find(c.hint), std::string::npos) << verdict.hint;
+        else
+            EXPECT_EQ(verdict.hint, "");
         EXPECT_EQ(verdict.line, c.line);
     }
 }
@@ -111,8 +115,10 @@ TEST(Checker, judgesWhatIsLeftOpenOnlyWhenStrict) {
         SCOPED_TRACE(std::string(c.mode) + " on " + c.session);
         const Verdict relaxed = check(c.mode, builtIn(c.session), false);
         EXPECT_EQ(relaxed.outcome, Outcome::passed) << relaxed.note;
-        if (*c.note) EXPECT_NE(relaxed.note.find(c.note), std::string::npos) << relaxed.note;
-        else EXPECT_EQ(relaxed.note, "");
+        if (*c.note)
+            EXPECT_NE(relaxed.note.find(c.note), std::string::npos) << relaxed.note;
+        else
+            EXPECT_EQ(relaxed.note, "");
         const Verdict strict = check(c.mode, builtIn(c.session), true);
         EXPECT_STREQ(outcomeName(strict.outcome), outcomeName(c.strict)) << strict.note;
     }

@@ -1,6 +1,7 @@
 #include "dialogue.h"
 
 #include <gtest/gtest.h>
+#include <hashtable/hashing.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "dialogue_model.h"
-#include <hashtable/hashing.h>
 
 namespace {
 
@@ -47,8 +47,8 @@ TEST(Dialogue, transcriptIsTheModels) {
     std::mt19937 random(20261220);
     for (std::int32_t M : {1, 7, 1023, 1024, 1025, 2003, 3000}) {
         SCOPED_TRACE("M = " + std::to_string(M));
-        const std::string input =
-            std::to_string(M) + "\n" + randomWords(random, M < 50 ? 20 : std::min(M * 9 / 10, 1200));
+        const std::string input = std::to_string(M) + "\n" +
+                                  randomWords(random, M < 50 ? 20 : std::min(M * 9 / 10, 1200));
         const Transcript run = runOn(input);
         std::istringstream in(input);
         std::ostringstream modelOut;
@@ -59,8 +59,9 @@ TEST(Dialogue, transcriptIsTheModels) {
             std::size_t at = 0;
             while (at < run.out.size() && at < expected.size() && run.out[at] == expected[at]) ++at;
             const std::size_t lineStart = expected.rfind('\n', at == 0 ? 0 : at - 1) + 1;
-            ADD_FAILURE() << "transcripts differ at byte " << at << "\nmodel:   "
-                          << expected.substr(lineStart, 160) << "\nprogram: " << run.out.substr(lineStart, 160);
+            ADD_FAILURE() << "transcripts differ at byte " << at
+                          << "\nmodel:   " << expected.substr(lineStart, 160)
+                          << "\nprogram: " << run.out.substr(lineStart, 160);
         }
     }
 }

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
+#include <hashtable/hashing.h>
 
 #include <cstdint>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <hashtable/hashing.h>
 
 namespace {
 

@@ -1,6 +1,5 @@
-#include <hashtable/hashing.h>
-
 #include <gtest/gtest.h>
+#include <hashtable/hashing.h>
 
 #include <cstdint>
 #include <limits>

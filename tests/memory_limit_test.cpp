@@ -20,9 +20,14 @@ TEST(MemoryLimit, parseLimit) {
         std::uint64_t limit;
     };
     const Case cases[] = {
-        {"157286400\n", 157286400}, {"0", 0},          {"max\n", none},
-        {"", none},                 {"12 MB", none},   {"-1", none},
-        {"99999999999999999999999", none},             {"9223372036854771712\n", 9223372036854771712ULL},
+        {"157286400\n", 157286400},
+        {"0", 0},
+        {"max\n", none},
+        {"", none},
+        {"12 MB", none},
+        {"-1", none},
+        {"99999999999999999999999", none},
+        {"9223372036854771712\n", 9223372036854771712ULL},
     };
     for (const Case& c : cases) EXPECT_EQ(parseLimit(c.text), c.limit) << c.text;
 }

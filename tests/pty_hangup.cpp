@@ -19,7 +19,9 @@ namespace {
 bool waitFor(int fd, std::string& text, const std::string& wanted, int count) {
     for (;;) {
         int seen = 0;
-        for (std::size_t at = text.find(wanted); at != std::string::npos; at = text.find(wanted, at + 1)) ++seen;
+        for (std::size_t at = text.find(wanted); at != std::string::npos;
+             at = text.find(wanted, at + 1))
+            ++seen;
         if (seen >= count) return true;
         pollfd ready = {fd, POLLIN, 0};
         if (poll(&ready, 1, 10000) <= 0) return false;
@@ -65,9 +67,11 @@ int main(int argc, char** argv) {
     waitpid(child, &status, 0);
     std::string message;
     char buffer[4096];
-    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = read(err[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
 
-    if (!ok) std::printf("FAIL: the session did not get to its second prompt:\n%s\n", shown.c_str());
+    if (!ok)
+        std::printf("FAIL: the session did not get to its second prompt:\n%s\n", shown.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) {
         std::printf("FAIL: wait status %d, expected exit status 1\n", status);
         ok = false;

@@ -28,7 +28,8 @@ void writeOut(const std::string& bytes) {
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Rewrites each finished line as the chosen mistake would print it.
@@ -40,7 +41,9 @@ std::string rewritten(std::string line) {
             signal(SIGSEGV, SIG_DFL);  // not a sanitizer's handler: die of it
             raise(SIGSEGV);
         }
-        if (mode == "loop") for (volatile int spin = 0;; spin = spin + 1) {}
+        if (mode == "loop")
+            for (volatile int spin = 0;; spin = spin + 1) {
+            }
         if (mode == "missing-line-end") line.pop_back();
     }
     if (mode == "slope") {
@@ -49,9 +52,11 @@ std::string rewritten(std::string line) {
     }
     if (mode == "no-last-separator" && endsWith(line, ", \n")) line.erase(line.size() - 3, 2);
     const std::string loadFactor = "Table load factor = ";
-    if ((mode == "fixed-load-factor" || mode == "scientific-load-factor") && line.rfind(loadFactor, 0) == 0) {
+    if ((mode == "fixed-load-factor" || mode == "scientific-load-factor") &&
+        line.rfind(loadFactor, 0) == 0) {
         char number[64];
-        std::snprintf(number, sizeof number, mode[0] == 'f' ? "%f" : "%e", std::atof(line.c_str() + loadFactor.size()));
+        std::snprintf(number, sizeof number, mode[0] == 'f' ? "%f" : "%e",
+                      std::atof(line.c_str() + loadFactor.size()));
         line = loadFactor + number + "\n";
     }
     return line;
@@ -112,7 +117,8 @@ int main(int argc, char** argv) {
 
     Filter filter;
     std::ostream out(&filter);
-    const int status = model::modelDialogue(std::cin, out, std::numeric_limits<std::int32_t>::max(), mistakes);
+    const int status =
+        model::modelDialogue(std::cin, out, std::numeric_limits<std::int32_t>::max(), mistakes);
     out.flush();
     if (mode == "flood-after-input") {
         for (;;) writeOut("Your key word hashed to 7\n");
