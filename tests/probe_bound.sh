@@ -4,14 +4,7 @@
 # Usage: probe_bound.sh PROGRAM
 set -u
 program=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL [$name]: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/common.sh"
 
 # Each case: a name, the input, the number of refused words, the last line
 # before the final prompt.

@@ -11,13 +11,7 @@ check() { "$checker" "${limit[@]}" "$@"; }
 checker=$1
 hashtable=$2
 student=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/../common.sh"
 
 # The project's own program passes every session, strictly too.
 check "$hashtable" >"$work/out" 2>"$work/err" || fail "own program: status $?"

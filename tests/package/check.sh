@@ -7,13 +7,7 @@
 set -euo pipefail
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/../common.sh"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 for file in bin/hashtable bin/hashtable-check include/hashtable/hashing.h lib/libhashtable_hashing.a \
