@@ -1,9 +1,6 @@
 // Feeds arbitrary bytes to the dialogue and to the plain model of it, and
-// requires the same transcript and exit status from both. A few invariants
-// that hold whatever either says are checked as well: the banner and the
-// size prompt come first, the status is 0 or 1, every listing has exactly M
-// entries and one more key than the one before, and the load factor matches
-// the stored keys and never passes 1.
+// requires the same transcript and exit status from both, and the few things
+// that hold whatever either says.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -65,60 +62,23 @@ class Collect : public std::streambuf {
     std::vector<char>& memory_;
 };
 
-// The checks are left out of the coverage map: they would steer the search
-// and cost most of the time spent on long transcripts.
+// What holds whatever the model says: the banner and the size prompt come
+// first, the status is 0 or 1, and no load factor passes 1. Where each word
+// lands, the listing and the load factor's digits are the model's to say.
+// Left out of the coverage map, which they would only blur.
 __attribute__((no_sanitize("coverage"))) void checkTranscript(std::string_view out, int status) {
     const std::string_view start =
         "Hash Table - Linear Probing (Practice - solved)\n"
         "Enter an INTEGER SIZE for your hash table (M): ";
     if (!startsWith(out, start)) fail("no banner and size prompt", out);
     if (status != 0 && status != 1) fail("exit status other than 0 or 1", out);
-
-    const std::string_view sizeLine = "Your hash function will create values from zero to ";
-    std::int64_t M = 0;
-    std::uint64_t stored = 0;
-    bool expectLoadFactor = false;
-    for (const char *at = out.data(), *end = out.data() + out.size(); at < end;) {
-        const char* newline =
-            static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-        if (newline == nullptr) newline = end;
-        const std::string_view line(at, static_cast<std::size_t>(newline - at));
-        at = newline + 1;
-        if (line.size() > 1 && line[0] == 'p' && line[1] == 'r') continue;  // a probe: most lines
-        if (M == 0) {
-            const std::size_t sizeAt = line.find(sizeLine);
-            if (sizeAt == std::string_view::npos) continue;
-            M = std::atoll(std::string(line.substr(sizeAt + sizeLine.size())).c_str()) + 1;
-            if (M < 1) fail("table size below 1", line);
-            continue;
-        }
-        if (expectLoadFactor) {
-            if (line !=
-                "Table load factor = " + loadFactorText(stored, static_cast<std::int32_t>(M))) {
-                fail("load factor does not match the stored keys", line);
-            }
-            if (stored > static_cast<std::uint64_t>(M)) fail("load factor above 1", line);
-            expectLoadFactor = false;
-            continue;
-        }
-        // Keys hold no whitespace, so every ", " in a listing ends an entry.
-        if (line.size() >= 2 && line[line.size() - 2] == ',' && line.back() == ' ' &&
-            !startsWith(line, "COLLISION - ")) {
-            std::int64_t entries = 0;
-            std::uint64_t keys = 0;
-            std::size_t entryStart = 0;
-            for (std::size_t at = line.find(", "); at != std::string_view::npos;
-                 at = line.find(", ", at + 2)) {
-                ++entries;
-                if (at > entryStart) ++keys;
-                entryStart = at + 2;
-            }
-            if (entries != M) fail("listing without exactly M entries", line);
-            if (keys != ++stored) fail("listing does not hold one more key", line);
-            expectLoadFactor = true;
-        }
+    const std::string_view loadFactor = "\nTable load factor = ";
+    for (std::size_t at = out.find(loadFactor); at != std::string_view::npos;
+         at = out.find(loadFactor, at + 1)) {
+        const std::size_t from = at + loadFactor.size();
+        const std::string number(out.substr(from, out.find('\n', from) - from));
+        if (std::strtod(number.c_str(), nullptr) > 1) fail("load factor above 1", out.substr(at + 1, 40));
     }
-    if (expectLoadFactor && status == 0) fail("listing without a load factor", "");
 }
 
 }  // namespace

@@ -121,8 +121,9 @@ inline int modelDialogue(std::istream& in, std::ostream& out,
         keys[target] = myWord;
         counts[target] = 1;
         ++bucketsUsed;
-        for (const std::string& key : keys) out << key << ", ";
-        out << std::endl;
+        std::string listing;
+        for (const std::string& key : keys) listing.append(key).append(", ");
+        out << listing << std::endl;
         const float loadFactor = static_cast<float>(bucketsUsed) / static_cast<float>(M);
         out << "Table load factor = " << static_cast<double>(loadFactor) << std::endl;
     }
