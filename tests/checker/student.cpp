@@ -87,6 +87,14 @@ class Filter : public std::streambuf {
         return 0;
     }
 
+   public:
+    // As a program's buffers are written at its normal exit.
+    void finish() {
+        writeOut(held_ + line_);
+        held_.clear();
+        line_.clear();
+    }
+
    private:
     std::string line_, held_;
 };
@@ -123,6 +131,6 @@ int main(int argc, char** argv) {
     if (mode == "flood-after-input") {
         for (;;) writeOut("Your key word hashed to 7\n");
     }
-    if (mode == "unflushed") filter.pubsync();
+    filter.finish();
     return status;
 }
