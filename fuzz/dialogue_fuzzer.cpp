@@ -72,12 +72,15 @@ __attribute__((no_sanitize("coverage"))) void checkTranscript(std::string_view o
         "Enter an INTEGER SIZE for your hash table (M): ";
     if (!startsWith(out, start)) fail("no banner and size prompt", out);
     if (status != 0 && status != 1) fail("exit status other than 0 or 1", out);
-    const std::string_view loadFactor = "\nTable load factor = ";
+    // Searched by a text whose first letter is rare: every candidate place
+    // costs a comparison, and the fuzzer's hook on each.
+    const std::string_view loadFactor = "Table load factor = ";
     for (std::size_t at = out.find(loadFactor); at != std::string_view::npos;
          at = out.find(loadFactor, at + 1)) {
+        if (at > 0 && out[at - 1] != '\n') continue;  // inside a key
         const std::size_t from = at + loadFactor.size();
         const std::string number(out.substr(from, out.find('\n', from) - from));
-        if (std::strtod(number.c_str(), nullptr) > 1) fail("load factor above 1", out.substr(at + 1, 40));
+        if (std::strtod(number.c_str(), nullptr) > 1) fail("load factor above 1", out.substr(at, 40));
     }
 }
 
