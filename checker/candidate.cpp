@@ -112,8 +112,15 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
     // Close-on-exec, so that runs started by other threads meanwhile do not
     // hold these pipes open.
     if (pipe2(toChild, O_CLOEXEC) != 0) return run.startError = errno, run;
-    if (pipe2(fromChild, O_CLOEXEC) != 0 || pipe2(startErrors, O_CLOEXEC) != 0) {
+    if (pipe2(fromChild, O_CLOEXEC) != 0) {
         run.startError = errno;
+        close(toChild[0]);
+        close(toChild[1]);
+        return run;
+    }
+    if (pipe2(startErrors, O_CLOEXEC) != 0) {
+        run.startError = errno;
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
         return run;
     }
     std::vector<char*> argv;
