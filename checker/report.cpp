@@ -5,6 +5,9 @@
 
 namespace {
 
+// How many of the lines typed before a difference the report shows.
+const std::size_t typedShown = 8;
+
 // A printf format that writes `bytes` exactly, quoted for a shell.
 std::string printfFormat(const std::string& bytes) {
     std::string format;
@@ -84,7 +87,10 @@ void writeReport(std::ostream& out, const std::string& command, const std::strin
         out << "\n";
         out << "      input so far:";
         if (v.typed.empty()) out << " nothing";
-        for (std::size_t i = 0; i < v.typed.size(); ++i) out << (i ? " " : " ") << v.typed[i];
+        // The last lines typed are the ones that led to the difference.
+        const std::size_t first = v.typed.size() > typedShown ? v.typed.size() - typedShown : 0;
+        if (first > 0) out << " (" << first << " lines before)";
+        for (std::size_t i = first; i < v.typed.size(); ++i) out << " " << v.typed[i];
         out << "\n";
         if (v.line > 0) {
             out << "      line " << v.line << " of the transcript:\n";
