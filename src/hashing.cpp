@@ -56,11 +56,16 @@ std::int32_t probeLinear(std::int32_t collisions, std::int32_t M, std::ostream& 
     static const std::string after =
         std::string(text::probeSlope) + std::to_string(a) + std::string(text::probeAfter) + "\n";
 
-    char line[80];
-    char* end = appendText(line, text::probeBefore);
-    end = appendNumber(end, collisions);
+    // The line is made in a buffer of this thread's whose constant start is
+    // written once: one probe can write thousands of lines.
+    struct Line {
+        char text[80];
+        Line() { appendText(text, text::probeBefore); }
+    };
+    thread_local Line line;
+    char* end = appendNumber(line.text + text::probeBefore.size(), collisions);
     end = appendText(end, after);
-    writeLine(out, line, end);
+    writeLine(out, line.text, end);
 
     // Remainders by 0 and by -1 are never divided: the first is undefined and
     // the second traps for the most negative product.
