@@ -88,8 +88,8 @@ std::string signalName(int signal) {
     }
 }
 
-// The line of `text` that holds byte `at`, line end included; `at` may be the
-// end of the text.
+// The line of `text` that starts at `lineStart`, line end included, or as much
+// of it as there is.
 std::string lineAround(const std::string& text, std::size_t lineStart) {
     const std::size_t end = text.find('\n', lineStart);
     return text.substr(lineStart,
@@ -217,11 +217,6 @@ std::string typedLine(const std::string& line) {
 const char* const visibleLegend =
     "(\"$\" is a line end; \\t tab, \\r CR, \\0 a zero byte, \\xNN a byte 0x80 or above or "
     "another control byte; \\\\ \\\" \\$ stand for \\ \" $)";
-
-std::string visible(const std::string& bytes) {
-    std::size_t caret;
-    return shown(bytes, bytes.size(), caret);
-}
 
 const char* outcomeName(Outcome outcome) {
     switch (outcome) {

@@ -17,7 +17,9 @@ const char* outcomeName(Outcome outcome);
 struct Verdict {
     Outcome outcome = Outcome::passed;
     std::size_t line = 0;  // 1-based line of the transcript shown; 0 for none
-    // Both lines in visible form (see visible()), cut around the difference.
+    // Both lines in visible form, cut around the difference: in double quotes,
+    // "$" is a line end; \t, \r, \0 and \xNN (bytes 0x80 and above, other
+    // control bytes) as in C; \\, \" and \$ stand for themselves.
     std::string expected, got;
     std::size_t caret = 0;  // column of the first differing byte in those texts
     std::string hint, note;
@@ -27,8 +29,5 @@ struct Verdict {
 Verdict judge(const Session& session, const Expected& expected, const Run& run,
               const Limits& limits);
 
-// The bytes in a form that shows every invisible one, in double quotes:
-// "$" is a line end; \t, \r, \0 and \xNN (bytes 0x80 and above, other control
-// bytes) as in C; \\, \" and \$ stand for themselves.
-std::string visible(const std::string& bytes);
+// One line that explains the visible form, for reports.
 extern const char* const visibleLegend;
