@@ -2,15 +2,21 @@
 // a pseudo-terminal as its standard input, answers a size and a word, and then
 // the terminal's other side closes, so that its next read fails. That is a
 // read error, not the end of input: status 1 and a message.
+//
+// Linux makes that a read error only for a reader that is already waiting:
+// a read begun after the hang-up sees the end of input. So the other side is
+// closed once the program is seen blocked in its read of standard input.
 // Usage: pty_hangup PROGRAM
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -30,6 +36,28 @@ bool waitFor(int fd, std::string& text, const std::string& wanted, int count) {
         if (got <= 0) return false;
         text.append(buffer, static_cast<std::size_t>(got));
     }
+}
+
+// Waits until `child` sleeps in a read of file descriptor 0, as
+// /proc/PID/syscall shows; where that file cannot be read, until the child
+// sleeps at all, which after its prompt can only be in that read.
+bool waitUntilReading(pid_t child) {
+    const std::string proc = "/proc/" + std::to_string(child);
+    const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+    for (int tries = 0; tries < 10000; ++tries) {
+        std::ifstream calls(proc + "/syscall");
+        std::string line;
+        if (calls && std::getline(calls, line)) {
+            if (line.compare(0, reading.size(), reading) == 0) return true;
+        } else {
+            std::ifstream stat(proc + "/stat");
+            std::getline(stat, line);
+            const std::size_t end = line.rfind(')');
+            if (end != std::string::npos && line.compare(end, 3, ") S") == 0) return true;
+        }
+        usleep(1000);
+    }
+    return false;
 }
 
 }  // namespace
@@ -61,7 +89,7 @@ int main(int argc, char** argv) {
     std::string shown;
     bool ok = waitFor(out[0], shown, "(M): ", 1) && write(terminal, "10\n", 3) == 3 &&
               waitFor(out[0], shown, "insert: ", 1) && write(terminal, "cat\n", 4) == 4 &&
-              waitFor(out[0], shown, "insert: ", 2);
+              waitFor(out[0], shown, "insert: ", 2) && waitUntilReading(child);
     close(terminal);  // the hang-up
     int status = 0;
     waitpid(child, &status, 0);
