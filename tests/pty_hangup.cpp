@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
         message.append(buffer, static_cast<std::size_t>(got));
 
     if (!ok)
-        std::printf("FAIL: the program was not seen waiting for input at its second prompt:\n%s\n", shown.c_str());
+        std::printf("FAIL: the program was not seen waiting for input at its second prompt:\n%s\n",
+                    shown.c_str());
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 1) {
         std::printf("FAIL: wait status %d, expected exit status 1\n", status);
         ok = false;
