@@ -80,7 +80,8 @@ __attribute__((no_sanitize("coverage"))) void checkTranscript(std::string_view o
         if (at > 0 && out[at - 1] != '\n') continue;  // inside a key
         const std::size_t from = at + loadFactor.size();
         const std::string number(out.substr(from, out.find('\n', from) - from));
-        if (std::strtod(number.c_str(), nullptr) > 1) fail("load factor above 1", out.substr(at, 40));
+        if (std::strtod(number.c_str(), nullptr) > 1)
+            fail("load factor above 1", out.substr(at, 40));
     }
 }
 
