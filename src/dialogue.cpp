@@ -4,7 +4,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <limits>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
