@@ -1,7 +1,9 @@
-// The checker's report: one line per session, the explanation of every
-// failure, and the same as JSON for graders.
+// The checker's report: one line per session, one block per distinct
+// mistake, and the same as JSON for graders.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,17 +11,48 @@
 #include "reference.h"
 #include "verdict.h"
 
+struct PageDetail;  // what an HTML page draws of a failed session (html/page_detail.h)
+
 struct SessionResult {
     Session session;
     Verdict verdict;
+    std::shared_ptr<const PageDetail> page;  // only when a page is wanted
 };
 
-// `command` is the candidate's command line and `checker` the checker's own
-// name, both quoted for a shell, for the commands that rerun a session.
-void writeReport(std::ostream& out, const std::string& command, const std::string& checker,
+// What every block of a report needs to know of the run as a whole.
+struct RunContext {
+    std::string command;  // the candidate's command line, quoted for a shell
+    std::string checker;  // the checker's own name, quoted for a shell
+    std::string program;  // the program as the user named it
+    bool sandboxed = false;
+    std::string limits;  // the limits in force, one line
+};
+
+// Failed sessions whose first difference is the same (the same expected and
+// got text there, the same hint) form one block; `sessions` are indices into
+// the results, in order, the first one shown.
+struct Block {
+    std::vector<std::size_t> sessions;
+};
+std::vector<Block> failureBlocks(const std::vector<SessionResult>& results);
+
+// One failed session's explanation: the FAIL line, the input so far, the
+// lines that differ, the hint, the program's standard error and the rerun
+// command; `others` names the sessions with the same difference.
+void writeBlock(std::ostream& out, const SessionResult& result, const RunContext& context,
+                const std::vector<std::string>& others = {});
+
+void writeReport(std::ostream& out, const RunContext& context,
                  const std::vector<SessionResult>& results);
-void writeJson(std::ostream& out, const std::string& program,
+void writeJson(std::ostream& out, const RunContext& context,
                const std::vector<SessionResult>& results);
+// The JSON object of one run's results, without a line end, for class.json.
+std::string jsonResults(const RunContext& context, const std::vector<SessionResult>& results);
+
+// The command that reruns one session: its input piped into the program.
+std::string rerunCommand(const Session& session, const RunContext& context);
 
 // `word` quoted for a POSIX shell.
 std::string shellQuoted(const std::string& word);
+// `text` as a JSON string; bytes above 0x7F as \u0080 to \u00ff, one each.
+std::string jsonString(const std::string& text);

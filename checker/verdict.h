@@ -23,7 +23,26 @@ struct Verdict {
     std::string expected, got;
     std::size_t caret = 0;  // column of the first differing byte in those texts
     std::string hint, note;
-    std::vector<std::string> typed;  // the input lines written before the end
+    // The hint's stable id (signed_remainder, load_factor_double, ...); empty
+    // with no hint. Ids and their meanings: hintIds() in hints.h.
+    std::string hintId;
+    // Where the first difference is: banner, prompt, hash_line,
+    // collision_line, probe_trace, listing, load_factor, end_of_output; empty
+    // for a session that passed.
+    std::string lineKind;
+    std::vector<std::string> typed;  // the input lines written before the end, in visible form
+    std::vector<std::string> typedRaw;  // the same lines as they were written
+    // The raw lines at the difference (line ends kept), and the 0-based byte
+    // column of the first difference in them.
+    std::string expectedLine, gotLine;
+    std::size_t column = 0;
+    // The first 4 KiB of the program's standard error, and whether more was cut.
+    std::string errors;
+    bool errorsCut = false;
+    // The failure shows only when input is typed line by line: the same input
+    // given at once gives the right transcript.
+    bool onlyWhenTyped = false;
+    double cpuSeconds = 0, wallSeconds = 0;
 };
 
 Verdict judge(const Session& session, const Expected& expected, const Run& run,
