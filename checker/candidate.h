@@ -9,35 +9,63 @@
 #include <vector>
 
 #include "reference.h"
+#include "sandbox/sandbox.h"
 
 struct Program {
     std::string path;               // resolved: holds a '/'
     std::vector<std::string> argv;  // argv[0] is the name the user gave
+    // What a sandboxed run must see of the host, read-only: the program
+    // itself and, for a script, its source.
+    std::vector<std::string> files;
 };
 
 struct Limits {
-    double seconds = 5;                      // wall time of one run
+    double seconds = 5;                      // CPU time of one run, user and system
     std::uint64_t memoryBytes = 2ULL << 30;  // address space; 0 for none
     double graceSeconds = 0.5;               // after the judged part ends
+    // Runs in a sandbox with these settings; none when null.
+    const sandbox::Settings* sandbox = nullptr;
+    // Wall time of one run: against programs that sleep.
+    double wallSeconds() const { return 3 * seconds + 1; }
 };
 
 struct Run {
     bool started = false;
     int startError = 0;         // errno of a failed start
-    std::string got;            // what the candidate wrote, as far as it is kept
+    // What the candidate wrote, as far as it is kept, from byte `gotStart` on:
+    // the bytes before it matched the reference and are not kept twice.
+    std::string got;
+    std::size_t gotStart = 0;
     std::uint64_t written = 0;  // every byte it wrote
     std::size_t linesSent = 0;
     bool differs = false;
     std::size_t differsAt = 0;  // first byte that differs from the reference
     bool timedOut = false;
+    bool cpuLimit = false;         // the limit reached was CPU time, not wall time
     bool waitingForInput = false;  // asleep when the time limit came
+    // Seen waiting in a read of its input while its output was short of the
+    // reference's next read: how much it had written then. The rest of the
+    // input was then given at once and closed, and `differs`, `judgedDone`
+    // and the rest tell how the transcript went on.
+    bool waitedForInput = false;
+    std::size_t waitedAt = 0;
     bool outputCapped = false;
     bool judgedDone = false;      // every judged byte matched
     bool stoppedInGrace = false;  // still running when the grace after that ran out
     bool ended = false;           // the candidate's own process ended by itself
     int exitStatus = -1;
     int signal = 0;  // the signal that ended it, 0 if none
+    std::string errors;      // the first bytes of its standard error
+    bool errorsCut = false;  // and there was more
+    double cpuSeconds = 0, wallSeconds = 0;
 };
+
+// The candidate's bytes from `from` up to `to` (or its end): the part that
+// matched the reference is read from there.
+std::string gotText(const Expected& expected, const Run& run, std::size_t from,
+                    std::size_t to = std::string::npos);
+// How many bytes of the candidate's output are known.
+std::size_t gotSize(const Run& run);
 
 // Finds PROGRAM as a shell would (a name without '/' on PATH); empty when it
 // is not an executable file.
