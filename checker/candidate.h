@@ -32,6 +32,7 @@ struct Limits {
 struct Run {
     bool started = false;
     int startError = 0;         // errno of a failed start
+    std::string startMessage;   // what went wrong, where errno does not say it
     // What the candidate wrote, as far as it is kept, from byte `gotStart` on:
     // the bytes before it matched the reference and are not kept twice.
     std::string got;

@@ -2,6 +2,8 @@
 // a battery of sessions and explains where its transcript first departs from
 // the reference dialogue.
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -14,8 +16,12 @@
 #include <vector>
 
 #include "candidate.h"
+#include "check.h"
+#include "hints.h"
+#include "html/html_report.h"
 #include "reference.h"
 #include "report.h"
+#include "sandbox/sandbox.h"
 #include "sessions.h"
 #include "verdict.h"
 
@@ -28,7 +34,8 @@ const char* const usage =
     "typing each input line only once its output shows the prompt the reference\n"
     "shows, and compares its standard output byte for byte with the reference\n"
     "dialogue's. Reports the first difference of every failed session, the input\n"
-    "that led to it, and a hint where it matches a classic mistake.\n"
+    "that led to it, and a hint where it is exactly what a classic mistake prints.\n"
+    "Sessions with the same difference form one block.\n"
     "\n"
     "What the exercise leaves open is not judged unless --strict is given: what a\n"
     "program does after its input ends (exit status included), with sizes that are\n"
@@ -39,19 +46,28 @@ const char* const usage =
     "  --sessions DIR      also run every DIR/*.in, after the built-in sessions\n"
     "  --strict            judge the whole transcript and the exit status, as this\n"
     "                      project's own program behaves where the exercise is open\n"
-    "  --time-limit SECS   wall time of one run (default 5)\n"
+    "  --long              also run the session of a nearly full probe chain in a\n"
+    "                      table of 10,001 buckets (a 350 MB transcript: about a\n"
+    "                      minute and 500 MB of memory)\n"
+    "  --time-limit SECS   CPU time of one run (default 5); wall time is limited to\n"
+    "                      three times that plus one second\n"
     "  --memory-limit MIB  address space of one run (default 2048; 0 for none)\n"
+    "  --sandbox           run the program in a sandbox (bubblewrap): no network,\n"
+    "                      no files of the host but its own, no processes left over\n"
+    "  --no-sandbox        run it with your own rights (the default for one program)\n"
     "  --json FILE         also write the results as JSON to FILE\n"
+    "  --html FILE         also write the results as an HTML page to FILE\n"
     "  -j N                run N sessions at a time (default 1); the report's order\n"
     "                      does not depend on N\n"
     "  --input-of NAME     write the input of the built-in session NAME and exit\n"
+    "  --hints             list the hint ids and what each means, and exit\n"
     "  --help, --version\n"
     "\n"
     "outcomes: passed, wrong_output, time_limit, crashed, output_limit\n"
     "exit status: 0 every session passed, 1 a session failed, 2 a usage error or a\n"
     "PROGRAM that cannot be started\n"
     "\n"
-    "This is no sandbox: PROGRAM runs with your rights. Check only programs you trust.\n";
+    "Without --sandbox, PROGRAM runs with your rights: check only programs you trust.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "hashtable-check: " << message << "\n(see hashtable-check --help)\n";
@@ -65,15 +81,67 @@ bool parseNumber(const std::string& text, double& value) {
     return !text.empty() && *end == '\0' && errno == 0 && value > 0 && value < 1e6;
 }
 
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Why `name` cannot be started, with what the user may have meant.
+std::string cannotStart(const std::string& name) {
+    std::string why = "cannot start " + name + ": not an executable file";
+    struct stat info;
+    if (endsWith(name, ".py")) {
+        why += "; a Python program runs as: hashtable-check -- python3 " + shellQuoted(name);
+    } else if (name.find('/') == std::string::npos && stat(name.c_str(), &info) == 0 &&
+               S_ISREG(info.st_mode) && access(name.c_str(), X_OK) == 0) {
+        why += " on PATH; did you mean ./" + name + "?";
+    }
+    return why;
+}
+
+// Whether `file` can be written, before any session runs; it is left empty.
+bool writable(const std::string& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    return static_cast<bool>(out);
+}
+
+// Runs every session on `jobs` threads; results are stored by index, so
+// their order does not depend on the number of threads. False, with the
+// errno in `startError`, when the program could not be started.
+bool runAll(const Program& program, const std::vector<Session>& sessions, bool strict,
+            const CheckOptions& options, unsigned jobs, std::vector<SessionResult>& results,
+            int& startError) {
+    results.assign(sessions.size(), {});
+    std::vector<int> errors(sessions.size(), 0);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < sessions.size();) {
+            const Expected expected = expectedFor(sessions[i], strict);
+            if (!checkSession(program, sessions[i], expected, options, results[i], errors[i]))
+                next = sessions.size();
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned j = 1; j < std::min<std::size_t>(jobs, sessions.size()); ++j)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers) worker.join();
+    for (int error : errors) {
+        if (error != 0) return startError = error, false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // A candidate that leaves early must not end the checker with it.
     signal(SIGPIPE, SIG_IGN);
 
-    bool strict = false;
-    std::string sessionsDir, jsonFile;
-    Limits limits;
+    bool strict = false, longSession = false, sandboxed = false;
+    std::string sessionsDir, jsonFile, htmlFile;
+    CheckOptions options;
+    sandbox::Settings sandboxSettings;
     unsigned jobs = 1;
     int at = 1;
     for (; at < argc; ++at) {
@@ -94,9 +162,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--version") {
             std::cout << "hashtable-check " HASHTABLE_VERSION "\n";
             return 0;
+        } else if (arg == "--hints") {
+            for (const HintId& hint : hintIds()) std::cout << hint.id << "  " << hint.meaning << "\n";
+            return 0;
         } else if (arg == "--input-of") {
             if (!value(text)) return usageError("--input-of needs a session name");
-            for (const Session& session : builtInSessions(true)) {
+            for (const Session& session : builtInSessions(true, true)) {
                 if (session.name == text) {
                     std::cout << session.input;
                     return std::cout.flush() ? 0 : 2;
@@ -105,19 +176,28 @@ int main(int argc, char** argv) {
             return usageError("no built-in session is named " + text);
         } else if (arg == "--strict") {
             strict = true;
+        } else if (arg == "--long") {
+            longSession = true;
+        } else if (arg == "--sandbox") {
+            sandboxed = true;
+        } else if (arg == "--no-sandbox") {
+            sandboxed = false;
         } else if (arg == "--sessions") {
             if (!value(sessionsDir)) return usageError("--sessions needs a folder");
         } else if (arg == "--json") {
             if (!value(jsonFile)) return usageError("--json needs a file name");
+        } else if (arg == "--html") {
+            if (!value(htmlFile)) return usageError("--html needs a file name");
         } else if (arg == "--time-limit") {
             if (!value(text) || !parseNumber(text, number))
                 return usageError("--time-limit needs a number of seconds above 0");
-            limits.seconds = number;
+            options.limits.seconds = number;
         } else if (arg == "--memory-limit") {
             if (!value(text) || (text != "0" && !parseNumber(text, number))) {
                 return usageError("--memory-limit needs a number of MiB, or 0 for none");
             }
-            limits.memoryBytes = text == "0" ? 0 : static_cast<std::uint64_t>(number * 1048576);
+            options.limits.memoryBytes =
+                text == "0" ? 0 : static_cast<std::uint64_t>(number * 1048576);
         } else if (arg == "-j") {
             if (!value(text) || !parseNumber(text, number) ||
                 number != static_cast<unsigned>(number) || number > 256) {
@@ -136,55 +216,63 @@ int main(int argc, char** argv) {
     program.path = resolveProgram(argv[at]);
     for (int i = at; i < argc; ++i) program.argv.push_back(argv[i]);
     if (program.path.empty()) {
-        std::cerr << "hashtable-check: cannot start " << argv[at] << ": not an executable file\n";
+        std::cerr << "hashtable-check: " << cannotStart(argv[at]) << "\n";
         return 2;
     }
-    std::string command;
+    RunContext context;
     for (const std::string& arg : program.argv)
-        command += (command.empty() ? "" : " ") + shellQuoted(arg);
+        context.command += (context.command.empty() ? "" : " ") + shellQuoted(arg);
+    context.checker = shellQuoted(argv[0]);
+    context.program = argv[at];
 
-    std::vector<Session> sessions = builtInSessions(strict);
+    std::vector<Session> sessions = builtInSessions(strict, longSession);
     if (!sessionsDir.empty()) {
         std::string error;
         if (!sessionsFrom(sessionsDir, sessions, error)) return usageError(error);
     }
-
-    std::vector<SessionResult> results(sessions.size());
-    std::vector<int> startErrors(sessions.size(), 0);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < sessions.size();) {
-            const Expected expected = expectedFor(sessions[i], strict);
-            const Run run = runCandidate(program, expected, limits);
-            if (!run.started) {
-                startErrors[i] = run.startError ? run.startError : EINVAL;
-                next = sessions.size();
-                continue;
-            }
-            results[i] = {sessions[i], judge(sessions[i], expected, run, limits)};
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned j = 1; j < std::min<std::size_t>(jobs, sessions.size()); ++j)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers) worker.join();
-    for (int error : startErrors) {
-        if (error != 0) {
-            std::cerr << "hashtable-check: cannot start " << argv[at] << ": "
-                      << std::strerror(error) << "\n";
+    for (const std::string& file : {jsonFile, htmlFile}) {
+        if (!file.empty() && !writable(file)) {
+            std::cerr << "hashtable-check: cannot write " << file << "\n";
             return 2;
         }
     }
+    if (sandboxed) {
+        std::string why;
+        if (!sandbox::available(why)) {
+            std::cerr << "hashtable-check: cannot make a sandbox: " << why << "\n";
+            return 2;
+        }
+        options.limits.sandbox = &sandboxSettings;
+        context.sandboxed = true;
+        context.limits = sandbox::describe(sandboxSettings);
+    }
+    options.pages = !htmlFile.empty();
 
-    writeReport(std::cout, command, shellQuoted(argv[0]), results);
+    std::vector<SessionResult> results;
+    int startError = 0;
+    if (!runAll(program, sessions, strict, options, jobs, results, startError)) {
+        std::cerr << "hashtable-check: cannot start " << argv[at] << ": "
+                  << std::strerror(startError) << "\n";
+        return 2;
+    }
+
+    writeReport(std::cout, context, results);
     std::cout.flush();
     if (!jsonFile.empty()) {
-        std::ofstream json(jsonFile, std::ios::binary);
-        writeJson(json, argv[at], results);
+        std::ofstream json(jsonFile, std::ios::binary | std::ios::trunc);
+        writeJson(json, context, results);
         json.close();
         if (!json) {
             std::cerr << "hashtable-check: cannot write " << jsonFile << "\n";
+            return 2;
+        }
+    }
+    if (!htmlFile.empty()) {
+        std::ofstream html(htmlFile, std::ios::binary | std::ios::trunc);
+        writeRunPage(html, context, results);
+        html.close();
+        if (!html) {
+            std::cerr << "hashtable-check: cannot write " << htmlFile << "\n";
             return 2;
         }
     }

@@ -10,20 +10,34 @@
 
 namespace {
 
-// Collects what the dialogue writes.
+// Collects what the dialogue writes, or with `counting` only counts it.
 class Capture : public std::streambuf {
    public:
+    explicit Capture(bool counting) : counting_(counting) {}
     std::string text;
+    std::size_t size() const { return counting_ ? counted_ : text.size(); }
 
    protected:
     int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) text += traits_type::to_char_type(c);
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            if (counting_)
+                ++counted_;
+            else
+                text += traits_type::to_char_type(c);
+        }
         return traits_type::not_eof(c);
     }
     std::streamsize xsputn(const char* data, std::streamsize size) override {
-        text.append(data, static_cast<std::size_t>(size));
+        if (counting_)
+            counted_ += static_cast<std::size_t>(size);
+        else
+            text.append(data, static_cast<std::size_t>(size));
         return size;
     }
+
+   private:
+    bool counting_;
+    std::size_t counted_ = 0;
 };
 
 // Hands the dialogue one input line at a time and notes how much it had
@@ -36,11 +50,11 @@ class LineByLine : public std::streambuf {
    protected:
     int_type underflow() override {
         if (next_ == lines_.size()) {
-            if (!atEnd_) expected_.endOfInput = out_.text.size();
+            if (!atEnd_) expected_.endOfInput = out_.size();
             atEnd_ = true;
             return traits_type::eof();
         }
-        expected_.gates.push_back(out_.text.size());
+        expected_.gates.push_back(out_.size());
         std::string& line = current_;
         line = lines_[next_++];
         setg(line.data(), line.data(), line.data() + line.size());
@@ -97,16 +111,27 @@ std::vector<std::string> splitLines(const std::string& input) {
 }  // namespace
 
 Expected expectedFor(const Session& session, bool strict) {
+    // Run once to count the transcript, then again to keep it in a string of
+    // just that size: a transcript of hundreds of MB is then held once, not
+    // in a string that doubles as it grows.
+    std::size_t size = 0;
     Expected expected;
-    expected.strict = strict;
-    expected.lines = splitLines(session.input);
-    Capture out;
-    LineByLine input(expected.lines, out, expected);
-    RefusalWatch err(expected);
-    std::istream in(&input);
-    std::ostream outStream(&out), errStream(&err);
-    expected.status = runDialogue(in, outStream, errStream);
-    expected.out = std::move(out.text);
+    for (const bool counting : {true, false}) {
+        expected = Expected();
+        expected.strict = strict;
+        expected.lines = splitLines(session.input);
+        Capture out(counting);
+        out.text.reserve(size);
+        LineByLine input(expected.lines, out, expected);
+        RefusalWatch err(expected);
+        std::istream in(&input);
+        std::ostream outStream(&out), errStream(&err);
+        expected.status = runDialogue(in, outStream, errStream);
+        size = out.size();
+        expected.out = std::move(out.text);
+        expected.refused = err.refused;
+        expected.refusedAt = err.refusedAt;
+    }
 
     expected.judged = expected.out.size();
     if (!strict) {
@@ -114,7 +139,8 @@ Expected expectedFor(const Session& session, bool strict) {
         // prompt line; what a program does there is its own choice, and so is
         // what it does with a refused size.
         expected.judged = expected.out.size() - 1;
-        if (err.refused && err.refusedAt < expected.judged) expected.judged = err.refusedAt;
+        if (expected.refused && expected.refusedAt < expected.judged)
+            expected.judged = expected.refusedAt;
         const std::string boundLine = std::string(text::probeBoundReached) + "\n";
         for (std::size_t at = expected.out.find("\n" + boundLine); at < expected.judged;
              at = expected.out.find("\n" + boundLine, at + 1)) {

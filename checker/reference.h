@@ -27,6 +27,10 @@ struct Expected {
     // the run there.
     std::vector<std::size_t> probeBoundEnds;
     bool strict = false;
+    // The first size the reference refused: how much it had written when it
+    // read the line that holds it.
+    bool refused = false;
+    std::size_t refusedAt = 0;
 };
 
 // Runs the reference dialogue in-process on the session's input.

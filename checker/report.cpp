@@ -1,12 +1,17 @@
 #include "report.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <sstream>
+#include <tuple>
 
 namespace {
 
-// How many of the lines typed before a difference the report shows.
-const std::size_t typedShown = 8;
+// How many of the lines typed before a difference the report shows, and how
+// many sessions a block names.
+const std::size_t typedShown = 8, othersNamed = 20;
 
 // A printf format that writes `bytes` exactly, quoted for a shell.
 std::string printfFormat(const std::string& bytes) {
@@ -36,6 +41,12 @@ std::string rerunInput(const Session& session, const std::string& checker) {
     return checker + " --input-of " + session.name;
 }
 
+std::string jsonOrNull(const std::string& text) {
+    return text.empty() ? "null" : jsonString(text);
+}
+
+}  // namespace
+
 std::string jsonString(const std::string& text) {
     std::string json = "\"";
     for (unsigned char c : text) {
@@ -52,12 +63,6 @@ std::string jsonString(const std::string& text) {
     return json + "\"";
 }
 
-std::string jsonOrNull(const std::string& text) {
-    return text.empty() ? "null" : jsonString(text);
-}
-
-}  // namespace
-
 std::string shellQuoted(const std::string& word) {
     bool plain = !word.empty();
     for (char c : word)
@@ -69,11 +74,83 @@ std::string shellQuoted(const std::string& word) {
     return quoted + "'";
 }
 
-void writeReport(std::ostream& out, const std::string& command, const std::string& checker,
+std::string rerunCommand(const Session& session, const RunContext& context) {
+    return rerunInput(session, context.checker) + " | " + context.command;
+}
+
+std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
+    std::vector<Block> blocks;
+    std::map<std::tuple<Outcome, std::string, std::string, std::string>, std::size_t> seen;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Verdict& v = results[i].verdict;
+        if (v.outcome == Outcome::passed) continue;
+        const auto key = std::make_tuple(v.outcome, v.expected, v.got, v.hintId);
+        const auto found = seen.find(key);
+        if (found != seen.end()) {
+            blocks[found->second].sessions.push_back(i);
+            continue;
+        }
+        seen.emplace(key, blocks.size());
+        blocks.push_back({{i}});
+    }
+    return blocks;
+}
+
+void writeBlock(std::ostream& out, const SessionResult& result, const RunContext& context,
+                const std::vector<std::string>& others) {
+    const Verdict& v = result.verdict;
+    out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome);
+    if (!v.note.empty()) out << " (" << v.note << ")";
+    out << "\n";
+    out << "      input so far:";
+    if (v.typed.empty()) out << " nothing";
+    // The last lines typed are the ones that led to the difference.
+    const std::size_t first = v.typed.size() > typedShown ? v.typed.size() - typedShown : 0;
+    if (first > 0) out << " (" << first << " lines before)";
+    for (std::size_t i = first; i < v.typed.size(); ++i) out << " " << v.typed[i];
+    out << "\n";
+    if (v.line > 0) {
+        out << "      line " << v.line << " of the transcript:\n";
+        out << "        expected: " << v.expected << "\n";
+        out << "        got:      " << v.got << "\n";
+        out << "                  " << std::string(v.caret, ' ') << "^\n";
+    }
+    if (!v.hint.empty()) out << "      hint (" << v.hintId << "): " << v.hint << "\n";
+    if (!v.errors.empty()) {
+        out << "      standard error" << (v.errorsCut ? " (its first 4 KiB)" : "") << ":\n";
+        std::istringstream lines(v.errors);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string shown = visible(line);
+            out << "        | " << shown.substr(1, shown.size() - 2) << "\n";
+        }
+    }
+    out << "      rerun: " << rerunCommand(result.session, context) << "\n";
+    if (v.onlyWhenTyped) {
+        out << "      (this pipe gives all the input at once, and then the transcript is right: "
+               "the failure shows only when input is typed line by line)\n";
+    }
+    if (!others.empty()) {
+        out << "      the same difference in " << others.size() << " more session"
+            << (others.size() == 1 ? "" : "s") << ":";
+        for (std::size_t i = 0; i < others.size() && i < othersNamed; ++i)
+            out << (i ? ", " : " ") << others[i];
+        if (others.size() > othersNamed) out << ", ...";
+        out << "\n";
+    }
+}
+
+void writeReport(std::ostream& out, const RunContext& context,
                  const std::vector<SessionResult>& results) {
+    const std::vector<Block> blocks = failureBlocks(results);
+    // For each failed session: its block, and whether it leads it.
+    std::vector<std::size_t> blockOf(results.size(), blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (std::size_t i : blocks[b].sessions) blockOf[i] = b;
+    }
     std::size_t passed = 0;
-    bool legendShown = false;
-    for (const SessionResult& result : results) {
+    bool linesShown = false;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const SessionResult& result = results[i];
         const Verdict& v = result.verdict;
         if (v.outcome == Outcome::passed) {
             ++passed;
@@ -82,43 +159,78 @@ void writeReport(std::ostream& out, const std::string& command, const std::strin
             out << "\n";
             continue;
         }
-        out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome);
-        if (!v.note.empty()) out << " (" << v.note << ")";
-        out << "\n";
-        out << "      input so far:";
-        if (v.typed.empty()) out << " nothing";
-        // The last lines typed are the ones that led to the difference.
-        const std::size_t first = v.typed.size() > typedShown ? v.typed.size() - typedShown : 0;
-        if (first > 0) out << " (" << first << " lines before)";
-        for (std::size_t i = first; i < v.typed.size(); ++i) out << " " << v.typed[i];
-        out << "\n";
-        if (v.line > 0) {
-            out << "      line " << v.line << " of the transcript:\n";
-            out << "        expected: " << v.expected << "\n";
-            out << "        got:      " << v.got << "\n";
-            out << "                  " << std::string(v.caret, ' ') << "^\n";
-            if (!legendShown) out << "        " << visibleLegend << "\n";
-            legendShown = true;
+        const Block& block = blocks[blockOf[i]];
+        if (block.sessions.front() != i) {
+            out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome)
+                << " (the same difference as " << results[block.sessions.front()].session.name
+                << ")\n";
+            continue;
         }
-        if (!v.hint.empty()) out << "      hint: " << v.hint << "\n";
-        out << "      rerun: " << rerunInput(result.session, checker) << " | " << command << "\n";
+        std::vector<std::string> others;
+        for (std::size_t k = 1; k < block.sessions.size(); ++k)
+            others.push_back(results[block.sessions[k]].session.name);
+        writeBlock(out, result, context, others);
+        linesShown = linesShown || v.line > 0;
     }
+    if (context.sandboxed) out << "sandboxed: " << context.limits << "\n";
+    if (linesShown) out << visibleLegend << "\n";
     out << passed << " passed, " << results.size() - passed << " failed\n";
 }
 
-void writeJson(std::ostream& out, const std::string& program,
-               const std::vector<SessionResult>& results) {
+namespace {
+
+std::string jsonNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string jsonSession(const SessionResult& result, const RunContext& context) {
+    const Verdict& v = result.verdict;
+    const bool failed = v.outcome != Outcome::passed;
+    std::string input = "[";
+    for (std::size_t i = 0; i < v.typedRaw.size(); ++i)
+        input += (i ? ", " : "") + jsonString(v.typedRaw[i]);
+    input += "]";
+    std::ostringstream out;
+    out << "{\"name\": " << jsonString(result.session.name) << ", \"outcome\": \""
+        << outcomeName(v.outcome)
+        << "\", \"line\": " << (v.line > 0 ? std::to_string(v.line) : "null")
+        << ", \"column\": " << (v.line > 0 ? std::to_string(v.column) : "null")
+        << ", \"line_kind\": " << jsonOrNull(v.lineKind)
+        << ", \"expected\": " << jsonOrNull(v.expected) << ", \"got\": " << jsonOrNull(v.got)
+        << ", \"expected_line\": " << (v.line > 0 ? jsonString(v.expectedLine) : "null")
+        << ", \"got_line\": " << (v.line > 0 ? jsonString(v.gotLine) : "null")
+        << ", \"hint_id\": " << jsonOrNull(v.hintId) << ", \"hint\": " << jsonOrNull(v.hint)
+        << ", \"note\": " << jsonOrNull(v.note) << ", \"input\": " << (failed ? input : "null")
+        << ", \"rerun\": "
+        << (failed ? jsonString(rerunCommand(result.session, context)) : "null")
+        << ", \"only_when_typed\": " << (v.onlyWhenTyped ? "true" : "false")
+        << ", \"stderr\": " << (failed ? jsonString(v.errors) : "null")
+        << ", \"stderr_cut\": " << (v.errorsCut ? "true" : "false")
+        << ", \"cpu_seconds\": " << jsonNumber(v.cpuSeconds)
+        << ", \"wall_seconds\": " << jsonNumber(v.wallSeconds) << "}";
+    return out.str();
+}
+
+}  // namespace
+
+std::string jsonResults(const RunContext& context, const std::vector<SessionResult>& results) {
     std::size_t passed = 0;
     for (const SessionResult& result : results) passed += result.verdict.outcome == Outcome::passed;
-    out << "{\"program\": " << jsonString(program) << ", \"passed\": " << passed
-        << ", \"failed\": " << results.size() - passed << ", \"sessions\": [";
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const Verdict& v = results[i].verdict;
-        out << (i ? ", " : "") << "{\"name\": " << jsonString(results[i].session.name)
-            << ", \"outcome\": \"" << outcomeName(v.outcome)
-            << "\", \"line\": " << (v.line > 0 ? std::to_string(v.line) : "null")
-            << ", \"expected\": " << jsonOrNull(v.expected) << ", \"got\": " << jsonOrNull(v.got)
-            << ", \"hint\": " << jsonOrNull(v.hint) << ", \"note\": " << jsonOrNull(v.note) << "}";
-    }
-    out << "]}\n";
+    std::string json = "{\"checker_version\": \"" HASHTABLE_VERSION "\", \"program\": " +
+                       jsonString(context.program) +
+                       ", \"sandboxed\": " + (context.sandboxed ? "true" : "false") +
+                       ", \"limits\": " + jsonString(context.limits) +
+                       ", \"passed\": " + std::to_string(passed) +
+                       ", \"failed\": " + std::to_string(results.size() - passed) +
+                       ", \"sessions\": [";
+    for (std::size_t i = 0; i < results.size(); ++i)
+        json += (i ? ", " : "") + jsonSession(results[i], context);
+    return json + "]}";
+}
+
+void writeJson(std::ostream& out, const RunContext& context,
+               const std::vector<SessionResult>& results) {
+    out << jsonResults(context, results) << "\n";
 }

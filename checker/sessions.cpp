@@ -1,6 +1,7 @@
 #include "sessions.h"
 
 #include <dirent.h>
+#include <hashtable/hashing.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,9 +24,36 @@ std::string randomWords(int count) {
     return words + "\n";
 }
 
+// A table of 10,001 buckets, 5 not dividing it, whose probe chain from bucket
+// 0 is taken but for the bucket of the 9,999th probe; then a word of home
+// bucket 0. Its probing ends at the bound, since the bucket of the last probe
+// is never examined: a program that examines it stores the word there.
+std::string nearlyFullChain() {
+    const std::int32_t M = 10001;
+    // One word of three letters or digits for every bucket.
+    const std::string letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::vector<std::string> wordFor(M);
+    for (char a : letters)
+        for (char b : letters)
+            for (char c : letters) {
+                const std::string word = {a, b, c};
+                std::string& slot = wordFor[static_cast<std::size_t>(hashtable::myHash(word, M))];
+                if (slot.empty()) slot = word;
+            }
+    std::string input = std::to_string(M) + "\n" + wordFor[0] + "\n";
+    for (std::int64_t k = 1; k <= 9998; ++k) input += wordFor[static_cast<std::size_t>(5 * k % M)] + "\n";
+    // Another word of home bucket 0.
+    for (char a : letters) {
+        const std::string word = {a, a, a, a};
+        if (hashtable::myHash(word, M) == 0) return input + word + "\n";
+    }
+    return input + wordFor[0] + "\n";
+}
+
 }  // namespace
 
-std::vector<Session> builtInSessions(bool strict) {
+std::vector<Session> builtInSessions(bool strict, bool longSessions) {
     struct Battery {
         const char* name;
         std::string input;
@@ -50,12 +78,16 @@ std::vector<Session> builtInSessions(bool strict) {
         {"long_word",
          "13\n" + std::string(3000, 'w') + "\nshort\n" + std::string(3000, 'w') + "\n"},
         {"random_session_2003_buckets", "2003\n" + randomWords(300)},
+        // A word refused at the bound is not counted: the load factor after
+        // dog is 0.3. Ending the run at the bound is also right.
+        {"word_after_the_probe_bound", "10\ncat\nact\nhello\ndog\n"},
     };
     if (strict) {
         battery.push_back({"refused_sizes", "ten\n0\n-4\n99999999999\n3 cat\n"});
         battery.push_back({"end_of_input_without_final_newline", "5\ncat\nact"});
         battery.push_back({"probe_bound_then_more_words", "5\ncat\nact\ndog\nbird\n"});
     }
+    if (longSessions) battery.push_back({"nearly_full_probe_chain", nearlyFullChain()});
     std::vector<Session> sessions;
     for (Battery& session : battery)
         sessions.push_back({session.name, std::move(session.input), ""});

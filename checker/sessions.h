@@ -7,8 +7,9 @@
 #include "reference.h"
 
 // The built-in battery, each session named after the behaviour it shows. In
-// strict mode it also holds sessions whose outcome the exercise leaves open.
-std::vector<Session> builtInSessions(bool strict);
+// strict mode it also holds sessions whose outcome the exercise leaves open;
+// `longSessions` adds the session of hundreds of MB.
+std::vector<Session> builtInSessions(bool strict, bool longSessions = false);
 
 // Every DIR/*.in, by name, each a session named after its file. False, with
 // `error` set, when the folder or a file cannot be read.

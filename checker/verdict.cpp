@@ -1,13 +1,13 @@
 #include "verdict.h"
 
-#include <cmath>
+#include <algorithm>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
+#include <cstdio>
 #include <sstream>
+#include <string_view>
 
-#include "dialogue_model.h"
 #include "dialogue_text.h"
+#include "hints.h"
 
 namespace {
 
@@ -40,19 +40,27 @@ std::string token(unsigned char c) {
     return std::string(1, static_cast<char>(c));
 }
 
-// Renders `line` around byte `at`; `caret` receives the column of that byte.
-std::string shown(const std::string& line, std::size_t at, std::size_t& caret) {
-    std::size_t from = 0, to = line.size();
-    if (line.size() > shownBefore + shownAfter) {
-        from = at > shownBefore ? at - shownBefore : 0;
-        to = std::min(line.size(), at + shownAfter);
-    }
-    std::string text = from > 0 ? "...\"" : "\"";
-    for (std::size_t i = from; i < to; ++i) {
+// The window of a line that is shown: all of it when short, else the bytes
+// around `at`.
+struct Window {
+    std::size_t from, to;
+};
+Window windowAround(std::size_t length, std::size_t at) {
+    if (length <= shownBefore + shownAfter) return {0, length};
+    const std::size_t from = at > shownBefore ? at - shownBefore : 0;
+    return {from, std::min(length, at + shownAfter)};
+}
+
+// Renders `line` in the window; `caret` receives the column of byte `at`.
+std::string shown(const std::string& line, Window window, std::size_t at, std::size_t& caret) {
+    const std::size_t to = std::min(window.to, line.size());
+    std::string text = window.from > 0 ? "...\"" : "\"";
+    caret = std::string::npos;
+    for (std::size_t i = window.from; i < to; ++i) {
         if (i == at) caret = text.size();
         text += token(static_cast<unsigned char>(line[i]));
     }
-    if (at >= to) caret = text.size();
+    if (caret == std::string::npos) caret = text.size();
     text += to < line.size() ? "\"..." : "\"";
     return text;
 }
@@ -88,6 +96,13 @@ std::string signalName(int signal) {
     }
 }
 
+std::string typedLine(const std::string& line) {
+    std::string text = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+    if (text.size() > 40)
+        text = text.substr(0, 30) + "... (" + std::to_string(text.size()) + " bytes)";
+    return visible(text);
+}
+
 // The line of `text` that starts at `lineStart`, line end included, or as much
 // of it as there is.
 std::string lineAround(const std::string& text, std::size_t lineStart) {
@@ -96,123 +111,23 @@ std::string lineAround(const std::string& text, std::size_t lineStart) {
                        end == std::string::npos ? std::string::npos : end + 1 - lineStart);
 }
 
-bool startsWith(const std::string& text, std::string_view prefix) {
-    return text.compare(0, prefix.size(), prefix.data(), prefix.size()) == 0;
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
 }
 
-// What each classic mistake would have printed, checked against the line
-// that differs; empty when none of them explains it.
-std::string hintFor(const Session& session, const Expected& expected, const Run& run,
-                    std::size_t at, std::size_t lineStart) {
-    const std::string& out = expected.out;
-    const std::string& got = run.got;
-    const std::string want = lineAround(out, lineStart);
-    const std::string have = lineAround(got, lineStart);
-    const bool haveWhole = !have.empty() && have.back() == '\n';
-
-    // "probing after collision N with WORD = 5..." with another word.
-    if (startsWith(want, text::probeBefore) && haveWhole) {
-        const std::size_t with = have.find(" with ");
-        const std::size_t equals = have.find(" = ", with == std::string::npos ? 0 : with);
-        if (with != std::string::npos && equals != std::string::npos &&
-            have.substr(0, with) + std::string(text::probeSlope) + have.substr(equals + 3) ==
-                want) {
-            return "the trace line says \"" + have.substr(with + 6, equals - with - 6) +
-                   "\" where the exercise spells it \"slobe\": \"probing after collision N with "
-                   "slobe = 5...\"";
-        }
-    }
-    // The listing without the separator after its last key.
-    const std::string lastSeparator = std::string(text::keySeparator) + "\n";
-    if (want.size() >= lastSeparator.size() && haveWhole &&
-        want.compare(want.size() - lastSeparator.size(), lastSeparator.size(), lastSeparator) ==
-            0 &&
-        (have == want.substr(0, want.size() - lastSeparator.size()) + "\n" ||
-         have == want.substr(0, want.size() - 2) + "\n")) {
-        return "every key of the listing is followed by \", \", the last one too (and so is "
-               "every empty bucket)";
-    }
-    // The load factor in another notation.
-    if (startsWith(want, text::loadFactor) && startsWith(have, text::loadFactor) && haveWhole) {
-        const std::string number =
-            have.substr(text::loadFactor.size(), have.size() - 1 - text::loadFactor.size());
-        char* end = nullptr;
-        const double value = std::strtod(number.c_str(), &end);
-        const double reference = std::strtod(want.c_str() + text::loadFactor.size(), nullptr);
-        if (!number.empty() && *end == '\0' &&
-            std::fabs(value - reference) <= 5e-7 + 1e-5 * reference) {
-            const bool scientific = number.find_first_of("eE") != std::string::npos;
-            return std::string("the load factor is written in ") +
-                   (scientific ? "scientific" : "fixed") +
-                   " notation; the exercise uses the stream's default notation, at most 6 "
-                   "significant digits without trailing zeros (0.1, 0.333333, 1, 1e-05)";
-        }
-    }
-    // The same run by a program with one of the classic arithmetic mistakes,
-    // as far as this output goes.
-    struct Mistake {
-        model::Mistakes mistakes;
-        const char* hint;
-    };
-    const Mistake mistakes[] = {
-        {{true, false, false},
-         "this is the bucket of a signed remainder: myHash must divide the fold value as an "
-         "unsigned 32-bit number (fold % (unsigned) M), so that a fold with its top bit set "
-         "still gives a bucket from 0 to M - 1"},
-        {{false, true, false},
-         "this is the bucket of bytes taken as unsigned: each byte is read as a signed char and "
-         "widened with its sign (0xFF adds 0xFFFFFFFF), which changes the fold of bytes 0x80 and "
-         "above"},
-        {{false, false, true},
-         "this is where probes measured from the previous probe would put the word: every probe "
-         "is measured from the home bucket, the k-th one examines (home + (5 * k mod M)) mod M"},
-    };
-    const std::size_t shownEnd = lineStart + have.size();
-    for (const Mistake& mistake : mistakes) {
-        std::istringstream in(session.input);
-        std::ostringstream variant;
-        model::modelDialogue(in, variant, std::numeric_limits<std::int32_t>::max(),
-                             mistake.mistakes);
-        const std::string text = variant.str();
-        if (at < got.size() && text.size() >= shownEnd &&
-            text.compare(0, shownEnd, got, 0, shownEnd) == 0) {
-            return mistake.hint;
-        }
-    }
-    // A line end too few or too many.
-    if (at < out.size() && out[at] == '\n' && (at >= got.size() || got[at] != '\n') &&
-        got.compare(at, shownEnd - at, out, at + 1, shownEnd - at) == 0) {
-        return at + 1 == out.size() || at >= got.size()
-                   ? "the line ends here in the reference, but this output has no line end here"
-                   : "a line end is missing here: the reference ends the line and goes on on "
-                     "the next one";
-    }
-    // An extra one: what follows it goes on as the reference does, or the
-    // program waits for input right after it.
-    const std::size_t after = at + 1, rest = std::min(got.size() - std::min(got.size(), after),
-                                                      out.size() - std::min(out.size(), at));
-    const bool goesOn =
-        got.size() > after ? got.compare(after, rest, out, at, rest) == 0 : !run.ended;
-    if (at < got.size() && got[at] == '\n' && (at >= out.size() || out[at] != '\n') && goesOn) {
-        const std::string before = out.substr(lineStart, at - lineStart);
-        if (before.size() >= 2 && before.compare(before.size() - 2, 2, ": ") == 0) {
-            return "an extra line end after the prompt: a prompt ends with \": \" and no line end, "
-                   "so that the answer is typed on the same line";
-        }
-        return "an extra line end: the reference goes on on the same line here";
-    }
-    return "";
-}
-
-std::string typedLine(const std::string& line) {
-    std::string text = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
-    if (text.size() > 40)
-        text = text.substr(0, 30) + "... (" + std::to_string(text.size()) + " bytes)";
-    std::size_t caret;
-    return shown(text, text.size(), caret);
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10 ? "%.1f" : "%.0f", value);
+    return text;
 }
 
 }  // namespace
+
+std::string visible(const std::string& bytes) {
+    std::string text = "\"";
+    for (unsigned char c : bytes) text += token(c);
+    return text + "\"";
+}
 
 const char* const visibleLegend =
     "(\"$\" is a line end; \\t tab, \\r CR, \\0 a zero byte, \\xNN a byte 0x80 or above or "
@@ -234,22 +149,72 @@ const char* outcomeName(Outcome outcome) {
     return "";
 }
 
+
+const char* lineKindAt(const std::string& transcript, std::size_t at) {
+    if (at >= transcript.size()) return "end_of_output";
+    const std::size_t lineStart = at == 0 ? 0 : transcript.rfind('\n', at - 1) + 1;
+    std::string_view line(transcript.data() + lineStart, transcript.size() - lineStart);
+    if (lineStart == 0) return "banner";
+    // A prompt's answer is not echoed, so what the program writes next stands
+    // on the prompt's line.
+    for (std::string_view prompt : {text::sizePrompt, text::keyPrompt.substr(1)}) {
+        if (startsWith(line, prompt)) {
+            if (at - lineStart < prompt.size()) return "prompt";
+            line.remove_prefix(prompt.size());
+        }
+    }
+    if (line.empty() || line[0] == '\n' || startsWith(line, text::sizeAccepted)) return "prompt";
+    if (startsWith(line, text::hashedTo)) return "hash_line";
+    if (startsWith(line, text::collision)) return "collision_line";
+    if (startsWith(line, text::probeBefore) || startsWith(line, text::probeBoundReached))
+        return "probe_trace";
+    if (startsWith(line, text::loadFactor)) return "load_factor";
+    return "listing";
+}
+
 Verdict judge(const Session& session, const Expected& expected, const Run& run,
               const Limits& limits) {
     Verdict verdict;
-    for (std::size_t i = 0; i < run.linesSent; ++i)
+    verdict.errors = run.errors;
+    verdict.errorsCut = run.errorsCut;
+    verdict.cpuSeconds = run.cpuSeconds;
+    verdict.wallSeconds = run.wallSeconds;
+    // Where the program waited, only the lines typed before count as typed.
+    std::size_t typed = run.linesSent;
+    if (run.waitedForInput) {
+        typed = 0;
+        while (typed < expected.gates.size() && expected.gates[typed] <= run.waitedAt) ++typed;
+        typed = std::min(typed, run.linesSent);
+    }
+    for (std::size_t i = 0; i < typed; ++i) {
         verdict.typed.push_back(typedLine(expected.lines[i]));
+        verdict.typedRaw.push_back(expected.lines[i]);
+    }
 
-    auto showLineAt = [&](std::size_t at) {
+    // Shows the line of byte `at`, the candidate's as far as `known`.
+    auto showLineAt = [&](std::size_t at, std::size_t known) {
         const std::size_t lineStart = at == 0 ? 0 : expected.out.rfind('\n', at - 1) + 1;
         std::size_t lines = 1;
         for (std::size_t i = 0; i < lineStart; ++i) lines += expected.out[i] == '\n';
         verdict.line = lines;
-        verdict.expected =
-            shown(lineAround(expected.out, lineStart), at - lineStart, verdict.caret);
+        verdict.lineKind = lineKindAt(expected.out, at);
+        verdict.expectedLine = lineAround(expected.out, lineStart);
+        verdict.gotLine = lineAround(gotText(expected, run, lineStart, known), 0);
+        verdict.column = at - lineStart;
+        // The same window for both lines, so that the caret stands in both.
+        const Window window = windowAround(
+            std::max(verdict.expectedLine.size(), verdict.gotLine.size()), verdict.column);
+        verdict.expected = shown(verdict.expectedLine, window, verdict.column, verdict.caret);
         std::size_t caret;
-        verdict.got = shown(lineAround(run.got, lineStart), at - lineStart, caret);
+        verdict.got = shown(verdict.gotLine, window, verdict.column, caret);
         return lineStart;
+    };
+    auto lineStartOf = [&](std::size_t at) {
+        return at == 0 ? 0 : expected.out.rfind('\n', at - 1) + 1;
+    };
+    auto useHint = [&](const Hint& hint) {
+        verdict.hintId = hint.id;
+        verdict.hint = hint.text;
     };
     auto ending = [&](const std::string& when) {
         if (run.signal != 0) return "killed by " + signalName(run.signal) + " " + when;
@@ -258,10 +223,45 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
         return std::string();
     };
 
+    if (run.waitedForInput) {
+        // It waits where the reference first writes more: that is the
+        // difference, whatever it does with its input given at once.
+        verdict.outcome = Outcome::wrongOutput;
+        const std::size_t at = run.waitedAt;
+        showLineAt(at, at);
+        std::size_t gate = expected.out.size();
+        for (std::size_t g : expected.gates) {
+            if (g > at) {
+                gate = g;
+                break;
+            }
+        }
+        if (gate == expected.out.size() && expected.endOfInput > at) gate = expected.endOfInput;
+        std::string missing = expected.out.substr(at, gate - at);
+        std::string shownMissing = visible(missing.substr(0, 60));
+        if (missing.size() > 60) shownMissing += "...";
+        verdict.note = "waits for input here, while the reference first writes " + shownMissing;
+        const bool right = run.judgedDone || (expected.strict && !run.differs && run.ended &&
+                                              gotSize(run) == expected.out.size() &&
+                                              run.signal == 0 && run.exitStatus == expected.status);
+        if (right) {
+            useHint(notFlushedHint());
+            verdict.onlyWhenTyped = true;
+        } else if (run.differs) {
+            useHint(hintFor(session, expected, run, run.differsAt, lineStartOf(run.differsAt)));
+            std::size_t lines = 1;
+            for (std::size_t i = 0; i < lineStartOf(run.differsAt); ++i)
+                lines += expected.out[i] == '\n';
+            verdict.note += "; with the rest of its input at once, its transcript first differs "
+                            "in line " +
+                            std::to_string(lines);
+        }
+        return verdict;
+    }
     if (run.differs) {
         verdict.outcome = Outcome::wrongOutput;
-        const std::size_t lineStart = showLineAt(run.differsAt);
-        verdict.hint = hintFor(session, expected, run, run.differsAt, lineStart);
+        const std::size_t lineStart = showLineAt(run.differsAt, gotSize(run));
+        useHint(hintFor(session, expected, run, run.differsAt, lineStart));
         if (run.differsAt >= expected.out.size())
             verdict.note = "output goes on after the reference's end";
         return verdict;
@@ -289,21 +289,16 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
         verdict.note = "more than " + std::to_string(outputCap(expected)) + " bytes of output";
         return verdict;
     }
-    const std::size_t at = run.got.size();
+    const std::size_t at = gotSize(run);
     if (run.timedOut) {
         verdict.outcome = Outcome::timeLimit;
-        showLineAt(at);
-        const std::size_t nextGate = run.linesSent < expected.gates.size()
-                                         ? expected.gates[run.linesSent]
-                                         : expected.endOfInput;
-        std::ostringstream note;
-        note << "no end within " << limits.seconds << " s";
-        verdict.note = note.str();
-        if (run.waitingForInput && at < nextGate) {
-            verdict.hint =
-                "the program waits for input, but its prompt is not on its output yet: flush "
-                "standard output before every read (std::flush or std::endl; fflush(stdout) "
-                "after printf), since output to a pipe is not written before the buffer fills";
+        showLineAt(at, at);
+        if (run.cpuLimit) {
+            verdict.note = seconds(limits.seconds) + " s of CPU: a loop that does not end";
+        } else {
+            verdict.note = seconds(run.cpuSeconds) + " s of CPU in " +
+                           seconds(limits.wallSeconds()) + " s of waiting";
+            if (run.waitingForInput) verdict.note += " (asleep, but not in a read of its input)";
         }
         return verdict;
     }
@@ -323,7 +318,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
             return verdict;
         }
     }
-    const std::size_t lineStart = showLineAt(at);
+    const std::size_t lineStart = showLineAt(at, at);
     if (run.signal != 0) {
         verdict.outcome = Outcome::crashed;
         verdict.note = "killed by " + signalName(run.signal);
@@ -331,6 +326,6 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
     }
     verdict.outcome = Outcome::wrongOutput;
     verdict.note = "the output ends early (exit status " + std::to_string(run.exitStatus) + ")";
-    verdict.hint = hintFor(session, expected, run, at, lineStart);
+    useHint(hintFor(session, expected, run, at, lineStart));
     return verdict;
 }

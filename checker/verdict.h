@@ -48,5 +48,13 @@ struct Verdict {
 Verdict judge(const Session& session, const Expected& expected, const Run& run,
               const Limits& limits);
 
+// `bytes` in the visible form, in double quotes.
+std::string visible(const std::string& bytes);
+
+// Where byte `at` of a reference transcript is: banner, prompt, hash_line,
+// collision_line, probe_trace, listing, load_factor, or end_of_output past
+// its end.
+const char* lineKindAt(const std::string& transcript, std::size_t at);
+
 // One line that explains the visible form, for reports.
 extern const char* const visibleLegend;

@@ -1,0 +1,69 @@
+#include "process_watch.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The fields of /proc/PID/stat after the command name, which may hold
+// spaces and parentheses itself; empty when the process is gone.
+std::string statFields(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() ? "" : text.substr(close + 2);
+}
+
+char stateOf(pid_t pid) {
+    const std::string fields = statFields(pid);
+    return fields.empty() ? '\0' : fields[0];
+}
+
+// 1 when it sleeps in read(0, ...), 0 when it does something else, -1 when
+// the file cannot be read.
+int readsInput(pid_t pid) {
+    std::ifstream calls("/proc/" + std::to_string(pid) + "/syscall");
+    std::string line;
+    if (!calls || !std::getline(calls, line) || line.empty()) return -1;
+    static const std::string reading = std::to_string(SYS_read) + " 0x0 ";
+    return line.compare(0, reading.size(), reading) == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool waitsForInput(const std::vector<pid_t>& processes) {
+    bool reading = false;
+    for (pid_t pid : processes) {
+        const char state = stateOf(pid);
+        if (state == 'R' || state == 'D') return false;
+        if (state != 'S') continue;  // gone, stopped or a zombie
+        const int calls = readsInput(pid);
+        reading = reading || calls != 0;
+    }
+    return reading;
+}
+
+bool allAsleep(const std::vector<pid_t>& processes) {
+    for (pid_t pid : processes) {
+        if (stateOf(pid) != 'S') return false;
+    }
+    return !processes.empty();
+}
+
+double cpuSecondsOf(pid_t pid) {
+    std::istringstream fields(statFields(pid));
+    // After the state: ppid pgrp session tty_nr tpgid flags minflt cminflt
+    // majflt cmajflt, then utime stime cutime cstime.
+    std::string skip;
+    for (int i = 0; i < 11 && fields >> skip; ++i) {
+    }
+    long long utime = 0, stime = 0, cutime = 0, cstime = 0;
+    if (!(fields >> utime >> stime >> cutime >> cstime)) return 0;
+    return static_cast<double>(utime + stime + cutime + cstime) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
+}
