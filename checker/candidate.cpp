@@ -4,17 +4,17 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -111,7 +111,9 @@ std::uint64_t outputCap(const Expected& expected) {
     return 4 * static_cast<std::uint64_t>(expected.out.size()) + (64 << 10);
 }
 
-std::size_t gotSize(const Run& run) { return run.gotStart + run.got.size(); }
+std::size_t gotSize(const Run& run) {
+    return run.gotStart + run.got.size();
+}
 
 std::string gotText(const Expected& expected, const Run& run, std::size_t from, std::size_t to) {
     to = std::min(to, gotSize(run));
@@ -270,8 +272,8 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
             }
         }
         if (run.differs) {
-            const std::size_t room = keptAfterDifference -
-                                     std::min(keptAfterDifference, gotSize(run) - run.differsAt);
+            const std::size_t room =
+                keptAfterDifference - std::min(keptAfterDifference, gotSize(run) - run.differsAt);
             run.got.append(data + i, std::min(size - i, room));
             if (run.got.find('\n') != std::string::npos) {
                 // The line that differs is whole: a moment more tells whether

@@ -31,8 +31,8 @@ struct Limits {
 
 struct Run {
     bool started = false;
-    int startError = 0;         // errno of a failed start
-    std::string startMessage;   // what went wrong, where errno does not say it
+    int startError = 0;        // errno of a failed start
+    std::string startMessage;  // what went wrong, where errno does not say it
     // What the candidate wrote, as far as it is kept, from byte `gotStart` on:
     // the bytes before it matched the reference and are not kept twice.
     std::string got;
@@ -55,7 +55,7 @@ struct Run {
     bool stoppedInGrace = false;  // still running when the grace after that ran out
     bool ended = false;           // the candidate's own process ended by itself
     int exitStatus = -1;
-    int signal = 0;  // the signal that ended it, 0 if none
+    int signal = 0;          // the signal that ended it, 0 if none
     std::string errors;      // the first bytes of its standard error
     bool errorsCut = false;  // and there was more
     double cpuSeconds = 0, wallSeconds = 0;

@@ -23,8 +23,8 @@ const HintId ids[] = {
     {"probe_bound_late", "the probing stops one probe late: 10,000 probe lines"},
     {"abort_on_stderr", "the abort line is written to standard error"},
     {"duplicate_skipped", "a word that is already in the table is skipped"},
-    {"key_whole_line", "a key is read as a whole line: several words on a line are one key"},
     {"size_whole_line", "the size is read as a whole line: the words on the size line are lost"},
+    {"key_whole_line", "a key is read as a whole line: several words on a line are one key"},
     {"listing_skips_free", "the listing leaves out the free buckets"},
     {"load_factor_double", "the load factor is divided in double precision, not single"},
     {"load_factor_integer", "the load factor is an integer division"},
@@ -128,11 +128,11 @@ const std::vector<Variant>& variants() {
              ""},
             {"duplicate_skipped", with([](model::Mistakes& m) { m.duplicateSkipped = 2; }), false,
              ""},
-            {"key_whole_line", with([](model::Mistakes& m) { m.keyWholeLine = 1; }), false, ""},
-            {"key_whole_line", with([](model::Mistakes& m) { m.keyWholeLine = 2; }), false, ""},
             {"size_whole_line", with([](model::Mistakes& m) { m.sizeWholeLine = true; }), false,
              "the size is read as a whole line, so the words typed after it on its line are lost: "
              "read it as a number (cin >> M) and leave the rest of the line for the key words"},
+            {"key_whole_line", with([](model::Mistakes& m) { m.keyWholeLine = 1; }), false, ""},
+            {"key_whole_line", with([](model::Mistakes& m) { m.keyWholeLine = 2; }), false, ""},
             {"listing_skips_free", with([](model::Mistakes& m) { m.listingSkipsFree = true; }),
              false,
              "the listing leaves out the free buckets: it shows every bucket from 0 to M - 1, an "
@@ -144,8 +144,9 @@ const std::vector<Variant>& variants() {
              with([](model::Mistakes& m) { m.loadFactor = LoadFactor::integer; }), false,
              std::string("this is an integer division (used / M with two integers); ") +
                  loadFactorRule},
-            {"load_factor_fixed", with([](model::Mistakes& m) { m.loadFactor = LoadFactor::fixed; }),
-             false, std::string("the load factor is written in fixed notation; ") + loadFactorRule},
+            {"load_factor_fixed",
+             with([](model::Mistakes& m) { m.loadFactor = LoadFactor::fixed; }), false,
+             std::string("the load factor is written in fixed notation; ") + loadFactorRule},
             {"load_factor_scientific",
              with([](model::Mistakes& m) { m.loadFactor = LoadFactor::scientific; }), false,
              std::string("the load factor is written in scientific notation; ") + loadFactorRule},
@@ -158,12 +159,14 @@ const std::vector<Variant>& variants() {
                             "the load factor is written with " + std::to_string(digits) +
                                 " significant digits (setprecision); " + loadFactorRule});
         }
-        list.push_back({"crlf_line_ends", {}, true,
+        list.push_back({"crlf_line_ends",
+                        {},
+                        true,
                         "every line ends with CR LF (\\r\\n): the exercise ends lines with LF "
                         "(\\n) alone; write \"\\n\", and a file made on Windows may need its line "
                         "ends converted"});
-        list.push_back({"abort_on_stderr", with([](model::Mistakes& m) { m.abortElsewhere = true; }),
-                        false, ""});
+        list.push_back({"abort_on_stderr",
+                        with([](model::Mistakes& m) { m.abortElsewhere = true; }), false, ""});
         const std::string stepOne =
             "the probes step by 1 from the home bucket; the exercise's probe offset is 5 * k mod "
             "M for the k-th probe";
@@ -260,6 +263,13 @@ Hint hintFor(const Session& session, const Expected& expected, const Run& run, s
     const std::string abortLine = std::string(text::probeBoundReached) + "\n";
     const bool abortOnErrors = startsWith(want, abortLine) &&
                                run.errors.find(text::probeBoundReached) != std::string::npos;
+    auto matches = [&](const Variant& variant) {
+        Matcher matcher(expected, run, shownEnd, variant.crlf);
+        std::ostream sink(&matcher);
+        std::istringstream in(session.input);
+        model::modelDialogue(in, sink, std::numeric_limits<std::int32_t>::max(), variant.mistakes);
+        return matcher.matched();
+    };
     for (const Variant& variant : variants()) {
         const std::string id = variant.id;
         if (startsWith(id, "load_factor_") && !loadFactorLine) continue;
@@ -269,11 +279,20 @@ Hint hintFor(const Session& session, const Expected& expected, const Run& run, s
             if (at == known && run.ended) return {variant.id, variant.text};
         }
         if (at >= known) continue;
-        Matcher matcher(expected, run, shownEnd, variant.crlf);
-        std::ostream sink(&matcher);
-        std::istringstream in(session.input);
-        model::modelDialogue(in, sink, std::numeric_limits<std::int32_t>::max(), variant.mistakes);
-        if (matcher.matched()) return {variant.id, variant.text};
+        if (!matches(variant)) continue;
+        if (id != "load_factor_digits") return {variant.id, variant.text};
+        // Several precisions may print the same text: name them all.
+        std::vector<int> digits;
+        for (const Variant& other : variants()) {
+            if (other.id == id && matches(other)) digits.push_back(other.mistakes.loadFactorDigits);
+        }
+        std::string count;
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            count += i == 0 ? "" : i + 1 == digits.size() ? " or " : ", ";
+            count += std::to_string(digits[i]);
+        }
+        return {variant.id, "the load factor is written with " + count +
+                                " significant digits (setprecision); " + loadFactorRule};
     }
     // A line end too few or too many.
     auto gotAt = [&](std::size_t i) { return gotText(expected, run, i, i + 1); };
@@ -292,9 +311,9 @@ Hint hintFor(const Session& session, const Expected& expected, const Run& run, s
         const std::size_t after = at + 1;
         const std::size_t rest =
             std::min(known - std::min(known, after), out.size() - std::min(out.size(), at));
-        const bool goesOn = known > after
-                                ? gotText(expected, run, after, after + rest) == out.substr(at, rest)
-                                : !run.ended;
+        const bool goesOn =
+            known > after ? gotText(expected, run, after, after + rest) == out.substr(at, rest)
+                          : !run.ended;
         if (goesOn) {
             const std::string before = out.substr(lineStart, at - lineStart);
             if (endsWith(before, ": ")) {
@@ -302,7 +321,8 @@ Hint hintFor(const Session& session, const Expected& expected, const Run& run, s
                         "an extra line end after the prompt: a prompt ends with \": \" and no "
                         "line end, so that the answer is typed on the same line"};
             }
-            return {"line_end_extra", "an extra line end: the reference goes on on the same line here"};
+            return {"line_end_extra",
+                    "an extra line end: the reference goes on on the same line here"};
         }
     }
     return {};

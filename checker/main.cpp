@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
             std::cout << "hashtable-check " HASHTABLE_VERSION "\n";
             return 0;
         } else if (arg == "--hints") {
-            for (const HintId& hint : hintIds()) std::cout << hint.id << "  " << hint.meaning << "\n";
+            for (const HintId& hint : hintIds())
+                std::cout << hint.id << "  " << hint.meaning << "\n";
             return 0;
         } else if (arg == "--input-of") {
             if (!value(text)) return usageError("--input-of needs a session name");

@@ -14,7 +14,8 @@ namespace {
 // spaces and parentheses itself; empty when the process is gone.
 std::string statFields(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? "" : text.substr(close + 2);
 }

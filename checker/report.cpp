@@ -41,6 +41,21 @@ std::string rerunInput(const Session& session, const std::string& checker) {
     return checker + " --input-of " + session.name;
 }
 
+// A line of the program's own text: printable bytes as they are, the others
+// in the visible form.
+std::string plain(const std::string& line) {
+    std::string text;
+    for (unsigned char c : line) {
+        if (c >= 0x20 && c < 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            const std::string shown = visible(std::string(1, static_cast<char>(c)));
+            text += shown.substr(1, shown.size() - 2);
+        }
+    }
+    return text;
+}
+
 std::string jsonOrNull(const std::string& text) {
     return text.empty() ? "null" : jsonString(text);
 }
@@ -119,10 +134,8 @@ void writeBlock(std::ostream& out, const SessionResult& result, const RunContext
     if (!v.errors.empty()) {
         out << "      standard error" << (v.errorsCut ? " (its first 4 KiB)" : "") << ":\n";
         std::istringstream lines(v.errors);
-        for (std::string line; std::getline(lines, line);) {
-            const std::string shown = visible(line);
-            out << "        | " << shown.substr(1, shown.size() - 2) << "\n";
-        }
+        for (std::string line; std::getline(lines, line);)
+            out << "        | " << plain(line) << "\n";
     }
     out << "      rerun: " << rerunCommand(result.session, context) << "\n";
     if (v.onlyWhenTyped) {
@@ -203,8 +216,7 @@ std::string jsonSession(const SessionResult& result, const RunContext& context) 
         << ", \"got_line\": " << (v.line > 0 ? jsonString(v.gotLine) : "null")
         << ", \"hint_id\": " << jsonOrNull(v.hintId) << ", \"hint\": " << jsonOrNull(v.hint)
         << ", \"note\": " << jsonOrNull(v.note) << ", \"input\": " << (failed ? input : "null")
-        << ", \"rerun\": "
-        << (failed ? jsonString(rerunCommand(result.session, context)) : "null")
+        << ", \"rerun\": " << (failed ? jsonString(rerunCommand(result.session, context)) : "null")
         << ", \"only_when_typed\": " << (v.onlyWhenTyped ? "true" : "false")
         << ", \"stderr\": " << (failed ? jsonString(v.errors) : "null")
         << ", \"stderr_cut\": " << (v.errorsCut ? "true" : "false")
@@ -218,13 +230,11 @@ std::string jsonSession(const SessionResult& result, const RunContext& context) 
 std::string jsonResults(const RunContext& context, const std::vector<SessionResult>& results) {
     std::size_t passed = 0;
     for (const SessionResult& result : results) passed += result.verdict.outcome == Outcome::passed;
-    std::string json = "{\"checker_version\": \"" HASHTABLE_VERSION "\", \"program\": " +
-                       jsonString(context.program) +
-                       ", \"sandboxed\": " + (context.sandboxed ? "true" : "false") +
-                       ", \"limits\": " + jsonString(context.limits) +
-                       ", \"passed\": " + std::to_string(passed) +
-                       ", \"failed\": " + std::to_string(results.size() - passed) +
-                       ", \"sessions\": [";
+    std::string json =
+        "{\"checker_version\": \"" HASHTABLE_VERSION "\", \"program\": " +
+        jsonString(context.program) + ", \"sandboxed\": " + (context.sandboxed ? "true" : "false") +
+        ", \"limits\": " + jsonString(context.limits) + ", \"passed\": " + std::to_string(passed) +
+        ", \"failed\": " + std::to_string(results.size() - passed) + ", \"sessions\": [";
     for (std::size_t i = 0; i < results.size(); ++i)
         json += (i ? ", " : "") + jsonSession(results[i], context);
     return json + "]}";

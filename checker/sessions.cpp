@@ -31,8 +31,7 @@ std::string randomWords(int count) {
 std::string nearlyFullChain() {
     const std::int32_t M = 10001;
     // One word of three letters or digits for every bucket.
-    const std::string letters =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     std::vector<std::string> wordFor(M);
     for (char a : letters)
         for (char b : letters)
@@ -42,7 +41,8 @@ std::string nearlyFullChain() {
                 if (slot.empty()) slot = word;
             }
     std::string input = std::to_string(M) + "\n" + wordFor[0] + "\n";
-    for (std::int64_t k = 1; k <= 9998; ++k) input += wordFor[static_cast<std::size_t>(5 * k % M)] + "\n";
+    for (std::int64_t k = 1; k <= 9998; ++k)
+        input += wordFor[static_cast<std::size_t>(5 * k % M)] + "\n";
     // Another word of home bucket 0.
     for (char a : letters) {
         const std::string word = {a, a, a, a};

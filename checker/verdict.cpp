@@ -149,7 +149,6 @@ const char* outcomeName(Outcome outcome) {
     return "";
 }
 
-
 const char* lineKindAt(const std::string& transcript, std::size_t at) {
     if (at >= transcript.size()) return "end_of_output";
     const std::size_t lineStart = at == 0 ? 0 : transcript.rfind('\n', at - 1) + 1;
@@ -252,9 +251,10 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
             std::size_t lines = 1;
             for (std::size_t i = 0; i < lineStartOf(run.differsAt); ++i)
                 lines += expected.out[i] == '\n';
-            verdict.note += "; with the rest of its input at once, its transcript first differs "
-                            "in line " +
-                            std::to_string(lines);
+            verdict.note +=
+                "; with the rest of its input at once, its transcript first differs "
+                "in line " +
+                std::to_string(lines);
         }
         return verdict;
     }

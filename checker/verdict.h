@@ -30,7 +30,7 @@ struct Verdict {
     // collision_line, probe_trace, listing, load_factor, end_of_output; empty
     // for a session that passed.
     std::string lineKind;
-    std::vector<std::string> typed;  // the input lines written before the end, in visible form
+    std::vector<std::string> typed;     // the input lines written before the end, in visible form
     std::vector<std::string> typedRaw;  // the same lines as they were written
     // The raw lines at the difference (line ends kept), and the 0-based byte
     // column of the first difference in them.

@@ -18,13 +18,15 @@
 namespace model {
 
 struct Mistakes {
-    bool signedRemainder = false;    // bucket = fold as signed % M
-    bool unsignedBytes = false;      // bytes 0x80..0xFF taken as 128..255
-    bool probeFromPrevious = false;  // each probe measured from the one before
-    int probeStep = 5;               // buckets a probe steps on from the home bucket
-    int traceSlope = 5;              // the slope the trace line shows
-    int probeBound = 10000;          // the count of collisions that ends probing
-    bool abortElsewhere = false;     // the abort line is not on this output
+    bool signedRemainder = false;     // bucket = fold as signed % M
+    bool unsignedBytes = false;       // bytes 0x80..0xFF taken as 128..255
+    bool probeFromPrevious = false;   // each probe measured from the one before
+    int probeStep = 5;                // buckets a probe steps on from the home bucket
+    int traceSlope = 5;               // the slope the trace line shows
+    int probeBound = 10000;           // the count of collisions that ends probing
+    bool abortElsewhere = false;      // the abort line is not on this output
+    std::ostream* abortTo = nullptr;  // but here, if set
+    bool countsRefused = false;       // a word refused at the bound is counted as stored
     // A word already in the table: 1 skipped at once, 2 after its hash line.
     int duplicateSkipped = 0;
     // Keys read with getline: 1 after the size line was skipped, 2 with what
@@ -197,8 +199,9 @@ inline int modelDialogue(std::istream& in, std::ostream& out,
             }
             if (!out) return 1;
             if (target < 0) {
-                if (!mistakes.abortElsewhere)
-                    out << "Abort infinite loop in hash table" << std::endl;
+                std::ostream* abort = mistakes.abortElsewhere ? mistakes.abortTo : &out;
+                if (abort != nullptr) *abort << "Abort infinite loop in hash table" << std::endl;
+                if (mistakes.countsRefused) ++bucketsUsed;
                 continue;
             }
         }

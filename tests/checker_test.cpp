@@ -6,6 +6,7 @@
 
 #include "candidate.h"
 #include "reference.h"
+#include "report.h"
 #include "sessions.h"
 #include "verdict.h"
 
@@ -29,37 +30,65 @@ Limits defaultLimits() {
 
 Verdict check(const std::string& mode, const Session& session, bool strict,
               Limits limits = defaultLimits()) {
-    Program program{STUDENT_PROGRAM, {"student", mode}};
+    Program program{STUDENT_PROGRAM, {"student", mode}, {}};
     const Expected expected = expectedFor(session, strict);
     const Run run = runCandidate(program, expected, limits);
     EXPECT_TRUE(run.started);
     return judge(session, expected, run, limits);
 }
 
+// Each mistake is reported at its first difference, with its hint where there
+// is one for it, and no other hint.
 TEST(Checker, namesEachMistake) {
     struct Case {
         const char* mode;
         const char* session;
         Outcome outcome;
-        const char* hint;  // a part of the hint; "" for none
+        const char* hint;  // the hint id; "" for none
         std::size_t line;
     };
     const Case cases[] = {
         {"right", "chains_of_probes_in_seven_buckets", Outcome::passed, "", 0},
-        {"signed-remainder", "fold_with_top_bit_set", Outcome::wrongOutput, "signed remainder", 4},
-        {"unsigned-bytes", "bytes_above_0x7f", Outcome::wrongOutput, "bytes taken as unsigned", 4},
+        {"signed-remainder", "fold_with_top_bit_set", Outcome::wrongOutput, "signed_remainder", 4},
+        {"unsigned-bytes", "bytes_above_0x7f", Outcome::wrongOutput, "unsigned_bytes", 4},
         {"probe-from-previous", "chains_of_probes_in_seven_buckets", Outcome::wrongOutput,
-         "measured from the previous probe", 18},
-        {"slope", "worked_example_cat_act", Outcome::wrongOutput, "says \"slope\"", 10},
-        {"no-last-separator", "worked_example_cat_act", Outcome::wrongOutput, "the last one too",
+         "probe_from_previous", 18},
+        {"probe-step-one", "worked_example_cat_act", Outcome::wrongOutput, "probe_step_one", 11},
+        {"probe-bound-early", "slope_cycles_into_the_probe_bound", Outcome::wrongOutput,
+         "probe_bound_early", 10018},
+        {"probe-bound-late", "slope_cycles_into_the_probe_bound", Outcome::wrongOutput,
+         "probe_bound_late", 10019},
+        {"abort-on-stderr", "slope_cycles_into_the_probe_bound", Outcome::wrongOutput,
+         "abort_on_stderr", 10019},
+        {"duplicate-skipped", "word_entered_twice", Outcome::wrongOutput, "duplicate_skipped", 9},
+        {"key-whole-line", "several_words_on_one_line", Outcome::wrongOutput, "key_whole_line", 4},
+        {"size-whole-line", "words_on_the_size_line", Outcome::wrongOutput, "size_whole_line", 4},
+        {"listing-skips-free", "worked_example_cat_act", Outcome::wrongOutput, "listing_skips_free",
          5},
-        {"fixed-load-factor", "worked_example_cat_act", Outcome::wrongOutput, "fixed notation", 6},
+        {"slope", "worked_example_cat_act", Outcome::wrongOutput, "slope_spelling", 10},
+        {"no-last-separator", "worked_example_cat_act", Outcome::wrongOutput, "no_last_separator",
+         5},
+        {"fixed-load-factor", "worked_example_cat_act", Outcome::wrongOutput, "load_factor_fixed",
+         6},
         {"scientific-load-factor", "load_factor_in_exponent_form", Outcome::wrongOutput,
-         "scientific notation", 6},
+         "load_factor_scientific", 6},
+        {"double-load-factor", "random_session_2003_buckets", Outcome::wrongOutput,
+         "load_factor_double", 364},
+        {"integer-load-factor", "worked_example_cat_act", Outcome::wrongOutput,
+         "load_factor_integer", 6},
+        {"ten-digit-load-factor", "worked_example_cat_act", Outcome::wrongOutput,
+         "load_factor_digits", 6},
+        // Close to the right value is not what any mistake prints.
+        {"near-miss-load-factor", "worked_example_cat_act", Outcome::wrongOutput, "", 6},
+        {"crlf", "worked_example_cat_act", Outcome::wrongOutput, "crlf_line_ends", 1},
         {"newline-after-prompt", "worked_example_cat_act", Outcome::wrongOutput,
-         "extra line end after the prompt", 2},
-        {"missing-line-end", "worked_example_cat_act", Outcome::wrongOutput, "line end is missing",
-         4},
+         "newline_after_prompt", 2},
+        {"missing-line-end", "worked_example_cat_act", Outcome::wrongOutput, "line_end_missing", 4},
+        // Waiting for input where the reference writes first.
+        {"prompt-typo", "worked_example_cat_act", Outcome::wrongOutput, "", 4},
+        {"reads-all-first", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed",
+         1},
+        {"unflushed", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed", 1},
         {"crash", "worked_example_cat_act", Outcome::crashed, "", 8},
         {"flood", "worked_example_cat_act", Outcome::wrongOutput, "", 1},
         {"closes-input", "worked_example_cat_act", Outcome::wrongOutput, "", 2},
@@ -68,10 +97,8 @@ TEST(Checker, namesEachMistake) {
         SCOPED_TRACE(std::string(c.mode) + " on " + c.session);
         const Verdict verdict = check(c.mode, builtIn(c.session), false);
         EXPECT_STREQ(outcomeName(verdict.outcome), outcomeName(c.outcome)) << verdict.note;
-        if (*c.hint)
-            EXPECT_NE(verdict.hint.find(c.hint), std::string::npos) << verdict.hint;
-        else
-            EXPECT_EQ(verdict.hint, "");
+        EXPECT_EQ(verdict.hintId, c.hint) << verdict.hint;
+        EXPECT_EQ(verdict.hint.empty(), verdict.hintId.empty());
         EXPECT_EQ(verdict.line, c.line);
     }
 }
@@ -81,16 +108,78 @@ TEST(Checker, crashNamesTheSignal) {
     EXPECT_EQ(verdict.note, "killed by SIGSEGV");
 }
 
+// A program that waits for input where the reference first writes more is
+// judged at once, at the first missing byte, with the text it owes; given the
+// rest at once, a right transcript shows that only the typing reveals it.
+TEST(Checker, judgesAWaitForInputAtOnce) {
+    const Session session = builtIn("worked_example_cat_act");
+    const Verdict typo = check("prompt-typo", session, false);
+    EXPECT_NE(typo.note.find("waits for input here, while the reference first writes \" \""),
+              std::string::npos)
+        << typo.note;
+    EXPECT_EQ(typo.column, 27u);
+    EXPECT_FALSE(typo.onlyWhenTyped);
+    const Verdict readsAhead = check("reads-all-first", session, false);
+    EXPECT_TRUE(readsAhead.onlyWhenTyped);
+    EXPECT_EQ(readsAhead.typed.size(), 0u);
+}
+
+// The time limit is one of CPU time; a program asleep elsewhere than in a
+// read of its input meets the wall limit.
 TEST(Checker, stopsWhatDoesNotEnd) {
     Limits limits = defaultLimits();
-    limits.seconds = 0.5;
+    limits.seconds = 0.3;
     const Session session = builtIn("worked_example_cat_act");
     const Verdict looping = check("loop", session, false, limits);
     EXPECT_EQ(looping.outcome, Outcome::timeLimit);
-    EXPECT_EQ(looping.hint, "");
-    const Verdict unflushed = check("unflushed", session, false, limits);
-    EXPECT_EQ(unflushed.outcome, Outcome::timeLimit);
-    EXPECT_NE(unflushed.hint.find("flush standard output before every read"), std::string::npos);
+    EXPECT_EQ(looping.note, "0.3 s of CPU: a loop that does not end");
+    EXPECT_GE(looping.cpuSeconds, 0.3);
+    const Verdict sleeping = check("sleeps", session, false, limits);
+    EXPECT_EQ(sleeping.outcome, Outcome::timeLimit);
+    EXPECT_NE(sleeping.note.find("s of CPU in 1.9 s of waiting (asleep"), std::string::npos)
+        << sleeping.note;
+}
+
+TEST(Checker, keepsTheProgramsStandardError) {
+    const Verdict verdict = check("error-then-exit", builtIn("worked_example_cat_act"), false);
+    EXPECT_EQ(verdict.outcome, Outcome::wrongOutput);
+    EXPECT_NE(verdict.errors.find("ValueError: invalid literal"), std::string::npos);
+    EXPECT_FALSE(verdict.errorsCut);
+}
+
+// Both lines are cut with the same window, so that the caret stands at the
+// differing byte in each, however long only one of them is.
+TEST(Checker, cutsBothLinesAlike) {
+    const Session session{"listing", "40\ncat\n", ""};
+    const Expected expected = expectedFor(session, false);
+    const std::size_t lineStart = expected.out.find(", , ");
+    ASSERT_NE(lineStart, std::string::npos);
+    ::Run run;
+    run.started = run.differs = run.ended = true;
+    run.exitStatus = 0;
+    run.differsAt = run.gotStart = lineStart + 70;
+    run.got = std::string(200, 'x') + "\n";
+    const Verdict verdict = judge(session, expected, run, defaultLimits());
+    ASSERT_LT(verdict.caret, verdict.expected.size());
+    ASSERT_LT(verdict.caret, verdict.got.size());
+    EXPECT_EQ(verdict.got[verdict.caret], 'x');
+    EXPECT_EQ(verdict.expected[verdict.caret], expected.out[lineStart + 70]);
+    EXPECT_EQ(verdict.column, 70u);
+}
+
+// Sessions with the same first difference form one block.
+TEST(Checker, groupsTheSameDifference) {
+    std::vector<SessionResult> results;
+    for (const char* name : {"worked_example_cat_act", "one_bucket", "load_factor_one_third"}) {
+        const Session session = builtIn(name);
+        results.push_back({session, check("crlf", session, false), nullptr});
+    }
+    results.push_back(
+        {builtIn("one_bucket"), check("slope", builtIn("worked_example_cat_act"), false), nullptr});
+    const std::vector<Block> blocks = failureBlocks(results);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].sessions, (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(blocks[1].sessions, (std::vector<std::size_t>{3}));
 }
 
 // What the exercise leaves open passes by default and is noted; strict mode
@@ -106,6 +195,8 @@ TEST(Checker, judgesWhatIsLeftOpenOnlyWhenStrict) {
         {"flood-after-input", "worked_example_cat_act", "went on writing after its input ended",
          Outcome::wrongOutput},
         {"exit-at-bound", "slope_cycles_into_the_probe_bound",
+         "ended the run at the probe bound (exit status 2 there)", Outcome::wrongOutput},
+        {"exit-at-bound", "word_after_the_probe_bound",
          "ended the run at the probe bound (exit status 2 there)", Outcome::wrongOutput},
         {"leaves-children", "worked_example_cat_act", "", Outcome::passed},
         {"right", "refused_sizes", "", Outcome::passed},
@@ -126,9 +217,29 @@ TEST(Checker, judgesWhatIsLeftOpenOnlyWhenStrict) {
 
 // Every mistake of the exercise's fixed behaviour fails some built-in session.
 TEST(Checker, neverPassesAMistake) {
-    for (const char* mode : {"signed-remainder", "unsigned-bytes", "probe-from-previous", "slope",
-                             "no-last-separator", "fixed-load-factor", "scientific-load-factor",
-                             "newline-after-prompt", "missing-line-end"}) {
+    for (const char* mode : {"signed-remainder",
+                             "unsigned-bytes",
+                             "probe-from-previous",
+                             "probe-step-one",
+                             "probe-bound-early",
+                             "probe-bound-late",
+                             "abort-on-stderr",
+                             "duplicate-skipped",
+                             "key-whole-line",
+                             "size-whole-line",
+                             "listing-skips-free",
+                             "slope",
+                             "no-last-separator",
+                             "fixed-load-factor",
+                             "scientific-load-factor",
+                             "double-load-factor",
+                             "integer-load-factor",
+                             "ten-digit-load-factor",
+                             "crlf",
+                             "newline-after-prompt",
+                             "missing-line-end",
+                             "prompt-typo",
+                             "counts-refused-word"}) {
         SCOPED_TRACE(mode);
         int failed = 0;
         for (const Session& session : builtInSessions(false)) {

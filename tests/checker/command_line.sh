@@ -15,9 +15,9 @@ source "$(dirname "$0")/../common.sh"
 
 # The project's own program passes every session, strictly too.
 check "$hashtable" >"$work/out" 2>"$work/err" || fail "own program: status $?"
-[ "$(tail -n 1 "$work/out")" = "18 passed, 0 failed" ] || fail "own program: $(tail -n 1 "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "19 passed, 0 failed" ] || fail "own program: $(tail -n 1 "$work/out")"
 check --strict -j 3 -- "$hashtable" >"$work/out" 2>&1 || fail "own program, strict: status $?"
-[ "$(tail -n 1 "$work/out")" = "21 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "22 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
 
 # A failing candidate: status 1, the same report whatever -j, and JSON.
 check "$student" slope >"$work/one" 2>&1
@@ -27,10 +27,25 @@ cmp -s "$work/one" "$work/eight" || fail "the report depends on -j"
 grep -q '^FAIL  worked_example_cat_act: wrong_output$' "$work/one" || fail "no failed session in the report"
 grep -q "^      rerun: printf '10\\\\ncat\\\\nact\\\\n' | $student slope$" "$work/one" ||
     fail "no rerun command: $(grep rerun "$work/one" | head -1)"
-grep -q '^{"program": ".*", "passed": 7, "failed": 11, "sessions": \[{"name": "worked_example_cat_act", "outcome": "wrong_output", "line": 10, ' \
-    "$work/report.json" || fail "JSON: $(head -c 300 "$work/report.json")"
+# One block for the sessions with the same difference, the legend once.
+[ "$(grep -c '^FAIL  .*(the same difference as worked_example_cat_act)$' "$work/one")" -ge 5 ] ||
+    fail "no one block for the same difference"
+[ "$(grep -c '"\$" is a line end' "$work/one")" -eq 1 ] || fail "the legend is not shown once"
 if command -v python3 >/dev/null; then
-    python3 -c 'import json, sys; json.load(open(sys.argv[1]))' "$work/report.json" || fail "JSON does not parse"
+    python3 - "$work/report.json" <<'PY' || fail "JSON: $(head -c 300 "$work/report.json")"
+import json, sys
+report = json.load(open(sys.argv[1]))
+assert report["passed"] == 7 and report["failed"] == 12, report
+assert report["checker_version"] and report["sandboxed"] is False
+first = report["sessions"][0]
+assert first["name"] == "worked_example_cat_act" and first["outcome"] == "wrong_output"
+assert first["line"] == 10 and first["column"] == 34 and first["line_kind"] == "probe_trace"
+assert first["hint_id"] == "slope_spelling"
+assert first["expected_line"] == "probing after collision 1 with slobe = 5...\n"
+assert first["got_line"] == "probing after collision 1 with slope = 5...\n"
+assert first["input"] == ["10\n", "cat\n", "act\n"], first["input"]
+assert first["rerun"].endswith("slope") and first["stderr"] == ""
+PY
 fi
 
 # A built-in session's input, to rerun it by hand.
@@ -41,7 +56,7 @@ mkdir "$work/sessions"
 printf '7\nzebra\n' >"$work/sessions/b_zebra.in"
 printf 'seven\n7\nok\n' >"$work/sessions/a_refused_size.in"
 check --sessions "$work/sessions" "$hashtable" >"$work/out" 2>&1 || fail "teacher sessions: status $?"
-[ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n20 passed, 0 failed' ] ||
+[ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n21 passed, 0 failed' ] ||
     fail "teacher sessions: $(tail -n 3 "$work/out")"
 
 # Children left behind holding the output do not keep the checker waiting.
@@ -61,7 +76,32 @@ for args in "" "--time-limit" "--time-limit 0 $hashtable" "-j 0 $hashtable" "--b
         fail "'$args': status $status, stdout $(head -c 100 "$work/out")"
 done
 
-"$checker" --help | grep -q 'no sandbox' || fail "--help does not say it is no sandbox"
+"$checker" --help | grep -q -- '--sandbox' || fail "--help does not name the sandbox"
+
+# Every hint id is explained in the manual page.
+man=$(dirname "$0")/../../man/hashtable-check.1
+"$checker" --hints | while read -r id _; do
+    grep -q "^\.B $id\$" "$man" || echo "$id"
+done >"$work/undocumented"
+[ ! -s "$work/undocumented" ] || fail "hint ids not in the manual page: $(cat "$work/undocumented")"
+
+# A program in this folder, named without ./, and a Python file: what to type.
+cp "$student" "$work/good"
+(cd "$work" && "$checker" good) 2>"$work/err" >/dev/null
+grep -q 'did you mean ./good?' "$work/err" || fail "no ./ advice: $(cat "$work/err")"
+touch "$work/mine.py"
+"$checker" "$work/mine.py" 2>"$work/err" >/dev/null
+grep -q -- "-- python3 $work/mine.py" "$work/err" || fail "no python3 advice: $(cat "$work/err")"
+
+# A JSON file that cannot be written is found before any session runs: the
+# program, which leaves a mark when it starts, is never started.
+printf '#!/bin/sh\ntouch "%s/started"\n' "$work" >"$work/marks"
+chmod +x "$work/marks"
+"$checker" --json /nonexistent/report.json "$work/marks" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] && grep -q 'cannot write /nonexistent/report.json' "$work/err" ||
+    fail "unwritable JSON: status $status, $(cat "$work/err")"
+[ ! -e "$work/started" ] || fail "unwritable JSON found only after the runs"
 "$checker" --version | grep -qE '^hashtable-check [0-9]+\.[0-9]+' || fail "--version"
 
 [ "$failures" -eq 0 ]

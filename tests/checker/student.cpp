@@ -45,18 +45,24 @@ std::string rewritten(std::string line) {
             for (volatile int spin = 0;; spin = spin + 1) {
             }
         if (mode == "missing-line-end") line.pop_back();
+        if (mode == "sleeps" && hashedLines == 2) sleep(30);
     }
+    if (mode == "crlf" && !line.empty() && line.back() == '\n') line.insert(line.size() - 1, "\r");
     if (mode == "slope") {
         const std::size_t at = line.find(" with slobe = ");
         if (at != std::string::npos) line.replace(at, 14, " with slope = ");
     }
     if (mode == "no-last-separator" && endsWith(line, ", \n")) line.erase(line.size() - 3, 2);
     const std::string loadFactor = "Table load factor = ";
-    if ((mode == "fixed-load-factor" || mode == "scientific-load-factor") &&
+    if ((mode == "fixed-load-factor" || mode == "scientific-load-factor" ||
+         mode == "near-miss-load-factor") &&
         line.rfind(loadFactor, 0) == 0) {
+        const double value = std::atof(line.c_str() + loadFactor.size());
         char number[64];
-        std::snprintf(number, sizeof number, mode[0] == 'f' ? "%f" : "%e",
-                      std::atof(line.c_str() + loadFactor.size()));
+        if (mode == "near-miss-load-factor")
+            std::snprintf(number, sizeof number, "%g", value * (1 + 1e-5));
+        else
+            std::snprintf(number, sizeof number, mode[0] == 'f' ? "%f" : "%e", value);
         line = loadFactor + number + "\n";
     }
     return line;
@@ -81,6 +87,7 @@ class Filter : public std::streambuf {
         // A program that never flushes holds its prompts until its buffer fills.
         if (mode == "unflushed" && held_.size() < (1 << 16)) return 0;
         if (mode == "newline-after-prompt" && endsWith(line_, ": ")) line_ += '\n';
+        if (mode == "prompt-typo" && endsWith(line_, "insert: ")) line_.pop_back();
         writeOut(held_ + line_);
         held_.clear();
         line_.clear();
@@ -107,6 +114,19 @@ int main(int argc, char** argv) {
     mistakes.signedRemainder = mode == "signed-remainder";
     mistakes.unsignedBytes = mode == "unsigned-bytes";
     mistakes.probeFromPrevious = mode == "probe-from-previous";
+    if (mode == "probe-step-one") mistakes.probeStep = 1;
+    if (mode == "probe-bound-early") mistakes.probeBound = 9999;
+    if (mode == "probe-bound-late") mistakes.probeBound = 10001;
+    if (mode == "abort-on-stderr") mistakes.abortElsewhere = true, mistakes.abortTo = &std::cerr;
+    mistakes.countsRefused = mode == "counts-refused-word";
+    if (mode == "duplicate-skipped") mistakes.duplicateSkipped = 2;
+    if (mode == "key-whole-line") mistakes.keyWholeLine = 1;
+    mistakes.sizeWholeLine = mode == "size-whole-line";
+    mistakes.listingSkipsFree = mode == "listing-skips-free";
+    using LoadFactor = model::Mistakes::LoadFactor;
+    if (mode == "double-load-factor") mistakes.loadFactor = LoadFactor::doubleQuotient;
+    if (mode == "integer-load-factor") mistakes.loadFactor = LoadFactor::integer;
+    if (mode == "ten-digit-load-factor") mistakes.loadFactorDigits = 10;
 
     if (mode == "flood") {
         const std::string junk(4096, '\xfe');
@@ -123,10 +143,24 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A program that reads all its input before it writes anything.
+    std::istringstream all;
+    if (mode == "reads-all-first") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        all.str(text.str());
+    }
+    std::istream& in = mode == "reads-all-first" ? all : std::cin;
+    if (mode == "error-then-exit") {
+        std::cerr << "Traceback (most recent call last):\n  File \"mine.py\", line 3\nValueError: "
+                     "invalid literal for int() with base 10: '10 cat act'\n";
+        return 1;
+    }
+
     Filter filter;
     std::ostream out(&filter);
     const int status =
-        model::modelDialogue(std::cin, out, std::numeric_limits<std::int32_t>::max(), mistakes);
+        model::modelDialogue(in, out, std::numeric_limits<std::int32_t>::max(), mistakes);
     out.flush();
     if (mode == "flood-after-input") {
         for (;;) writeOut("Your key word hashed to 7\n");
