@@ -5,7 +5,10 @@
 #include <cstring>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <tuple>
+
+#include "dialogue_text.h"
 
 namespace {
 
@@ -99,7 +102,14 @@ std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Verdict& v = results[i].verdict;
         if (v.outcome == Outcome::passed) continue;
-        const auto key = std::make_tuple(v.outcome, v.expected, v.got, v.hintId);
+        // A prompt stands on the line of what follows it: a difference in the
+        // prompt is the same whatever follows.
+        std::string expected = v.expected;
+        for (std::string_view prompt : {text::sizePrompt, text::keyPrompt.substr(1)}) {
+            if (v.expectedLine.compare(0, prompt.size(), prompt) == 0 && v.column < prompt.size())
+                expected = std::string(prompt);
+        }
+        const auto key = std::make_tuple(v.outcome, expected, v.got, v.hintId);
         const auto found = seen.find(key);
         if (found != seen.end()) {
             blocks[found->second].sessions.push_back(i);
