@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "points.h"
 #include "report.h"
 
 enum class StudentStatus { graded, compileError, cannotRun };
@@ -27,3 +29,28 @@ struct StudentResult {
     std::vector<std::string> mistakes;
     double seconds = 0;  // wall time of the build and every session
 };
+
+// What a failed session counts as among a student's mistakes: its hint id;
+// where no hint applies, the kind of line of the first difference for
+// wrong_output, else the outcome (time_limit, crashed, output_limit). Empty
+// for a session that passed.
+std::string mistakeOf(const Verdict& verdict);
+
+// Fills in the score, the maximum, the counts and the mistakes from
+// `student.results` (one per session of `sessions`, or none for a student
+// that was not graded, who scores 0 of the same maximum and fails them all).
+void scoreStudent(StudentResult& student, const std::vector<Session>& sessions,
+                  const Points& points);
+
+// A score as reports print it: 12, or 12.5 with fractional points.
+std::string pointsText(double points);
+
+// One line on how the student did, for summaries: "12/19 points, 12 of 19
+// sessions passed; mistakes: signed_remainder, listing", "0/19 points: does
+// not compile", "0/19 points: cannot run: WHY".
+std::string studentSummary(const StudentResult& student);
+
+// The text report of one student: the report of its sessions, or, for one
+// that was not run, the compiler's lines or the reason under a FAIL line;
+// either way ending in the line "N passed, K failed".
+void writeStudentReport(std::ostream& out, const StudentResult& student);

@@ -1,0 +1,27 @@
+#include "class_json.h"
+
+std::string studentJson(const StudentResult& student) {
+    std::string mistakes = "[";
+    for (std::size_t k = 0; k < student.mistakes.size(); ++k)
+        mistakes += (k ? ", " : "") + jsonString(student.mistakes[k]);
+    mistakes += "]";
+    std::string json =
+        "{\"student\": " + jsonString(student.name) + ", \"status\": \"" +
+        statusName(student.status) + "\", \"score\": " + pointsText(student.score) +
+        ", \"max_score\": " + pointsText(student.maxScore) + ", \"mistakes\": " + mistakes +
+        ", \"compiler_output\": " +
+        (student.status == StudentStatus::compileError ? jsonString(student.buildOutput) : "null") +
+        ", \"why\": " +
+        (student.status == StudentStatus::cannotRun ? jsonString(student.why) : "null");
+    // The one-program fields follow, their own braces dropped.
+    const std::string run = jsonResults(student.context, student.results);
+    if (run.size() > 2) json += ", " + run.substr(1, run.size() - 2);
+    return json + "}";
+}
+
+void writeClassJson(std::ostream& out, const std::vector<StudentResult>& students) {
+    out << "{\"students\": [";
+    for (std::size_t i = 0; i < students.size(); ++i)
+        out << (i ? ",\n  " : "\n  ") << studentJson(students[i]);
+    out << "\n]}\n";
+}

@@ -1,0 +1,15 @@
+// class.json: every student of a class run, for graders' own scripts.
+#pragma once
+
+#include <ostream>
+#include <vector>
+
+#include "student.h"
+
+// One student as a JSON object, without a line end: its name, status,
+// score, max_score, mistakes, compiler_output and why (null where they do
+// not apply), then the fields of the one-program JSON (jsonResults).
+std::string studentJson(const StudentResult& student);
+
+// {"students": [...]}: studentJson of each, in the order given.
+void writeClassJson(std::ostream& out, const std::vector<StudentResult>& students);

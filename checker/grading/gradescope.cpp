@@ -1,0 +1,49 @@
+#include "gradescope.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+}
+
+std::string test(const std::string& name, double score, double maxScore, bool passed,
+                 const std::string& output) {
+    return "{\"name\": " + jsonString(name) + ", \"score\": " + pointsText(score) +
+           ", \"max_score\": " + pointsText(maxScore) + ", \"status\": \"" +
+           (passed ? "passed" : "failed") + "\", \"output\": " + jsonString(output) +
+           ", \"visibility\": \"visible\"}";
+}
+
+}  // namespace
+
+void writeGradescope(std::ostream& out, const StudentResult& student, const Points& points) {
+    std::vector<std::string> tests;
+    bool linesShown = false;
+    if (student.status == StudentStatus::compileError) {
+        tests.push_back(test("compiles", 0, student.maxScore, false,
+                             "does not compile:\n" + student.buildOutput));
+    } else if (student.status == StudentStatus::cannotRun) {
+        tests.push_back(test("runs", 0, student.maxScore, false, student.why + "\n"));
+    }
+    for (const SessionResult& result : student.results) {
+        const double worth = points.of(result.session.name);
+        const bool passed = result.verdict.outcome == Outcome::passed;
+        std::ostringstream block;
+        if (!passed) writeBlock(block, result, student.context);
+        linesShown = linesShown || result.verdict.line > 0;
+        tests.push_back(test(result.session.name, passed ? worth : 0, worth, passed, block.str()));
+    }
+    std::string summary = studentSummary(student) + "\n";
+    if (student.context.sandboxed) summary += "sandboxed: " + student.context.limits + "\n";
+    if (linesShown) summary += std::string(visibleLegend) + "\n";
+    out << "{\"score\": " << pointsText(student.score)
+        << ", \"execution_time\": " << seconds(student.seconds)
+        << ", \"output\": " << jsonString(summary) << ", \"tests\": [";
+    for (std::size_t i = 0; i < tests.size(); ++i) out << (i ? ",\n  " : "\n  ") << tests[i];
+    out << "\n]}\n";
+}

@@ -1,0 +1,79 @@
+#include "setup.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "sessions.h"
+
+namespace {
+
+// Whether `file` can be written, before any session runs; it is left empty.
+bool writable(const std::string& file) {
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool prepareGrading(const GradingOptions& options, Grading& grading, std::string& error) {
+    grading.options = options;
+    const bool classMode = !options.classDir.empty();
+    grading.jobs = options.jobs;
+    if (grading.jobs == 0) {
+        const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+        grading.jobs = classMode && processors > 0 ? static_cast<unsigned>(processors) : 1;
+    }
+    grading.sessions = builtInSessions(options.strict, options.longSessions);
+    if (!options.sessionsDir.empty() && !sessionsFrom(options.sessionsDir, grading.sessions, error))
+        return false;
+    if (!options.pointsFile.empty()) {
+        std::ifstream file(options.pointsFile);
+        if (!file) {
+            error = "cannot read the points file " + options.pointsFile;
+            return false;
+        }
+        if (!readPoints(file, options.pointsFile, grading.points, error)) return false;
+        error = unmatchedRule(grading.points, options.pointsFile, grading.sessions);
+        if (!error.empty()) return false;
+    }
+    for (const std::string& file :
+         {options.jsonFile, options.htmlFile, options.gradescopeFile, options.junitFile}) {
+        if (!file.empty() && !writable(file)) {
+            error = "cannot write " + file;
+            return false;
+        }
+    }
+    grading.check = options.check;
+    grading.check.limits.sandbox = nullptr;
+    grading.check.pages = classMode || !options.htmlFile.empty();
+    const bool sandboxed = options.sandbox == 1 || (options.sandbox == -1 &&
+                                                    (classMode || !options.gradescopeFile.empty()));
+    if (sandboxed) {
+        std::string why;
+        if (!sandbox::available(why)) {
+            error = "cannot make a sandbox: " + why;
+            return false;
+        }
+        grading.check.limits.sandbox = &grading.sandboxSettings;
+        grading.context.sandboxed = true;
+        grading.context.limits = sandbox::describe(grading.sandboxSettings);
+    }
+    grading.context.checker = shellQuoted(options.checker);
+
+    // The reference of every session, once for all students.
+    grading.expected.assign(grading.sessions.size(), {});
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next++) < grading.sessions.size();)
+            grading.expected[i] = expectedFor(grading.sessions[i], options.strict);
+    };
+    std::vector<std::thread> workers;
+    for (unsigned j = 1; j < std::min<std::size_t>(grading.jobs, grading.sessions.size()); ++j)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers) worker.join();
+    return true;
+}

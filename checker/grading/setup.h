@@ -1,0 +1,50 @@
+// A grading run made ready from its command line: the sessions and their
+// reference transcripts, the points, the limits and the sandbox, every file
+// to be written checked before the first run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "check.h"
+#include "points.h"
+#include "reference.h"
+#include "report.h"
+#include "sandbox/sandbox.h"
+
+// The options as the command line gives them.
+struct GradingOptions {
+    std::string classDir;  // --class
+    std::string outDir = "hashtable-check-results";
+    std::string sessionsDir, pointsFile, jsonFile, htmlFile, gradescopeFile, junitFile;
+    bool strict = false, longSessions = false;
+    // --sandbox 1, --no-sandbox 0, neither -1: then on in class mode and with
+    // --gradescope, whose programs are other people's, and off otherwise.
+    int sandbox = -1;
+    CheckOptions check;  // the limits; the sandbox and the pages are set here
+    unsigned jobs = 0;   // 0: one per processor in class mode, 1 for one program
+    std::string checker = "hashtable-check";  // how the checker was called
+    bool progress = false;                    // a progress line on standard error
+    double buildSeconds = 60;
+};
+
+struct Grading {
+    GradingOptions options;
+    std::vector<Session> sessions;
+    std::vector<Expected> expected;  // one per session, made once for every student
+    Points points;
+    sandbox::Settings sandboxSettings;
+    CheckOptions check;  // check.limits.sandbox points at sandboxSettings when sandboxed
+    RunContext context;  // checker, sandboxed and limits; each student adds its own
+    unsigned jobs = 1;
+
+    Grading() = default;
+    Grading(const Grading&) = delete;  // `check` points into it
+    Grading& operator=(const Grading&) = delete;
+};
+
+// Fills `grading` from `options`. False, with `error` set (a usage error:
+// a folder of sessions or a points file that cannot be read or is wrong, a
+// file that cannot be written, a sandbox that cannot be made), before
+// anything ran.
+bool prepareGrading(const GradingOptions& options, Grading& grading, std::string& error);

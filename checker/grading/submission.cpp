@@ -1,0 +1,398 @@
+#include "submission.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sstream>
+
+#include "report.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A compile error is shown by its first lines: the first error is there, and
+// what follows it is mostly its consequences.
+const std::size_t compilerLinesKept = 30;
+// Lines of template errors can be very long; this much of them is enough.
+const std::size_t compilerBytesKept = 16 << 10;
+
+int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+    remove(path);
+    return 0;
+}
+
+void removeTree(const std::string& path) {
+    if (!path.empty()) nftw(path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool endsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+enum class Language { none, cxx, c, python };
+
+Language languageOf(const std::string& name) {
+    for (const char* tail : {".cpp", ".cc", ".cxx", ".C"}) {
+        if (endsWith(name, tail)) return Language::cxx;
+    }
+    if (endsWith(name, ".c")) return Language::c;
+    if (endsWith(name, ".py")) return Language::python;
+    return Language::none;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string absolute(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
+}
+
+// Every source below `dir`, in name order, sorted into their languages. A
+// build folder of CMake holds sources of its own (its compiler checks) that
+// are not the student's.
+void findSources(const std::string& dir, std::vector<std::string> (&sources)[4]) {
+    DIR* folder = opendir(dir.c_str());
+    if (folder == nullptr) return;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    if (std::find(names.begin(), names.end(), "CMakeCache.txt") != names.end()) return;
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name;
+        if (isFolder(path)) {
+            if (name != "__MACOSX") findSources(path, sources);
+            continue;
+        }
+        sources[static_cast<int>(languageOf(name))].push_back(path);
+    }
+}
+
+std::vector<std::string> words(const char* variable, const char* otherwise) {
+    const char* value = std::getenv(variable);
+    std::istringstream text(value != nullptr ? value : otherwise);
+    std::vector<std::string> split;
+    for (std::string word; text >> word;) split.push_back(word);
+    return split;
+}
+
+// Keeps the first lines of what the compiler writes, and says so where it
+// cut them.
+struct CompilerOutput {
+    std::string text;
+    std::size_t lines = 0;
+    bool cut = false;
+    void add(const char* bytes, std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            if (lines >= compilerLinesKept || text.size() >= compilerBytesKept) {
+                cut = true;
+                return;
+            }
+            text += bytes[i];
+            if (bytes[i] == '\n') ++lines;
+        }
+    }
+};
+
+enum class StepResult { done, failed, timedOut, notStarted };
+
+// Runs one compiler command (argv[0] an absolute path) in `dir`, in a
+// process group of its own, in the sandbox where one is asked for.
+StepResult runStep(const std::vector<std::string>& command, const std::string& dir,
+                   const std::vector<std::string>& readOnly, const BuildOptions& options,
+                   Clock::time_point deadline, CompilerOutput& output, std::string& why) {
+    std::unique_ptr<sandbox::Run> jail;
+    std::vector<std::string> argv = command;
+    if (options.sandbox != nullptr) {
+        jail = std::make_unique<sandbox::Run>(*options.sandbox, readOnly, dir);
+        if (!jail->ready(why)) return StepResult::notStarted;
+        argv = jail->command(command);
+    }
+    std::vector<char*> args;
+    for (std::string& arg : argv) args.push_back(&arg[0]);
+    args.push_back(nullptr);
+
+    int out[2], failure[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        why = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return StepResult::notStarted;
+    }
+    if (pipe2(failure, O_CLOEXEC) != 0) {
+        why = std::string("cannot make a pipe: ") + std::strerror(errno);
+        close(out[0]);
+        close(out[1]);
+        return StepResult::notStarted;
+    }
+    const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here on: the checker has threads.
+        setpgid(0, 0);
+        if (input >= 0) dup2(input, 0);
+        dup2(out[1], 1);
+        dup2(out[1], 2);
+        if (chdir(dir.c_str()) == 0) {
+            if (jail) jail->enterFromChild();
+            execv(args[0], args.data());
+        }
+        const int error = errno;
+        if (write(failure[1], &error, sizeof error) < 0) _exit(127);
+        _exit(127);
+    }
+    const int forkError = errno;
+    close(out[1]);
+    close(failure[1]);
+    if (input >= 0) close(input);
+    if (pid < 0) {
+        close(out[0]);
+        close(failure[0]);
+        why = std::string("cannot start the compiler: ") + std::strerror(forkError);
+        return StepResult::notStarted;
+    }
+    setpgid(pid, pid);  // also here, so that it holds before the first kill
+
+    bool timedOut = false;
+    char buffer[8192];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd watch = {out[0], POLLIN, 0};
+        const int ready =
+            poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output.add(buffer, static_cast<std::size_t>(n));
+    }
+    // The compiler's helpers (cc1plus, as, ld) are in its group: none outlives it.
+    kill(-pid, SIGKILL);
+    if (jail) jail->killAll();
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    close(out[0]);
+    int error = 0;
+    const bool execFailed = read(failure[0], &error, sizeof error) == sizeof error;
+    close(failure[0]);
+    if (execFailed) {
+        why = "cannot start " + command[0] + ": " + std::strerror(error);
+        return StepResult::notStarted;
+    }
+    if (timedOut) return StepResult::timedOut;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? StepResult::done : StepResult::failed;
+}
+
+std::string commandOf(const std::vector<std::string>& argv) {
+    std::string command;
+    for (const std::string& arg : argv) command += (command.empty() ? "" : " ") + shellQuoted(arg);
+    return command;
+}
+
+// A name as a shell finds it in the current folder: with a '/' in it.
+std::string runnable(const std::string& path) {
+    return path.find('/') == std::string::npos ? "./" + path : path;
+}
+
+void compile(Submission& submission, const std::string& path, std::vector<std::string> cxx,
+             std::vector<std::string> c, const BuildOptions& options) {
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(options.seconds));
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                          "/hashtable-check-build.XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        submission.why = "cannot make a build folder: " + std::string(std::strerror(errno));
+        return;
+    }
+    submission.folder = BuildFolder(pattern);
+    const std::string dir = submission.folder.path();
+    const std::string built = dir + "/program";
+    std::vector<std::string> readOnly = {absolute(path)};
+
+    auto compiler = [&](const char* variable, const char* fallback, const char* flagsVariable,
+                        const char* flagsFallback, std::vector<std::string>& argv) {
+        argv = words(variable, fallback);
+        if (argv.empty()) argv.push_back(fallback);
+        const std::string found = resolveProgram(argv[0]);
+        if (found.empty()) {
+            submission.why = std::string("the compiler ") + argv[0] + " ($" + variable +
+                             ") is not an executable file";
+            return false;
+        }
+        argv[0] = absolute(found);
+        for (const std::string& flag : words(flagsVariable, flagsFallback)) argv.push_back(flag);
+        return true;
+    };
+    CompilerOutput output;
+    auto step = [&](const std::vector<std::string>& argv) {
+        const StepResult result =
+            runStep(argv, dir, readOnly, options, deadline, output, submission.why);
+        if (result == StepResult::done) return true;
+        if (result == StepResult::notStarted) return false;
+        submission.status = BuildStatus::compileError;
+        submission.compilerOutput = output.text;
+        if (output.cut) submission.compilerOutput += "[more lines cut]\n";
+        if (result == StepResult::timedOut) {
+            std::ostringstream stopped;
+            stopped << "[the compile was stopped after " << options.seconds << " s]\n";
+            submission.compilerOutput += stopped.str();
+        }
+        return false;
+    };
+
+    std::vector<std::string> link;
+    if (!cxx.empty() && !compiler("CXX", "c++", "CXXFLAGS", "-std=c++17 -O2", link)) return;
+    if (!c.empty()) {
+        std::vector<std::string> cc;
+        if (!compiler("CC", "cc", "CFLAGS", "-O2", cc)) return;
+        if (cxx.empty()) {
+            link = cc;
+        } else {
+            // Both languages: each C source becomes an object of its own,
+            // linked with the C++ ones.
+            for (std::size_t k = 0; k < c.size(); ++k) {
+                const std::string object = dir + "/c" + std::to_string(k) + ".o";
+                std::vector<std::string> argv = cc;
+                argv.insert(argv.end(), {"-c", "-o", object, absolute(c[k])});
+                if (!step(argv)) return;
+                cxx.push_back(object);
+            }
+            c.clear();
+        }
+    }
+    link.insert(link.end(), {"-o", built});
+    for (const std::string& source : cxx) link.push_back(absolute(source));
+    for (const std::string& source : c) link.push_back(absolute(source));
+    if (!step(link)) return;
+    submission.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (access(built.c_str(), X_OK) != 0) {
+        submission.status = BuildStatus::compileError;
+        submission.compilerOutput = output.text + "[the compiler made no program]\n";
+        return;
+    }
+    submission.status = BuildStatus::ready;
+    submission.program.path = built;
+    submission.program.files = {built};
+}
+
+}  // namespace
+
+BuildFolder::~BuildFolder() {
+    removeTree(path_);
+}
+
+BuildFolder& BuildFolder::operator=(BuildFolder&& other) noexcept {
+    if (this != &other) {
+        removeTree(path_);
+        path_ = std::move(other.path_);
+        other.path_.clear();
+    }
+    return *this;
+}
+
+bool isSourceSubmission(const std::string& path) {
+    return isFolder(path) || languageOf(path) != Language::none;
+}
+
+Submission prepareSubmission(const std::string& path, const std::vector<std::string>& args,
+                             const BuildOptions& options) {
+    const auto start = Clock::now();
+    Submission submission;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        submission.why = "cannot read " + path + ": " + std::strerror(errno);
+        return submission;
+    }
+    std::vector<std::string> sources[4];
+    std::string shownName;  // what the built program is called in the rerun command
+    if (S_ISDIR(info.st_mode)) {
+        findSources(path, sources);
+        shownName = path + "/a.out";
+    } else if (languageOf(path) != Language::none) {
+        sources[static_cast<int>(languageOf(path))].push_back(path);
+        shownName = runnable(path.substr(0, path.rfind('.')));
+    }
+    std::vector<std::string>& cxx = sources[static_cast<int>(Language::cxx)];
+    std::vector<std::string>& c = sources[static_cast<int>(Language::c)];
+    std::vector<std::string>& python = sources[static_cast<int>(Language::python)];
+
+    if (!cxx.empty() || !c.empty()) {
+        compile(submission, path, cxx, c, options);
+        submission.program.argv = {shownName};
+        submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
+        submission.command = commandOf(submission.program.argv);
+        return submission;
+    }
+    if (python.size() > 1) {
+        submission.why = path + " holds " + std::to_string(python.size()) +
+                         " Python files and no C or C++ source: say which one runs";
+        return submission;
+    }
+    if (python.size() == 1) {
+        std::string interpreter = resolveProgram("python3");
+        interpreter = interpreter.empty() ? "" : absolute(interpreter);
+        // A sandbox shows the system folders only: an interpreter installed
+        // elsewhere (a version manager's) is not there.
+        const bool system =
+            interpreter.rfind("/usr/", 0) == 0 || interpreter.rfind("/bin/", 0) == 0;
+        if (options.sandbox != nullptr && !system && access("/usr/bin/python3", X_OK) == 0)
+            interpreter = "/usr/bin/python3";
+        if (interpreter.empty()) {
+            submission.why = "python3 is not on PATH";
+            return submission;
+        }
+        const std::string script = absolute(python[0]);
+        submission.status = BuildStatus::ready;
+        submission.program.path = interpreter;
+        submission.program.argv = {"python3", script};
+        submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
+        submission.program.files = {script};
+        submission.command = commandOf({"python3", python[0]});
+        for (const std::string& arg : args) submission.command += " " + shellQuoted(arg);
+        submission.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return submission;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        submission.why = path + " holds no C, C++ or Python source";
+        return submission;
+    }
+    const std::string found = resolveProgram(runnable(path));
+    if (found.empty()) {
+        submission.why = path + " is neither an executable file nor a C, C++ or Python source";
+        return submission;
+    }
+    submission.status = BuildStatus::ready;
+    submission.program.path = found;
+    submission.program.argv = {path};
+    submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
+    submission.program.files = {absolute(found)};
+    submission.command = commandOf(submission.program.argv);
+    return submission;
+}

@@ -1,0 +1,66 @@
+// A submission made ready to run: an executable as it is, C or C++ sources
+// compiled in a private folder, a Python script run by python3.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "candidate.h"
+#include "sandbox/sandbox.h"
+
+// A private temporary folder, removed with everything in it when its owner
+// goes; empty when there is none.
+class BuildFolder {
+   public:
+    BuildFolder() = default;
+    explicit BuildFolder(std::string path) : path_(std::move(path)) {}
+    ~BuildFolder();
+    BuildFolder(BuildFolder&& other) noexcept : path_(std::move(other.path_)) {
+        other.path_.clear();
+    }
+    BuildFolder& operator=(BuildFolder&& other) noexcept;
+    BuildFolder(const BuildFolder&) = delete;
+    BuildFolder& operator=(const BuildFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+   private:
+    std::string path_;
+};
+
+enum class BuildStatus { ready, compileError, cannotRun };
+
+struct Submission {
+    BuildStatus status = BuildStatus::cannotRun;
+    Program program;  // what to run, when ready
+    // The command a person would run it with, quoted for a shell, arguments
+    // included: the program that `make NAME` builds of NAME.cpp (or NAME.c),
+    // FOLDER/a.out for a folder's sources, python3 NAME.py, or the executable.
+    std::string command;
+    std::string compilerOutput;  // compile_error: the compiler's first 30 lines
+    std::string why;             // cannot_run: what went wrong, one sentence
+    double seconds = 0;          // wall time of the build
+    BuildFolder folder;          // holds the built program: keep it while it runs
+};
+
+struct BuildOptions {
+    // Compiles run in a sandbox with these settings; none when null.
+    const sandbox::Settings* sandbox = nullptr;
+    double seconds = 60;  // wall time of the whole build
+};
+
+// Whether `path` is a folder or a C, C++ or Python source: something this
+// file turns into a program, rather than an executable to run as it is.
+bool isSourceSubmission(const std::string& path);
+
+// Makes `path` ready to run with `args`. A folder's C++ sources (.cpp .cc
+// .cxx .C) are compiled together with $CXX (default c++) and $CXXFLAGS
+// (default -std=c++17 -O2), each variable split at whitespace; its C sources
+// (.c) with $CC (default cc) and $CFLAGS (default -O2), into objects linked
+// with the C++ ones where there are both. Subfolders count, but not those
+// whose name starts with a dot or that hold a CMakeCache.txt. A folder whose
+// only source is one .py file, or a .py file, runs with python3 found on PATH.
+// A compile that fails or takes longer than `options.seconds` is a
+// compile_error; anything else that stops it (no such file, no source, no
+// compiler) is cannot_run.
+Submission prepareSubmission(const std::string& path, const std::vector<std::string>& args,
+                             const BuildOptions& options);

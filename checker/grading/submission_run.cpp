@@ -1,0 +1,67 @@
+#include "submission_run.h"
+
+#include <fstream>
+#include <functional>
+#include <iostream>
+
+#include "class_json.h"
+#include "grader.h"
+#include "gradescope.h"
+#include "html/html_report.h"
+#include "junit.h"
+
+namespace {
+
+bool writeFile(const std::string& path, const std::function<void(std::ostream&)>& write) {
+    if (path.empty()) return true;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    write(file);
+    file.close();
+    if (!file) std::cerr << "hashtable-check: cannot write " << path << "\n";
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int runSubmission(const GradingOptions& options, const std::string& submission,
+                  const std::vector<std::string>& args) {
+    Grading grading;
+    std::string error;
+    if (!prepareGrading(options, grading, error)) {
+        std::cerr << "hashtable-check: " << error << "\n(see hashtable-check --help)\n";
+        return 2;
+    }
+    // The student is named after what was given, without the folders above it.
+    std::string name = submission;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    name =
+        name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
+    const std::vector<StudentResult> students = gradeAll(
+        grading, {{name, submission, args}}, [](const StudentResult&) {}, nullptr);
+    const StudentResult& student = students.front();
+    if (student.status == StudentStatus::cannotRun) {
+        std::cerr << "hashtable-check: " << student.why << "\n";
+        return 2;
+    }
+
+    writeStudentReport(std::cout, student);
+    std::cout.flush();
+    bool written = true;
+    written &= writeFile(options.jsonFile, [&](std::ostream& out) {
+        if (student.status == StudentStatus::graded)
+            writeJson(out, student.context, student.results);
+        else
+            out << studentJson(student) << "\n";
+    });
+    written &= writeFile(options.htmlFile, [&](std::ostream& out) {
+        if (student.status == StudentStatus::graded)
+            writeRunPage(out, student.context, student.results);
+        else
+            writeStudentPage(out, student);
+    });
+    written &= writeFile(options.gradescopeFile,
+                         [&](std::ostream& out) { writeGradescope(out, student, grading.points); });
+    written &= writeFile(options.junitFile, [&](std::ostream& out) { writeJunit(out, students); });
+    if (!written) return 2;
+    return student.status == StudentStatus::graded && student.failed == 0 ? 0 : 1;
+}
