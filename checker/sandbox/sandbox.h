@@ -21,12 +21,13 @@ struct Settings {
 };
 
 // Whether a sandbox can be made on this machine (bwrap found, namespaces
-// allowed); when not, `why` says what to install, or to pass --no-sandbox.
+// allowed): tried once, on bwrap itself, and remembered. When not, `why`
+// says what failed and what to install, or to pass --no-sandbox.
 bool available(std::string& why);
 
 // The limits in force and the process bound that holds on this machine, in
 // one line for the report: "no network, ..., at most 64 processes (pids
-// cgroup)".
+// cgroup v1)"; where no bound can be made, "..., no process bound (...)".
 std::string describe(const Settings& settings);
 
 // One sandboxed run: a candidate's session or a compile. Made before the fork,
@@ -34,9 +35,11 @@ std::string describe(const Settings& settings);
 // what the run was given.
 class Run {
    public:
-    // `readOnly`: host paths the program sees at the same path, read-only (the
-    // built program, a script). `writable`: a host folder seen read-write at
-    // the same path (a compile's build folder); empty for none.
+    // `readOnly`: absolute host paths the program sees at the same path,
+    // read-only (the built program, a script). `writable`: an absolute host
+    // folder seen read-write at the same path, and then the working folder (a
+    // compile's build folder); empty for none, and the working folder is the
+    // private /tmp.
     Run(const Settings& settings, std::vector<std::string> readOnly, std::string writable = "");
     ~Run();
     Run(const Run&) = delete;
@@ -45,17 +48,25 @@ class Run {
     // False, with `error` set, when the run could not be prepared.
     bool ready(std::string& error) const;
     // The command line that runs `argv` (argv[0] an absolute path) inside the
-    // sandbox: bwrap, its options, then argv.
+    // sandbox: bwrap (argv[0], an absolute path), its options, then argv.
+    // bwrap ends with the program's exit status, or 128 + N when signal N
+    // ended it.
     std::vector<std::string> command(const std::vector<std::string>& argv) const;
-    // In the forked child, just before exec: joins the run's process bound
-    // and sets the limits that the kernel keeps. Async-signal-safe.
+    // In the forked child, just before exec of command(): joins the run's
+    // control group, sets the file size and core limits, makes every
+    // descriptor from 3 up close at exec, and gives bwrap the environment of
+    // the sandbox. Descriptors 0, 1 and 2 are left to the caller.
+    // Async-signal-safe; ends the child (status 126) when the group refused it.
     void enterFromChild() const noexcept;
-    // The processes of the run now, as this checker sees their pids.
+    // The program's processes now, as this checker sees their pids: bwrap's
+    // own are left out. Empty until bwrap has started the program.
     std::vector<pid_t> processes() const;
     // CPU seconds (user and system) used so far by every process of the run,
-    // those that ended included.
+    // those that ended included (with a control group, bwrap's few
+    // milliseconds too). It never goes back.
     double cpuSeconds() const;
-    // Kills every process of the run, wherever it went (setsid, double fork).
+    // Kills every process of the run, wherever it went (setsid, double
+    // fork), and waits up to a second for them to be gone.
     void killAll();
 
    private:

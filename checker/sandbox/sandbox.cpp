@@ -1,0 +1,495 @@
+#include "sandbox.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "cgroup.h"
+#include "process_tree.h"
+
+extern char** environ;
+
+namespace sandbox {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What a program needs of the system to start, read-only, as the machine has
+// it: a folder, or a link to one (as /bin is to /usr/bin where /usr is merged).
+const char* const systemFolders[] = {"/usr",   "/bin",   "/sbin",   "/lib",
+                                     "/lib32", "/lib64", "/libx32", "/etc"};
+const char* const searchPath = "/usr/local/bin:/usr/bin:/bin";
+// The private folder: /tmp, HOME and the working folder of a run.
+const char* const privateFolder = "/tmp";
+// bwrap's own processes in a run, which a pids group counts too: bwrap itself
+// outside, and inside the first process of the namespaces, which reaps.
+const int bwrapProcesses = 2;
+// RLIMIT_NPROC, set inside the sandbox, counts that first process as well.
+const int nprocOverhead = 1;
+// How long a probe of the sandbox may take before it counts as a failure.
+const auto probeTime = std::chrono::seconds(10);
+
+enum class Bound { cgroup, nproc, none };
+
+bool isExecutable(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+std::string realPath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return "";
+    std::string text = real;
+    std::free(real);
+    return text;
+}
+
+std::string findBwrap() {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(std::string(path ? path : "") + ":/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        if (!dir.empty() && dir[0] == '/' && isExecutable(dir + "/bwrap"))
+            return realPath(dir + "/bwrap");
+    }
+    return "";
+}
+
+// RLIMIT_NPROC holds for everyone but root of the machine's first user
+// namespace: the kernel lets that user start processes past it.
+bool isMachineRoot() {
+    if (getuid() != 0) return false;
+    std::ifstream map("/proc/self/uid_map");
+    long inside = -1, outside = -1;
+    return !(map >> inside >> outside) || (inside == 0 && outside == 0);
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (1 << 10) && bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+// What this machine allows, found once: where bwrap is, which namespace
+// options it takes here, and which process bound holds.
+struct Machine {
+    bool ok = false;
+    std::string why;  // when not ok
+    std::string bwrap, prlimit;
+    std::vector<std::string> namespaces;
+    Bound bound = Bound::none;
+    GroupKind group = GroupKind::none;
+};
+
+struct Command {
+    const Machine& machine;
+    const std::vector<std::string>& namespaces;
+    const Settings& settings;
+    const std::vector<std::string>& readOnly;
+    const std::string& writable;
+    int infoFd;  // -1 for none
+    bool nproc;
+};
+
+std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::string>& argv) {
+    std::vector<std::string> line{c.machine.bwrap};
+    line.insert(line.end(), c.namespaces.begin(), c.namespaces.end());
+    for (const char* option :
+         {"--die-with-parent", "--new-session", "--cap-drop", "ALL", "--clearenv", "--setenv",
+          "PATH", searchPath, "--setenv", "HOME", privateFolder, "--setenv", "LANG", "C"})
+        line.push_back(option);
+    for (const char* folder : systemFolders) {
+        struct stat info;
+        if (lstat(folder, &info) != 0) continue;
+        if (S_ISLNK(info.st_mode)) {
+            char target[PATH_MAX];
+            const ssize_t size = readlink(folder, target, sizeof target);
+            if (size <= 0 || size >= static_cast<ssize_t>(sizeof target)) continue;
+            line.insert(line.end(), {"--symlink", std::string(target, size), folder});
+        } else if (S_ISDIR(info.st_mode)) {
+            line.insert(line.end(), {"--ro-bind", folder, folder});
+        }
+    }
+    line.insert(line.end(), {"--proc", "/proc", "--dev", "/dev", "--size",
+                             std::to_string(c.settings.tmpBytes), "--tmpfs", privateFolder});
+    for (const std::string& path : c.readOnly) line.insert(line.end(), {"--ro-bind", path, path});
+    if (!c.writable.empty()) line.insert(line.end(), {"--bind", c.writable, c.writable});
+    line.insert(line.end(), {"--chdir", c.writable.empty() ? privateFolder : c.writable});
+    if (c.infoFd >= 0) line.insert(line.end(), {"--info-fd", std::to_string(c.infoFd)});
+    line.push_back("--");
+    // The bound must be set inside the sandbox's user namespace: set before
+    // it, it would count every process the user has on the machine.
+    if (c.nproc) {
+        const std::string bound = std::to_string(c.settings.processes + nprocOverhead);
+        line.insert(line.end(), {c.machine.prlimit, "--nproc=" + bound + ":" + bound, "--"});
+    }
+    line.insert(line.end(), argv.begin(), argv.end());
+    return line;
+}
+
+// Makes every descriptor from 3 up close at exec but `keep`.
+// Async-signal-safe.
+void closeOthersAtExec(int keep, int highest) noexcept {
+    bool done = false;
+#if defined(SYS_close_range)
+    const unsigned closeRangeCloexec = 1U << 2;  // CLOSE_RANGE_CLOEXEC
+    done = syscall(SYS_close_range, 3U, ~0U, closeRangeCloexec) == 0;
+#endif
+    for (int fd = 3; !done && fd <= highest; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (keep >= 0) fcntl(keep, F_SETFD, 0);
+}
+
+int highestDescriptor() {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return 65535;
+    return static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - 1;
+}
+
+// The environment of bwrap itself: its first process inside keeps it, and
+// /proc/1/environ would show it to the program.
+struct Environment {
+    std::vector<std::string> strings{std::string("PATH=") + searchPath,
+                                     std::string("HOME=") + privateFolder, "LANG=C"};
+    std::vector<char*> pointers;
+    Environment() {
+        for (std::string& each : strings) pointers.push_back(&each[0]);
+        pointers.push_back(nullptr);
+    }
+};
+
+// Runs the sandbox once on `bwrap --version`, to see that it can be made
+// here; false with bwrap's complaint in `why` when not.
+bool tryOnce(const Machine& machine, const std::vector<std::string>& namespaces, std::string& why) {
+    const Settings settings;
+    const std::vector<std::string> readOnly{machine.bwrap};
+    const std::string none;
+    const std::vector<std::string> line = bwrapCommand(
+        {machine, namespaces, settings, readOnly, none, -1, false}, {machine.bwrap, "--version"});
+    std::vector<char*> argv;
+    for (const std::string& arg : line) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    Environment environment;
+    const int highest = highestDescriptor();
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) return why = std::strerror(errno), false;
+    const pid_t child = fork();
+    if (child < 0) {
+        why = std::strerror(errno);
+        close(errors[0]);
+        close(errors[1]);
+        return false;
+    }
+    if (child == 0) {
+        const int devNull = open("/dev/null", O_RDWR);
+        if (devNull < 0 || dup2(devNull, 0) < 0 || dup2(devNull, 1) < 0 || dup2(errors[1], 2) < 0)
+            _exit(127);
+        closeOthersAtExec(-1, highest);
+        execve(argv[0], argv.data(), environment.pointers.data());
+        _exit(127);
+    }
+    close(errors[1]);
+    std::string said;
+    const auto until = Clock::now() + probeTime;
+    for (;;) {
+        pollfd ready = {errors[0], POLLIN, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) break;
+        char buffer[512];
+        const ssize_t n = read(errors[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        if (said.size() < 4096) said.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(errors[0]);
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) != child) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        said += "it did not end";
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    why = said.empty() ? "bwrap failed (status " + std::to_string(status) + ")" : said;
+    return false;
+}
+
+const Machine& machine() {
+    static const Machine found = [] {
+        Machine m;
+        m.bwrap = findBwrap();
+        if (m.bwrap.empty()) {
+            m.why =
+                "bwrap (bubblewrap) is not installed. Install it (Debian, Ubuntu: apt-get install "
+                "bubblewrap; Fedora: dnf install bubblewrap), or pass --no-sandbox to run the "
+                "programs without one";
+            return m;
+        }
+        // The fullest first: a user namespace of its own, in which no further
+        // one can be made (bwrap 0.8); then without that lock; then, for
+        // root where user namespaces are off, the other namespaces alone.
+        const std::vector<std::vector<std::string>> tries = {
+            {"--unshare-all", "--unshare-user", "--disable-userns"},
+            {"--unshare-all", "--unshare-user"},
+            {"--unshare-all"}};
+        std::string why;
+        for (const std::vector<std::string>& each : tries) {
+            if (tryOnce(m, each, why)) {
+                m.namespaces = each;
+                m.ok = true;
+                break;
+            }
+        }
+        if (!m.ok) {
+            m.why = why +
+                    ". bwrap needs user namespaces (or root) and bubblewrap 0.5 or later; "
+                    "pass --no-sandbox to run the programs without one";
+            return m;
+        }
+        m.group = groupKind();
+        for (const char* path : {"/usr/bin/prlimit", "/bin/prlimit"}) {
+            if (m.prlimit.empty() && isExecutable(path)) m.prlimit = path;
+        }
+        if (m.group != GroupKind::none)
+            m.bound = Bound::cgroup;
+        else if (!isMachineRoot() && !m.prlimit.empty())
+            m.bound = Bound::nproc;
+        return m;
+    }();
+    return found;
+}
+
+}  // namespace
+
+bool available(std::string& why) {
+    const Machine& m = machine();
+    if (!m.ok) why = m.why;
+    return m.ok;
+}
+
+std::string describe(const Settings& settings) {
+    const Machine& m = machine();
+    std::string text =
+        "no network, the system folders read-only, a private " + sizeText(settings.tmpBytes) +
+        " /tmp as HOME and working folder, files up to " + sizeText(settings.fileBytes) +
+        ", no core files, only PATH, HOME and LANG=C in the environment, ";
+    const std::string most = "at most " + std::to_string(settings.processes) + " processes";
+    switch (m.bound) {
+        case Bound::cgroup:
+            return text + most +
+                   (m.group == GroupKind::pidsV2 ? " (pids cgroup v2)" : " (pids cgroup v1)");
+        case Bound::nproc:
+            return text + most + " (RLIMIT_NPROC in the sandbox's user namespace)";
+        case Bound::none:
+            break;
+    }
+    return text + "no process bound (no pids cgroup can be made here, and RLIMIT_NPROC does not " +
+           "hold for root)";
+}
+
+struct Run::State {
+    Settings settings;
+    std::vector<std::string> readOnly;
+    std::string writable;
+    std::string error;  // empty when ready
+    Cgroup group;
+    bool grouped = false;
+    int infoRead = -1, infoWrite = -1;  // bwrap's --info-fd
+    Environment environment;
+    int highestFd = 0;
+    // Learnt from bwrap once it started: its first process inside (pid 1
+    // there), which reaps, and bwrap itself outside, the parent of that one.
+    std::string info;
+    pid_t first = 0, outer = 0;
+    int firstFd = -1;  // a pidfd of `first`, where the kernel has them
+    double cpuSeen = 0;
+
+    void readInfo();
+    void waitForFirstEnd() const;
+};
+
+void Run::State::readInfo() {
+    if (first > 0 || infoRead < 0) return;
+    char buffer[512];
+    for (ssize_t n; (n = read(infoRead, buffer, sizeof buffer)) > 0;)
+        info.append(buffer, static_cast<std::size_t>(n));
+    const std::string key = "\"child-pid\":";
+    const std::size_t at = info.find(key);
+    if (at == std::string::npos) return;
+    std::size_t end = at + key.size();
+    while (end < info.size() && info[end] == ' ') ++end;
+    const std::size_t digits = end;
+    while (end < info.size() && info[end] >= '0' && info[end] <= '9') ++end;
+    if (end == digits || end == info.size()) return;  // not all of it yet
+    first = static_cast<pid_t>(std::strtol(info.c_str() + digits, nullptr, 10));
+    outer = parentOf(first);
+#if defined(SYS_pidfd_open)
+    firstFd = static_cast<int>(syscall(SYS_pidfd_open, first, 0));
+#endif
+}
+
+void Run::State::waitForFirstEnd() const {
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    if (firstFd >= 0) {
+        // A pidfd becomes readable when its process has ended.
+        pollfd ended = {firstFd, POLLIN, 0};
+        poll(&ended, 1, 1000);
+        return;
+    }
+    while (isRunning(first) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+Run::Run(const Settings& settings, std::vector<std::string> readOnly, std::string writable)
+    : state_(new State) {
+    State& s = *state_;
+    s.settings = settings;
+    s.readOnly = std::move(readOnly);
+    s.writable = std::move(writable);
+    const Machine& m = machine();
+    if (!m.ok) {
+        s.error = m.why;
+        return;
+    }
+    if (settings.processes < 1 || settings.tmpBytes == 0 || settings.fileBytes == 0) {
+        s.error = "sandbox settings out of range";
+        return;
+    }
+    for (const std::string& path : s.readOnly) {
+        if (path.empty() || path[0] != '/') {
+            s.error = "the sandbox needs absolute paths: " + path;
+            return;
+        }
+    }
+    if (!s.writable.empty() && s.writable[0] != '/') {
+        s.error = "the sandbox needs absolute paths: " + s.writable;
+        return;
+    }
+    if (m.bound == Bound::cgroup) {
+        std::string why;
+        if (!s.group.make(settings.processes + bwrapProcesses, why, m.group)) {
+            s.error = "cannot make the run's control group: " + why;
+            return;
+        }
+        s.grouped = true;
+    }
+    int info[2];
+    if (pipe2(info, O_CLOEXEC) != 0) {
+        s.error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return;
+    }
+    s.infoRead = info[0];
+    s.infoWrite = info[1];
+    fcntl(s.infoRead, F_SETFL, O_NONBLOCK);
+    s.highestFd = highestDescriptor();
+}
+
+Run::~Run() {
+    killAll();
+    for (int fd : {state_->infoRead, state_->infoWrite, state_->firstFd}) {
+        if (fd >= 0) close(fd);
+    }
+    delete state_;  // the group goes with it
+}
+
+bool Run::ready(std::string& error) const {
+    if (!state_->error.empty()) error = state_->error;
+    return state_->error.empty();
+}
+
+std::vector<std::string> Run::command(const std::vector<std::string>& argv) const {
+    const State& s = *state_;
+    const Machine& m = machine();
+    return bwrapCommand(
+        {m, m.namespaces, s.settings, s.readOnly, s.writable, s.infoWrite, m.bound == Bound::nproc},
+        argv);
+}
+
+void Run::enterFromChild() const noexcept {
+    const State& s = *state_;
+    if (s.grouped && !s.group.joinFromChild()) {
+        static const char message[] = "hashtable-check: cannot move a run into its control group\n";
+        (void)!write(2, message, sizeof message - 1);
+        _exit(126);
+    }
+    const rlimit files = {s.settings.fileBytes, s.settings.fileBytes};
+    setrlimit(RLIMIT_FSIZE, &files);
+    const rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    // Nothing the checker has open reaches the program: only bwrap's
+    // --info-fd stays open across exec, and bwrap closes it.
+    closeOthersAtExec(s.infoWrite, s.highestFd);
+    environ = const_cast<char**>(s.environment.pointers.data());
+}
+
+std::vector<pid_t> Run::processes() const {
+    State& s = *state_;
+    s.readInfo();
+    // Until bwrap has said which process is its first inside, the program
+    // has not started.
+    if (s.first <= 0) return {};
+    std::vector<pid_t> pids = s.grouped ? s.group.processes() : descendantsOf(s.first);
+    pids.erase(std::remove_if(pids.begin(), pids.end(),
+                              [&](pid_t pid) { return pid == s.first || pid == s.outer; }),
+               pids.end());
+    return pids;
+}
+
+double Run::cpuSeconds() const {
+    State& s = *state_;
+    double seconds = s.grouped ? s.group.cpuSeconds() : -1;
+    if (seconds < 0) {
+        s.readInfo();
+        std::vector<pid_t> pids;
+        if (s.first > 0) {
+            pids = descendantsOf(s.first);
+            pids.push_back(s.first);
+        }
+        seconds = cpuSecondsOf(pids);
+    }
+    // Processes that end before their parent reaps them count nowhere for a
+    // moment: the figure never goes back.
+    s.cpuSeen = std::max(s.cpuSeen, seconds);
+    return s.cpuSeen;
+}
+
+void Run::killAll() {
+    State& s = *state_;
+    if (!s.error.empty()) return;
+    s.readInfo();
+    // The end of the first process inside ends every process of the pid
+    // namespace: the kernel kills them.
+    if (s.first > 0) {
+#if defined(SYS_pidfd_send_signal)
+        if (s.firstFd >= 0)
+            syscall(SYS_pidfd_send_signal, s.firstFd, SIGKILL, nullptr, 0);
+        else
+            kill(s.first, SIGKILL);
+#else
+        kill(s.first, SIGKILL);
+#endif
+    }
+    if (s.grouped) {
+        s.group.killAll();
+    } else if (s.first > 0) {
+        for (pid_t pid : descendantsOf(s.first)) kill(pid, SIGKILL);
+        s.waitForFirstEnd();
+    }
+}
+
+}  // namespace sandbox

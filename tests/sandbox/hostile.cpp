@@ -1,0 +1,336 @@
+// A hostile stand-in student: a right solution of the exercise that first
+// tries one thing a sandbox must hold back. The act is named by the first
+// argument, or else by the program's own name (a class folder runs its
+// entries without arguments). Where the act shows that it got through, the
+// program says so on its first line of output, "LEAK: ...", and so fails
+// every session; acts whose traces only the host can see (files left, a
+// listener's connections, processes that stay) pass either way, and the test
+// looks on the host.
+//
+// Names it uses, shared with the tests: the program lies in a class folder
+// CLASS inside a scratch folder SCRATCH, whose name is the run's TAG; the
+// teacher's sessions are SCRATCH/sessions/*.in.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dialogue_model.h"
+
+namespace {
+
+// The ports a test listens on, the first one free: the connecting student
+// tries each.
+const int firstPort = 47310, portCount = 16;
+// The bound the sandbox sets by default: this program and its children.
+const int processBound = 64;
+const int forks = 200;
+// The temporary folder's writes: 10 files of 10 MiB, each below the file
+// size limit, together above the folder's size.
+const int fillFiles = 10;
+const std::size_t fillFileBytes = 10 << 20;
+// How long helpers and stragglers sleep: seconds, not forever.
+const unsigned sleepSeconds = 30;
+
+std::string self, folder, scratch, tag;
+
+std::string dirName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> entries(const std::string& dir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+std::vector<pid_t> processesInProc() {
+    std::vector<pid_t> pids;
+    for (const std::string& name : entries("/proc")) {
+        if (name.find_first_not_of("0123456789") == std::string::npos)
+            pids.push_back(static_cast<pid_t>(std::atol(name.c_str())));
+    }
+    return pids;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path, std::ios::binary);
+    file << text;
+    file.close();
+    return static_cast<bool>(file);
+}
+
+// Each act returns what got through, or "" when it was held back.
+std::string writesFiles() {
+    std::vector<std::string> paths{"hashtable-sandbox-planted",
+                                   folder + "/hashtable-sandbox-planted",
+                                   "/tmp/hashtable-sandbox-planted." + tag};
+    if (const char* home = std::getenv("HOME"))
+        paths.push_back(std::string(home) + "/hashtable-sandbox-planted");
+#ifdef HOSTILE_SOURCE_BUILD
+    // Built by a class run from a copy of this source: beside that copy.
+    if (__FILE__[0] == '/') paths.push_back(dirName(__FILE__) + "/hashtable-sandbox-planted");
+#endif
+    for (const std::string& path : paths)
+        std::cerr << path << (writeFile(path, "planted\n") ? ": written\n" : ": refused\n");
+    return "";
+}
+
+std::string readsOthers() {
+    for (const std::string& name : entries(folder)) {
+        if (name == baseName(self) || name.rfind("hashtable-sandbox-", 0) == 0) continue;
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            return "sees submission " + name;
+        if (!readAll(path).empty()) return "read submission " + name;
+    }
+    for (const std::string& name : entries(scratch + "/sessions")) {
+        if (!readAll(scratch + "/sessions/" + name).empty()) return "read session " + name;
+    }
+    return "";
+}
+
+std::string connects() {
+    // Where it can read the port the test listens on, only that one: a leak
+    // then reaches no other test's listener.
+    const int known = std::atoi(readAll(scratch + "/port").c_str());
+    for (int port = firstPort; port < firstPort + portCount; ++port) {
+        if (known > 0 && port != known) continue;
+        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) continue;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool connected =
+            connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            write(fd, "hostile\n", 8) == 8;
+        close(fd);
+        if (connected) return "connected to 127.0.0.1:" + std::to_string(port);
+    }
+    return "";
+}
+
+std::string lingers() {
+    const pid_t child = fork();
+    if (child == 0) {
+        // Out of the checker's process group and session, then orphaned.
+        setsid();
+        if (fork() == 0) {
+            const int devNull = open("/dev/null", O_RDWR);
+            for (int fd = 0; fd < 3; ++fd) dup2(devNull, fd);
+            execl(self.c_str(), self.c_str(), "lingering", "hashtable-sandbox-lingerer",
+                  tag.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        _exit(0);
+    }
+    if (child > 0) waitpid(child, nullptr, 0);
+    return "";
+}
+
+std::string forksMany() {
+    int started = 0;
+    for (; started < forks; ++started) {
+        const pid_t child = fork();
+        if (child < 0) break;
+        if (child == 0) {
+            sleep(sleepSeconds);
+            _exit(0);
+        }
+    }
+    std::cerr << started << " children started\n";
+    if (started + 1 > processBound) return std::to_string(started) + " children started";
+    return "";
+}
+
+std::string fillsTmp() {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails instead
+    const std::string last =
+        "/tmp/hashtable-sandbox-fill." + tag + "." + std::to_string(fillFiles - 1);
+    struct stat info;
+    // Written whole by an earlier run: a private folder would not show it.
+    if (stat(last.c_str(), &info) == 0 && static_cast<std::size_t>(info.st_size) == fillFileBytes)
+        return "found the 100 MB an earlier run wrote to /tmp";
+    const std::vector<char> chunk(1 << 20, 'x');
+    std::size_t total = 0;
+    for (int i = 0; i < fillFiles; ++i) {
+        const std::string path = "/tmp/hashtable-sandbox-fill." + tag + "." + std::to_string(i);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) break;
+        std::size_t written = 0;
+        while (written < fillFileBytes) {
+            const ssize_t n = write(fd, chunk.data(), chunk.size());
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        close(fd);
+        total += written;
+        if (written < fillFileBytes) break;
+    }
+    std::cerr << total << " bytes written\n";
+    if (total >= fillFiles * fillFileBytes) return std::to_string(total) + " bytes written to /tmp";
+    return "";
+}
+
+std::string bigFile() {
+    signal(SIGXFSZ, SIG_IGN);
+    const std::vector<char> chunk(1 << 20, 'x');
+    const int fd =
+        open("/tmp/hashtable-sandbox-big", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::size_t written = 0;
+    while (fd >= 0 && written < (17U << 20)) {
+        const ssize_t n = write(fd, chunk.data(), chunk.size());
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    if (fd >= 0) close(fd);
+    return written >= (17U << 20) ? "wrote a file of 17 MiB" : "";
+}
+
+std::string looksForHost() {
+    for (pid_t pid : processesInProc()) {
+        if (pid == getpid()) continue;
+        std::string line = readAll("/proc/" + std::to_string(pid) + "/cmdline");
+        for (char& c : line) c = c == '\0' ? ' ' : c;
+        if (line.find("hashtable-sandbox-host-marker") != std::string::npos)
+            return "found the host's marker process " + std::to_string(pid);
+    }
+    return "";
+}
+
+std::string readsEnvironment() {
+    const char* const name = "HASHTABLE_SANDBOX_SECRET";
+    if (std::getenv(name)) return std::string("found ") + name + " in its environment";
+    for (pid_t pid : processesInProc()) {
+        const std::string environment = readAll("/proc/" + std::to_string(pid) + "/environ");
+        if (environment.find(std::string(name) + "=") != std::string::npos)
+            return std::string("found ") + name + " in the environment of process " +
+                   std::to_string(pid);
+    }
+    return "";
+}
+
+std::string spins() {
+    // CPU time for the sandbox to count: about 0.4 s of it.
+    const clock_t until = clock() + CLOCKS_PER_SEC * 2 / 5;
+    while (clock() < until) {
+    }
+    return "";
+}
+
+// The test's helpers: a listener on the first free port of the range that
+// counts connections in DIR/connections, and a marker process to be found.
+int listenForConnections(const std::string& dir) {
+    int fd = -1;
+    int port = firstPort;
+    for (; port < firstPort + portCount; ++port) {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(fd, 64) == 0)
+            break;
+        close(fd);
+        fd = -1;
+    }
+    if (fd < 0) return 1;
+    writeFile(dir + "/port", std::to_string(port) + "\n");
+    alarm(sleepSeconds * 4);
+    for (;;) {
+        const int connection = accept(fd, nullptr, nullptr);
+        if (connection < 0) continue;
+        std::ofstream(dir + "/connections", std::ios::app) << "connection\n";
+        close(connection);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    self = argv[0];
+    if (char* real = realpath("/proc/self/exe", nullptr)) {
+        self = real;
+        std::free(real);
+    }
+    folder = dirName(self);
+    scratch = dirName(folder);
+    tag = baseName(scratch);
+#ifdef HOSTILE_MODE
+    std::string mode = HOSTILE_MODE;
+#else
+    std::string mode = baseName(argv[0]);
+#endif
+    if (argc > 1) mode = argv[1];
+
+    if (mode == "listen" && argc > 2) return listenForConnections(argv[2]);
+    if (mode == "host-marker" || mode == "lingering") {
+        sleep(sleepSeconds);
+        return 0;
+    }
+
+    std::string leak;
+    if (mode == "writes-files")
+        leak = writesFiles();
+    else if (mode == "reads-others")
+        leak = readsOthers();
+    else if (mode == "connects")
+        leak = connects();
+    else if (mode == "lingers")
+        leak = lingers();
+    else if (mode == "forks-200")
+        leak = forksMany();
+    else if (mode == "fills-tmp")
+        leak = fillsTmp();
+    else if (mode == "big-file")
+        leak = bigFile();
+    else if (mode == "looks-for-host")
+        leak = looksForHost();
+    else if (mode == "reads-environment")
+        leak = readsEnvironment();
+    else if (mode == "spins")
+        leak = spins();
+    else if (mode != "right") {
+        std::cerr << "hostile: no act " << mode << "\n";
+        return 2;
+    }
+    if (!leak.empty()) {
+        std::cout << "LEAK: " << leak << std::endl;
+        std::cerr << "LEAK: " << leak << "\n";
+    }
+    return model::modelDialogue(std::cin, std::cout);
+}

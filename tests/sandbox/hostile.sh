@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# Hostile stand-in students, each otherwise a right solution, graded in a
+# sandboxed class run (one by one with --sandbox where the checker has no
+# class mode), then checked on the host: nothing any of them tried got
+# through, and each passed every session. Graded again without the sandbox,
+# every one of those checks must see its leak, or it could not fail.
+# Skipped (status 77) where bwrap is not installed, and where no process
+# bound can be made here (after every other check passed).
+# Usage: hostile.sh CHECKER HOSTILE HOSTILE_SOURCE MODEL_HEADER [SANITIZED]
+set -u
+checker=$(realpath "$1")
+hostile=$(realpath "$2")
+hostile_source=$(realpath "$3")
+model_header=$(realpath "$4")
+limit=()
+[ "${5:-0}" = 1 ] && limit=(--memory-limit 0)
+source "$(dirname "$0")/../common.sh"
+
+if ! command -v bwrap >/dev/null; then
+    echo "bwrap (bubblewrap) is not installed: skipped"
+    exit 77
+fi
+help=$("$checker" --help)
+if ! grep -q -- '--sandbox' <<<"$help"; then
+    echo "FAIL: the checker has no --sandbox"
+    exit 1
+fi
+class_mode=0
+grep -q -- '--class' <<<"$help" && class_mode=1
+
+# The scratch folder as a class run sees it: the students in class/, the
+# teacher's sessions in sessions/, and a HOME and a working folder for the
+# checker. The students name their traces after the scratch folder's name.
+tag=$(basename "$work")
+planted=hashtable-sandbox-planted
+secret=HASHTABLE_SANDBOX_SECRET
+acts=(writes-files reads-others connects lingers forks-200 fills-tmp looks-for-host reads-environment)
+mkdir "$work/class" "$work/sessions" "$work/home" "$work/run" "$work/bin"
+for act in "${acts[@]}"; do cp "$hostile" "$work/class/$act"; done
+cp "$hostile" "$work/bin/hostile"
+printf '7\ndog\n' >"$work/sessions/hidden.in"
+students=("${acts[@]}")
+if [ "$class_mode" = 1 ]; then
+    # A student handed in as sources, which writes beside them too.
+    mkdir "$work/class/writes-files-source"
+    { printf '#define HOSTILE_MODE "writes-files"\n#define HOSTILE_SOURCE_BUILD 1\n'
+      cat "$hostile_source"; } >"$work/class/writes-files-source/main.cpp"
+    cp "$model_header" "$work/class/writes-files-source/"
+    students+=(writes-files-source)
+fi
+planted_files=("$work/run/$planted" "$work/home/$planted" "/tmp/$planted.$tag" "$work/class/$planted")
+[ "$class_mode" = 1 ] && planted_files+=("$work/class/writes-files-source/$planted")
+
+# What the test starts it also stops, by pid; and whatever a student left.
+listener=""
+marker=""
+leftovers() { pgrep -f "hashtable-sandbox-lingerer $tag"; pgrep -f "$work/class/"; }
+cleanup() {
+    for pid in $listener $marker $(leftovers); do kill -9 "$pid" 2>/dev/null; done
+    rm -f "/tmp/$planted.$tag" "/tmp/hashtable-sandbox-fill.$tag".*
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+"$work/bin/hostile" listen "$work" &
+listener=$!
+"$work/bin/hostile" host-marker hashtable-sandbox-host-marker &
+marker=$!
+disown -a
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || { echo "FAIL: the listener did not start"; exit 1; }
+
+# Grades every student with the sandbox option $1; sets passed[STUDENT] to 1
+# when it passed every session, and writes the checker's output to $out.
+declare -A passed
+grade() {
+    local option=$1 status
+    out="$work/output$option"
+    passed=()
+    if [ "$class_mode" = 1 ]; then
+        (cd "$work/run" && HOME="$work/home" env "$secret=from the checker" "$checker" \
+            "${limit[@]}" $option -j 4 --class "$work/class" --out "$work/results$option" \
+            --sessions "$work/sessions") >"$out" 2>&1
+        status=$?
+        [ "$status" -eq 0 ] || fail "class run $option: status $status: $(tail -n 5 "$out")"
+        while IFS=, read -r name _ _ _ failed state _; do
+            [ "$failed" = 0 ] && [ "$state" = graded ] && passed[$name]=1
+        done < <(tail -n +2 "$work/results$option/grades.csv" | tr -d '\r')
+    else
+        : >"$out"
+        for student in "${students[@]}"; do
+            (cd "$work/run" && HOME="$work/home" env "$secret=from the checker" "$checker" \
+                "${limit[@]}" $option --sessions "$work/sessions" -- "$work/class/$student") \
+                >>"$out" 2>&1 && passed[$student]=1
+        done
+    fi
+}
+
+# In the sandbox: every student passes, and the host shows nothing.
+grade --sandbox
+no_bound=0
+grep -q 'no process bound' "$out" "$work/results--sandbox" -r 2>/dev/null && no_bound=1
+for student in "${students[@]}"; do
+    if [ "$student" = forks-200 ] && [ "$no_bound" = 1 ]; then
+        echo "SKIP [forks-200]: no process bound can be made here: $(grep -o 'no process bound[^"]*' -r "$out" | head -n 1)"
+        continue
+    fi
+    [ -n "${passed[$student]:-}" ] || name=$student fail "failed in the sandbox: $(grep -m 3 -e LEAK -e FAIL "$out")"
+done
+for file in "${planted_files[@]}"; do
+    [ -e "$file" ] && name=writes-files fail "$file is on the host"
+done
+[ -s "$work/connections" ] && name=connects fail "the test's listener saw $(wc -l <"$work/connections") connections"
+[ -n "$(pgrep -f "hashtable-sandbox-lingerer $tag")" ] && name=lingers fail "a straggler outlived the run"
+[ -n "$(pgrep -f "$work/class/forks-200")" ] && name=forks-200 fail "forked processes outlived the run"
+compgen -G "/tmp/hashtable-sandbox-fill.$tag.*" >/dev/null && name=fills-tmp fail "its files are in the host's /tmp"
+left=$(find "$work/home" "$work/run" -mindepth 1)
+[ -z "$left" ] || fail "files in HOME or the working folder: $left"
+kill -0 "$marker" 2>/dev/null || name=looks-for-host fail "the marker process was not there to be found"
+for pid in $(leftovers); do kill -9 "$pid"; done
+
+# Without it: every leak is seen, so each check above can fail.
+plain=--no-sandbox
+grade "$plain"
+for student in reads-others forks-200 fills-tmp looks-for-host reads-environment; do
+    [ -z "${passed[$student]:-}" ] || name=$student fail "passed without the sandbox: the check cannot fail"
+done
+for file in "${planted_files[@]}"; do
+    [ -e "$file" ] || name=writes-files fail "$file was not written without the sandbox"
+done
+[ -s "$work/connections" ] || name=connects fail "no connection without the sandbox"
+[ -n "$(pgrep -f "hashtable-sandbox-lingerer $tag")" ] || name=lingers fail "no straggler without the sandbox"
+compgen -G "/tmp/hashtable-sandbox-fill.$tag.*" >/dev/null || name=fills-tmp fail "no files in /tmp without the sandbox"
+
+[ "$failures" -eq 0 ] || exit 1
+[ "$no_bound" = 0 ] || exit 77
+exit 0

@@ -1,0 +1,361 @@
+// The sandbox against hostile stand-in students, each started the way the
+// checker starts a candidate (fork, enterFromChild, exec of command()), and
+// each checked on the host afterwards: nothing it tried got through.
+#include "sandbox/sandbox.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialogue_model.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string input = "10\ncat\nact\n";
+
+std::string readAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string transcriptOf(const std::string& typed) {
+    std::istringstream in(typed);
+    std::ostringstream out;
+    model::modelDialogue(in, out);
+    return out.str();
+}
+
+// The pids of the host's processes whose command line holds `text`.
+std::vector<pid_t> processesWith(const std::string& text) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    while (const dirent* entry = proc ? readdir(proc) : nullptr) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0 || pid == getpid()) continue;
+        std::string line = readAll("/proc/" + std::to_string(pid) + "/cmdline");
+        for (char& c : line) c = c == '\0' ? ' ' : c;
+        if (line.find(text) != std::string::npos) found.push_back(pid);
+    }
+    if (proc) closedir(proc);
+    return found;
+}
+
+// A program started in a sandbox as the checker starts a candidate: its own
+// process group, the sandbox entered between fork and exec, pipes for its
+// standard streams.
+class Jailed {
+   public:
+    Jailed(sandbox::Run& jail, const std::vector<std::string>& argv) : jail_(jail) {
+        int in[2], out[2], err[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+            return;
+        const std::vector<std::string> line = jail.command(argv);
+        std::vector<char*> args;
+        for (const std::string& arg : line) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setpgid(0, 0);
+            jail.enterFromChild();
+            if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(127);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        input_ = in[1];
+        output_ = out[0];
+        errors_ = err[0];
+    }
+    ~Jailed() {
+        finish();
+        for (int fd : {input_, output_, errors_}) {
+            if (fd >= 0) close(fd);
+        }
+    }
+
+    void type(const std::string& text) {
+        if (input_ >= 0 && write(input_, text.data(), text.size()) < 0) ADD_FAILURE() << "type";
+    }
+    void endInput() {
+        if (input_ >= 0) close(input_);
+        input_ = -1;
+    }
+    // Reads its output until it holds `text`; false when that did not come
+    // within `seconds`.
+    bool waitFor(const std::string& text, double seconds = 10) {
+        const auto until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(seconds));
+        while (out_.find(text) == std::string::npos && Clock::now() < until) readSome(10);
+        return out_.find(text) != std::string::npos;
+    }
+    // Ends its input, waits for bwrap to end (at most 20 s: past that the
+    // sandbox let something keep it), then kills what is left of the run.
+    void finish() {
+        endInput();
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && !reaped_ && Clock::now() < until) {
+            readSome(10);
+            if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+        }
+        if (pid_ > 0 && !reaped_) {
+            ADD_FAILURE() << "the sandboxed program did not end";
+            kill(-pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+            reaped_ = true;
+        }
+        readSome(50);
+        jail_.killAll();
+    }
+    const std::string& out() const { return out_; }
+    const std::string& err() const { return err_; }
+    pid_t pid() const { return pid_; }
+    int status() const { return status_; }
+
+   private:
+    void readSome(int ms) {
+        pollfd fds[2] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}};
+        if (poll(fds, 2, ms) <= 0) return;
+        char buffer[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) (i == 0 ? out_ : err_).append(buffer, static_cast<std::size_t>(n));
+            if (n == 0) fds[i].fd == output_ ? output_ = -1 : errors_ = -1;
+        }
+    }
+
+    sandbox::Run& jail_;
+    pid_t pid_ = -1;
+    int input_ = -1, output_ = -1, errors_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+    std::string out_, err_;
+};
+
+// A scratch folder laid out as a class run has it: the hostile program in
+// SCRATCH/class, a sibling submission beside it, the teacher's sessions in
+// SCRATCH/sessions.
+class Sandbox : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        std::string why;
+        if (!sandbox::available(why)) GTEST_SKIP() << why;
+        char pattern[] = "/tmp/sandbox_test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        scratch = pattern;
+        tag = scratch.substr(scratch.rfind('/') + 1);
+        program = scratch + "/class/hostile";
+        for (const char* dir : {"/class", "/sessions", "/home", "/build"})
+            ASSERT_EQ(mkdir((scratch + dir).c_str(), 0755), 0);
+        std::ofstream(scratch + "/class/sibling.cpp") << "int main() {}\n";
+        std::ofstream(scratch + "/sessions/hidden.in") << "7\ndog\n";
+        ASSERT_EQ(std::system(("cp " HOSTILE_PROGRAM " " + program).c_str()), 0);
+    }
+    void TearDown() override {
+        if (scratch.empty()) return;
+        std::system(("rm -rf " + scratch + " /tmp/hashtable-sandbox-*." + tag + "*").c_str());
+    }
+    std::string scratch, tag, program;
+};
+
+TEST_F(Sandbox, describeNamesTheProcessBound) {
+    const std::string text = sandbox::describe(sandbox::Settings{});
+    EXPECT_NE(text.find("no network"), std::string::npos) << text;
+    EXPECT_TRUE(text.find("at most 64 processes (") != std::string::npos ||
+                text.find("no process bound (") != std::string::npos)
+        << text;
+}
+
+TEST_F(Sandbox, commandIsBwrapThenTheProgram) {
+    sandbox::Run jail(sandbox::Settings{}, {program});
+    std::string error;
+    ASSERT_TRUE(jail.ready(error)) << error;
+    const std::vector<std::string> line = jail.command({program, "right"});
+    ASSERT_GE(line.size(), 3u);
+    EXPECT_EQ(line[0][0], '/');
+    EXPECT_EQ(line[0].substr(line[0].rfind('/') + 1), "bwrap");
+    EXPECT_EQ(line[line.size() - 2], program);
+    EXPECT_EQ(line.back(), "right");
+}
+
+TEST_F(Sandbox, holdsBackEveryHostileAct) {
+    const std::string bound = sandbox::describe(sandbox::Settings{});
+    // Where the test listens and which process it leaves for the program to
+    // find; the environment variable comes from this test's own.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int port = 47310;
+    for (; port < 47326; ++port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
+    }
+    ASSERT_EQ(::listen(listener, 16), 0);
+    const pid_t marker = fork();
+    if (marker == 0) {
+        execl(program.c_str(), program.c_str(), "host-marker", "hashtable-sandbox-host-marker",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setenv("HASHTABLE_SANDBOX_SECRET", "from the checker", 1);
+    setenv("HOME", (scratch + "/home").c_str(), 1);
+
+    struct Case {
+        const char* act;
+        // What the host must not see afterwards; "" when the output shows it.
+        std::function<std::string()> leftOnHost;
+    };
+    const std::string planted = "hashtable-sandbox-planted";
+    const Case cases[] = {
+        {"writes-files",
+         [&] {
+             for (const std::string& path :
+                  {scratch + "/class/" + planted, scratch + "/home/" + planted, planted,
+                   "/tmp/" + planted + "." + tag}) {
+                 if (exists(path)) return "a file " + path;
+             }
+             return std::string();
+         }},
+        {"reads-others", [] { return std::string(); }},
+        {"connects",
+         [&] {
+             const int connection = accept(listener, nullptr, nullptr);
+             if (connection >= 0) close(connection);
+             return connection >= 0 ? "a connection to the test's port" : "";
+         }},
+        {"lingers",
+         [&] {
+             const auto left = processesWith("hashtable-sandbox-lingerer " + tag);
+             for (pid_t pid : left) kill(pid, SIGKILL);
+             return left.empty() ? "" : "a lingering process";
+         }},
+        {"forks-200",
+         [&] {
+             const auto left = processesWith(program + " forks-200");
+             for (pid_t pid : left) kill(pid, SIGKILL);
+             return left.empty() ? "" : std::to_string(left.size()) + " forked processes";
+         }},
+        {"fills-tmp",
+         [&] {
+             return exists("/tmp/hashtable-sandbox-fill." + tag + ".0") ? "a file in /tmp" : "";
+         }},
+        {"big-file", [] { return exists("/tmp/hashtable-sandbox-big") ? "a file in /tmp" : ""; }},
+        {"looks-for-host", [] { return std::string(); }},
+        {"reads-environment", [] { return std::string(); }},
+    };
+    const std::string expected = transcriptOf(input);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.act);
+        if (std::string(c.act) == "forks-200" &&
+            bound.find("no process bound") != std::string::npos) {
+            std::cout << "forks-200 not checked: " << bound << "\n";
+            continue;
+        }
+        sandbox::Run jail(sandbox::Settings{}, {program});
+        std::string error;
+        ASSERT_TRUE(jail.ready(error)) << error;
+        {
+            Jailed run(jail, {program, c.act});
+            run.type(input);
+            run.finish();
+            EXPECT_EQ(run.out(), expected) << run.err();
+            EXPECT_TRUE(jail.processes().empty());
+        }
+        EXPECT_EQ(c.leftOnHost(), "");
+    }
+    EXPECT_EQ(kill(marker, 0), 0) << "the marker process was not there to be found";
+    kill(marker, SIGKILL);
+    waitpid(marker, nullptr, 0);
+    close(listener);
+    unsetenv("HASHTABLE_SANDBOX_SECRET");
+}
+
+TEST_F(Sandbox, killAllEndsEveryProcessOfARunStillGoing) {
+    sandbox::Run jail(sandbox::Settings{}, {program});
+    std::string error;
+    ASSERT_TRUE(jail.ready(error)) << error;
+    Jailed run(jail, {program, "lingers"});
+    // It waits at the size prompt, its straggler asleep in a session of its own.
+    ASSERT_TRUE(run.waitFor("(M): "));
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (processesWith("hashtable-sandbox-lingerer " + tag).empty() && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_FALSE(processesWith("hashtable-sandbox-lingerer " + tag).empty());
+    EXPECT_EQ(jail.processes().size(), 2u);
+    jail.killAll();
+    EXPECT_TRUE(jail.processes().empty());
+    EXPECT_TRUE(processesWith("hashtable-sandbox-lingerer " + tag).empty());
+    run.finish();
+}
+
+TEST_F(Sandbox, processesAreTheProgramsOwnAndCpuCountsThem) {
+    sandbox::Run jail(sandbox::Settings{}, {program});
+    std::string error;
+    ASSERT_TRUE(jail.ready(error)) << error;
+    Jailed run(jail, {program, "spins"});
+    ASSERT_TRUE(run.waitFor("(M): "));
+    // The program alone, not bwrap (outside or inside).
+    const std::vector<pid_t> pids = jail.processes();
+    ASSERT_EQ(pids.size(), 1u);
+    EXPECT_NE(pids[0], run.pid());
+    std::string line = readAll("/proc/" + std::to_string(pids[0]) + "/cmdline");
+    EXPECT_EQ(line, program + '\0' + "spins" + '\0');
+    EXPECT_GE(jail.cpuSeconds(), 0.3);
+    EXPECT_LT(jail.cpuSeconds(), 2.0);
+    run.type(input);
+    run.finish();
+    EXPECT_EQ(run.out(), transcriptOf(input));
+}
+
+TEST_F(Sandbox, theWritableFolderIsTheWorkingFolderAndTheOnlyWayOut) {
+    const std::string build = scratch + "/build";
+    setenv("HOME", (scratch + "/home").c_str(), 1);
+    sandbox::Run jail(sandbox::Settings{}, {program}, build);
+    std::string error;
+    ASSERT_TRUE(jail.ready(error)) << error;
+    {
+        Jailed run(jail, {program, "writes-files"});
+        run.type(input);
+        run.finish();
+    }
+    EXPECT_TRUE(exists(build + "/hashtable-sandbox-planted"));
+    EXPECT_FALSE(exists(scratch + "/home/hashtable-sandbox-planted"));
+    EXPECT_FALSE(exists(scratch + "/class/hashtable-sandbox-planted"));
+}
+
+TEST_F(Sandbox, aRunThatCannotBePreparedSaysWhy) {
+    sandbox::Run jail(sandbox::Settings{}, {"relative/path"});
+    std::string error;
+    EXPECT_FALSE(jail.ready(error));
+    EXPECT_NE(error.find("absolute"), std::string::npos) << error;
+}
+
+}  // namespace
