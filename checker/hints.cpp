@@ -1,5 +1,7 @@
 #include "hints.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <sstream>
 #include <streambuf>
@@ -7,6 +9,7 @@
 
 #include "dialogue_model.h"
 #include "dialogue_text.h"
+#include "verdict.h"
 
 namespace {
 
@@ -55,8 +58,29 @@ class Matcher : public std::streambuf {
         return put(traits_type::to_char_type(c)) ? c : traits_type::eof();
     }
     std::streamsize xsputn(const char* data, std::streamsize size) override {
-        for (std::streamsize i = 0; i < size; ++i) {
-            if (!put(data[i])) return i;
+        if (crlf_) {
+            for (std::streamsize i = 0; i < size; ++i) {
+                if (!put(data[i])) return i;
+            }
+            return size;
+        }
+        // Whole runs at a time, against the reference's bytes where the
+        // candidate's matched them, else against the candidate's own.
+        std::size_t done = 0;
+        const std::size_t wanted = static_cast<std::size_t>(size);
+        while (done < wanted) {
+            if (failed_ || at_ >= end_) return static_cast<std::streamsize>(done);
+            const bool inReference = at_ < run_.gotStart;
+            const char* theirs =
+                inReference ? expected_.out.data() + at_ : run_.got.data() + (at_ - run_.gotStart);
+            const std::size_t limit = std::min(end_, inReference ? run_.gotStart : end_);
+            const std::size_t n = std::min(wanted - done, limit - at_);
+            if (std::memcmp(theirs, data + done, n) != 0) {
+                failed_ = true;
+                return static_cast<std::streamsize>(done);
+            }
+            at_ += n;
+            done += n;
         }
         return size;
     }
@@ -85,6 +109,21 @@ struct Variant {
     bool crlf;
     std::string text;
 };
+
+// Where a mistake's transcript can first depart from the reference: the kinds
+// of line (see lineKindAt); a variant is only run where the difference is in
+// one of them. Empty: anywhere.
+std::string_view firstDifferences(std::string_view id) {
+    if (id == "signed_remainder" || id == "unsigned_bytes") return "hash_line";
+    if (id == "probe_from_previous" || id == "probe_step_one") return "probe_trace listing";
+    if (id == "probe_bound_early" || id == "probe_bound_late" || id == "abort_on_stderr")
+        return "probe_trace";
+    if (id == "duplicate_skipped") return "hash_line collision_line";
+    if (id == "listing_skips_free") return "listing";
+    if (id == "crlf_line_ends") return "banner";
+    if (id.substr(0, 12) == "load_factor_") return "load_factor";
+    return "";
+}
 
 model::Mistakes with(void (*change)(model::Mistakes&)) {
     model::Mistakes mistakes;
@@ -259,7 +298,7 @@ Hint hintFor(const Session& session, const Expected& expected, const Run& run, s
     }
     // The same run by a program with one of the classic mistakes, as far as
     // this output goes.
-    const bool loadFactorLine = startsWith(want, text::loadFactor);
+    const std::string kind = lineKindAt(out, at);
     const std::string abortLine = std::string(text::probeBoundReached) + "\n";
     const bool abortOnErrors = startsWith(want, abortLine) &&
                                run.errors.find(text::probeBoundReached) != std::string::npos;
@@ -272,7 +311,8 @@ Hint hintFor(const Session& session, const Expected& expected, const Run& run, s
     };
     for (const Variant& variant : variants()) {
         const std::string id = variant.id;
-        if (startsWith(id, "load_factor_") && !loadFactorLine) continue;
+        const std::string_view kinds = firstDifferences(id);
+        if (!kinds.empty() && kinds.find(kind) == std::string_view::npos) continue;
         if (id == "abort_on_stderr") {
             if (!abortOnErrors) continue;
             // A program that ends the run there writes nothing more.

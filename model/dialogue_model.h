@@ -27,6 +27,7 @@ struct Mistakes {
     bool abortElsewhere = false;      // the abort line is not on this output
     std::ostream* abortTo = nullptr;  // but here, if set
     bool countsRefused = false;       // a word refused at the bound is counted as stored
+    bool examinesLastProbe = false;   // the bucket of the last probe is examined
     // A word already in the table: 1 skipped at once, 2 after its hash line.
     int duplicateSkipped = 0;
     // Keys read with getline: 1 after the size line was skipped, 2 with what
@@ -180,6 +181,10 @@ inline int modelDialogue(std::istream& in, std::ostream& out,
                     (from + (static_cast<std::int64_t>(collisions) * mistakes.probeStep) % M) % M;
                 if (mistakes.probeFromPrevious) from = newBucketId;
                 ++collisions;
+                if (mistakes.examinesLastProbe && counts[newBucketId] == 0) {
+                    target = static_cast<std::int32_t>(newBucketId);
+                    break;
+                }
                 if (collisions == mistakes.probeBound) {
                     target = -1;
                     break;

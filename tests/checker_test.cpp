@@ -28,13 +28,17 @@ Limits defaultLimits() {
     return limits;
 }
 
-Verdict check(const std::string& mode, const Session& session, bool strict,
+Verdict check(const std::string& mode, const Session& session, const Expected& expected,
               Limits limits = defaultLimits()) {
     Program program{STUDENT_PROGRAM, {"student", mode}, {}};
-    const Expected expected = expectedFor(session, strict);
     const Run run = runCandidate(program, expected, limits);
     EXPECT_TRUE(run.started);
     return judge(session, expected, run, limits);
+}
+
+Verdict check(const std::string& mode, const Session& session, bool strict,
+              Limits limits = defaultLimits()) {
+    return check(mode, session, expectedFor(session, strict), limits);
 }
 
 // Each mistake is reported at its first difference, with its hint where there
@@ -212,6 +216,23 @@ TEST(Checker, judgesWhatIsLeftOpenOnlyWhenStrict) {
             EXPECT_EQ(relaxed.note, "");
         const Verdict strict = check(c.mode, builtIn(c.session), true);
         EXPECT_STREQ(outcomeName(strict.outcome), outcomeName(c.strict)) << strict.note;
+    }
+}
+
+// Only the long session has a free bucket at the 9,999th probe: a program that
+// examines that bucket passes the others.
+TEST(Checker, longSessionCatchesTheLastProbeExamined) {
+    const std::vector<Session> sessions = builtInSessions(false, true);
+    const Session& chain = sessions.back();
+    ASSERT_EQ(chain.name, "nearly_full_probe_chain");
+    const Expected expected = expectedFor(chain, false);
+    EXPECT_EQ(check("right", chain, expected).outcome, Outcome::passed);
+    const Verdict examines = check("examines-last-probe", chain, expected);
+    EXPECT_EQ(examines.outcome, Outcome::wrongOutput);
+    EXPECT_EQ(examines.expectedLine, "Abort infinite loop in hash table\n");
+    for (const Session& session : builtInSessions(false)) {
+        SCOPED_TRACE(session.name);
+        EXPECT_EQ(check("examines-last-probe", session, false).outcome, Outcome::passed);
     }
 }
 

@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     if (mode == "probe-bound-late") mistakes.probeBound = 10001;
     if (mode == "abort-on-stderr") mistakes.abortElsewhere = true, mistakes.abortTo = &std::cerr;
     mistakes.countsRefused = mode == "counts-refused-word";
+    mistakes.examinesLastProbe = mode == "examines-last-probe";
     if (mode == "duplicate-skipped") mistakes.duplicateSkipped = 2;
     if (mode == "key-whole-line") mistakes.keyWholeLine = 1;
     mistakes.sizeWholeLine = mode == "size-whole-line";
