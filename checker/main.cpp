@@ -17,6 +17,9 @@
 
 #include "candidate.h"
 #include "check.h"
+#include "grading/class_run.h"
+#include "grading/submission.h"
+#include "grading/submission_run.h"
 #include "hints.h"
 #include "html/html_report.h"
 #include "reference.h"
@@ -28,7 +31,8 @@
 namespace {
 
 const char* const usage =
-    "usage: hashtable-check [options] [--] PROGRAM [ARG...]\n"
+    "usage: hashtable-check [options] [--] SUBMISSION [ARG...]\n"
+    "       hashtable-check --class DIR [--out OUTDIR] [options]\n"
     "\n"
     "Runs PROGRAM, a solution of the hash-table practice exercise, once per session,\n"
     "typing each input line only once its output shows the prompt the reference\n"
@@ -60,12 +64,26 @@ const char* const usage =
     "  -j N                run N sessions at a time (default 1); the report's order\n"
     "                      does not depend on N\n"
     "  --input-of NAME     write the input of the built-in session NAME and exit\n"
+    "  --class DIR         grade every entry of DIR (not starting with a dot) as a\n"
+    "                      student: a line each, then a summary; sandboxed unless\n"
+    "                      --no-sandbox; -j defaults to the number of processors\n"
+    "  --out OUTDIR        where --class writes grades.csv, junit.xml, class.json,\n"
+    "                      index.html and NAME/ (default hashtable-check-results)\n"
+    "  --points FILE       lines NAME POINTS (a session name or a shell pattern; a\n"
+    "                      later line wins); every other session is worth 1 point\n"
+    "  --gradescope FILE   also write Gradescope's results.json (sandboxed unless\n"
+    "                      --no-sandbox)\n"
+    "  --junit FILE        also write the results as JUnit XML\n"
     "  --hints             list the hint ids and what each means, and exit\n"
     "  --help, --version\n"
     "\n"
     "outcomes: passed, wrong_output, time_limit, crashed, output_limit\n"
-    "exit status: 0 every session passed, 1 a session failed, 2 a usage error or a\n"
-    "PROGRAM that cannot be started\n"
+    "SUBMISSION is an executable, a C or C++ source, a .py file or a folder of\n"
+    "sources, built with $CXX $CXXFLAGS or $CC $CFLAGS in a temporary folder.\n"
+    "\n"
+    "exit status: 0 every session passed, 1 a session failed or the submission does\n"
+    "not compile, 2 a usage error or a PROGRAM that cannot be started; with --class,\n"
+    "0 once every student was graded, whatever the scores\n"
     "\n"
     "Without --sandbox, PROGRAM runs with your rights: check only programs you trust.\n";
 
@@ -138,11 +156,13 @@ int main(int argc, char** argv) {
     // A candidate that leaves early must not end the checker with it.
     signal(SIGPIPE, SIG_IGN);
 
-    bool strict = false, longSession = false, sandboxed = false;
+    bool strict = false, longSession = false, sandboxed = false, sandboxChosen = false;
+    GradingOptions grading;
     std::string sessionsDir, jsonFile, htmlFile;
     CheckOptions options;
     sandbox::Settings sandboxSettings;
     unsigned jobs = 1;
+    bool jobsGiven = false;
     int at = 1;
     for (; at < argc; ++at) {
         const std::string arg = argv[at];
@@ -180,9 +200,20 @@ int main(int argc, char** argv) {
         } else if (arg == "--long") {
             longSession = true;
         } else if (arg == "--sandbox") {
-            sandboxed = true;
+            sandboxed = sandboxChosen = true;
         } else if (arg == "--no-sandbox") {
             sandboxed = false;
+            sandboxChosen = true;
+        } else if (arg == "--class") {
+            if (!value(grading.classDir)) return usageError("--class needs a folder");
+        } else if (arg == "--out") {
+            if (!value(grading.outDir)) return usageError("--out needs a folder");
+        } else if (arg == "--points") {
+            if (!value(grading.pointsFile)) return usageError("--points needs a file name");
+        } else if (arg == "--gradescope") {
+            if (!value(grading.gradescopeFile)) return usageError("--gradescope needs a file name");
+        } else if (arg == "--junit") {
+            if (!value(grading.junitFile)) return usageError("--junit needs a file name");
         } else if (arg == "--sessions") {
             if (!value(sessionsDir)) return usageError("--sessions needs a folder");
         } else if (arg == "--json") {
@@ -205,11 +236,30 @@ int main(int argc, char** argv) {
                 return usageError("-j needs a whole number from 1 to 256");
             }
             jobs = static_cast<unsigned>(number);
+            jobsGiven = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usageError("unknown option " + arg);
         } else {
             break;
         }
+    }
+    // Class mode, sources and the platforms' files go by the grading side.
+    const bool source = at < argc && isSourceSubmission(argv[at]);
+    if (!grading.classDir.empty() || source || !grading.gradescopeFile.empty() ||
+        !grading.junitFile.empty() || !grading.pointsFile.empty()) {
+        if (!grading.classDir.empty() && at < argc)
+            return usageError("--class grades the folder's entries: give no PROGRAM");
+        if (grading.classDir.empty() && at >= argc) return usageError("no PROGRAM given");
+        grading.sessionsDir = sessionsDir, grading.jsonFile = jsonFile, grading.htmlFile = htmlFile;
+        grading.strict = strict, grading.longSessions = longSession;
+        grading.sandbox = sandboxChosen ? sandboxed : -1;
+        grading.check = options;
+        grading.jobs = jobsGiven ? jobs : 0;
+        grading.checker = argv[0];
+        grading.progress = isatty(2) != 0;
+        if (!grading.classDir.empty()) return runClass(grading);
+        return runSubmission(grading, argv[at],
+                             std::vector<std::string>(argv + at + 1, argv + argc));
     }
     if (at >= argc) return usageError("no PROGRAM given");
 
