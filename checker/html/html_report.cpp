@@ -1,0 +1,593 @@
+#include "html_report.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "html_text.h"
+#include "page_detail.h"
+
+namespace {
+
+// How many of the lines typed before a difference are shown at once; the
+// earlier ones fold away.
+const std::size_t typedShown = 8;
+
+// Colour is never the only mark: every mark has a sign or a word too, and
+// borders carry it on paper, where backgrounds are left out.
+const char* const styleSheet = R"css(
+:root { color-scheme: light; }
+* { box-sizing: border-box; }
+body { margin: 0 auto; padding: 1rem; max-width: 76rem; color: #111; background: #fff;
+  font: 16px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; }
+code, pre, .text, .key { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace;
+  font-size: 0.9em; }
+h1 { font-size: 1.5rem; margin: 0.2rem 0 0.5rem; overflow-wrap: anywhere; }
+h2 { font-size: 1.25rem; margin: 2rem 0 0.5rem; padding-top: 0.5rem; border-top: 2px solid #444;
+  overflow-wrap: anywhere; }
+h3 { font-size: 1.05rem; margin: 1.2rem 0 0.4rem; }
+p, li { overflow-wrap: anywhere; }
+a { color: #0b3d91; }
+.fail { color: #9b1111; }
+.pass { color: #11631a; }
+.sign { font-weight: bold; }
+.meta, .legend, .cut, .gaptext { color: #333; font-size: 0.9em; }
+.scroll { overflow-x: auto; max-width: 100%; }
+table { border-collapse: collapse; }
+th, td { text-align: left; vertical-align: top; }
+.sessions td, .sessions th, .grades td, .grades th { border: 1px solid #888; padding: 0.25rem 0.5rem; }
+.sessions { width: 100%; }
+.transcript { width: 100%; table-layout: fixed; min-width: 34rem; }
+.transcript th, .transcript td { border: 1px solid #888; padding: 0.2rem 0.4rem; }
+.transcript .n { width: 4.5rem; text-align: right; white-space: nowrap; }
+.transcript .text { white-space: pre-wrap; overflow-wrap: anywhere; }
+.transcript tr.differs td { background: #fff6db; border-top: 2px solid #111; border-bottom: 2px solid #111; }
+.transcript .ends { font-family: inherit; font-style: italic; color: #333; }
+mark { background: #ffd54a; color: #000; font-weight: bold; text-decoration: underline 2px;
+  text-underline-offset: 3px; }
+mark.missing { background: none; color: #9b1111; text-decoration: none; }
+.tables { margin: 0.5rem 0; }
+.buckets { table-layout: fixed; margin: 0 0 0.6rem; }
+.buckets th.side { position: sticky; left: 0; z-index: 1; width: 7.5rem; min-width: 7.5rem;
+  background: #fff; border: 1px solid #444; border-right: 3px solid #444; padding: 0.3rem; }
+.buckets td { width: 5.5rem; min-width: 5.5rem; max-width: 5.5rem; border: 1px solid #777;
+  padding: 0.25rem; text-align: center; }
+.buckets .index { display: block; font-size: 0.8em; color: #333; }
+.buckets .key { display: block; min-height: 1.4em; font-weight: bold; overflow-wrap: anywhere; }
+.buckets .free, .buckets .unlisted { font-family: inherit; font-weight: normal; font-style: italic; color: #555; }
+.buckets .mark { display: block; font-size: 0.78em; }
+.buckets td.differs { border: 3px dashed #9b1111; background: #fdeaea; }
+.buckets td.differs .index { color: #9b1111; font-weight: bold; }
+.buckets td.took { outline: 3px solid #0b3d91; outline-offset: -6px; }
+.buckets .mark.took { color: #0b3d91; font-weight: bold; }
+.buckets td.gap { background: repeating-linear-gradient(135deg, #fff, #fff 6px, #eee 6px, #eee 12px); }
+.trace li, .sides li { margin: 0.2rem 0; }
+pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: auto;
+  white-space: pre-wrap; overflow-wrap: anywhere; }
+.hint { border-left: 4px solid #0b3d91; padding-left: 0.6rem; }
+.grades th.student { position: sticky; left: 0; z-index: 1; background: #fff; }
+.grades th.session { vertical-align: bottom; padding: 0.4rem 0.2rem; }
+.grades th.session span { writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap;
+  font-weight: normal; font-size: 0.85em; }
+.grades td.outcome { font-size: 0.8em; text-align: center; min-width: 4.5rem; }
+.grades td.outcome.fail { background: #fdeaea; }
+.grades td.notrun { text-align: left; }
+.grades .score { white-space: nowrap; text-align: right; }
+@media (max-width: 40rem) {
+  body { padding: 0.5rem; font-size: 15px; }
+  .transcript .n { width: 3.2rem; }
+}
+@media print {
+  body { max-width: none; padding: 0; font-size: 10pt; }
+  a { color: inherit; text-decoration: none; }
+  .scroll { overflow: visible; }
+  .transcript { min-width: 0; }
+  .buckets, .buckets tbody { display: block; }
+  .buckets tr { display: flex; flex-wrap: wrap; }
+  .buckets th.side { position: static; width: 100%; border-right: 1px solid #444; }
+  .grades th.student { position: static; }
+  h2, h3 { break-after: avoid; }
+  tr, td.bucket { break-inside: avoid; }
+}
+)css";
+
+void pageStart(std::ostream& out, const std::string& title) {
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>"
+        << htmlEscaped(title) << "</title>\n<style>" << styleSheet << "</style>\n</head>\n<body>\n";
+}
+
+void pageEnd(std::ostream& out) {
+    out << "<footer><p class=\"meta\">Made by hashtable-check " HASHTABLE_VERSION
+           ". The page needs no script and fetches nothing.</p></footer>\n</body>\n</html>\n";
+}
+
+std::string outcomeHtml(Outcome outcome) {
+    const bool passed = outcome == Outcome::passed;
+    return std::string("<span class=\"") + (passed ? "pass" : "fail") + "\"><span class=\"sign\">" +
+           (passed ? "&#10003;" : "&#10007;") + "</span> " + outcomeName(outcome) + "</span>";
+}
+
+// The kind of line where a first difference is, in words.
+std::string kindWords(const std::string& kind) {
+    static const std::map<std::string, std::string> words = {
+        {"banner", "the banner"},
+        {"prompt", "a prompt"},
+        {"hash_line", "the hash line"},
+        {"collision_line", "the collision line"},
+        {"probe_trace", "the probe trace"},
+        {"listing", "the listing"},
+        {"load_factor", "the load factor line"},
+        {"end_of_output", "past the end of the reference's output"},
+    };
+    const auto found = words.find(kind);
+    return found == words.end() ? htmlEscaped(kind) : found->second;
+}
+
+std::string seconds(double value) {
+    std::ostringstream text;
+    text.setf(std::ios::fixed);
+    text.precision(2);
+    text << value;
+    return text.str();
+}
+
+std::string lineHtml(const TranscriptLine& line) {
+    std::string html;
+    if (line.from > 0) html += "<span class=\"cut\">&hellip;</span>";
+    const std::string_view text = line.text;
+    if (line.differs) {
+        html += visibleHtml(text.substr(0, line.markFrom));
+        if (line.markFrom == line.markTo)
+            html += "<mark class=\"missing\">&#8248;</mark>";
+        else
+            html += "<mark>" +
+                    visibleHtml(text.substr(line.markFrom, line.markTo - line.markFrom)) +
+                    "</mark>";
+        html += visibleHtml(text.substr(line.markTo));
+    } else {
+        html += visibleHtml(text);
+    }
+    if (line.from > 0 || line.from + line.text.size() < line.size) {
+        html += "<span class=\"cut\">&hellip; (bytes " + withCommas(line.from + 1) + " to " +
+                withCommas(line.from + line.text.size()) + " of " + withCommas(line.size) +
+                ")</span>";
+    }
+    return html;
+}
+
+void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d) {
+    out << "<h3>Line " << withCommas(v.line) << " of the transcript";
+    if (!v.lineKind.empty()) out << ", in " << kindWords(v.lineKind);
+    out << "</h3>\n<p>The first difference is at byte " << withCommas(d.column + 1)
+        << " of the line.</p>\n";
+    out << "<div class=\"scroll\"><table class=\"transcript\">\n<thead><tr><th "
+           "class=\"n\">line</th>"
+           "<th>expected (the reference)</th><th>got (the program)</th></tr></thead>\n<tbody>\n";
+    const std::size_t rows = std::max(d.expectedLines.size(), d.gotLines.size());
+    bool gotEndShown = false, expectedEndShown = false;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const TranscriptLine* e = i < d.expectedLines.size() ? &d.expectedLines[i] : nullptr;
+        const TranscriptLine* g = i < d.gotLines.size() ? &d.gotLines[i] : nullptr;
+        const bool differs = (e && e->differs) || (g && g->differs);
+        const std::size_t number = e ? e->number : g->number;
+        out << "<tr" << (differs ? " class=\"differs\"" : "") << "><td class=\"n\">"
+            << (differs ? "<span class=\"sign\" title=\"differs\">&ne;</span> " : "")
+            << withCommas(number) << "</td>";
+        auto cell = [&](const TranscriptLine* line, bool& endShown, const char* ends) {
+            if (line) {
+                out << "<td class=\"text\">" << lineHtml(*line) << "</td>";
+            } else if (!endShown) {
+                out << "<td class=\"text\"><span class=\"ends\">" << ends << "</span></td>";
+                endShown = true;
+            } else {
+                out << "<td class=\"text\"></td>";
+            }
+        };
+        cell(e, expectedEndShown, "(the reference's output ends here)");
+        cell(g, gotEndShown, "(its output ends here)");
+        out << "</tr>\n";
+    }
+    out << "</tbody></table></div>\n";
+    if (d.gotEnds)
+        out << "<p class=\"meta\">Input stops at the first difference, so the program's output "
+               "ends soon after it.</p>\n";
+    out << "<p class=\"legend\"><mark>Marked</mark>: the bytes that differ; "
+           "<mark class=\"missing\">&#8248;</mark> where the other side has bytes that this one "
+           "lacks. "
+        << htmlEscaped(visibleLegend) << "</p>\n";
+}
+
+// The verdict's own two lines, for a failure without the page's detail.
+void writeVerdictLines(std::ostream& out, const Verdict& v) {
+    if (v.line == 0) return;
+    out << "<h3>Line " << withCommas(v.line) << " of the transcript";
+    if (!v.lineKind.empty()) out << ", in " << kindWords(v.lineKind);
+    out << "</h3>\n<pre class=\"text\">expected: " << htmlEscaped(v.expected)
+        << "\ngot:      " << htmlEscaped(v.got) << "\n          " << std::string(v.caret, ' ')
+        << "^</pre>\n<p class=\"legend\">" << htmlEscaped(visibleLegend) << "</p>\n";
+}
+
+std::string keyHtml(const BucketView& view) {
+    if (!view.listed) return "<span class=\"key unlisted\">not listed</span>";
+    if (view.keySize == 0) return "<span class=\"key free\">free</span>";
+    std::string html = "<code class=\"key\">" + visibleHtml(view.key);
+    if (view.keySize > view.key.size())
+        html += "&hellip;<span class=\"cut\"> (" + withCommas(view.keySize) + " bytes)</span>";
+    return html + "</code>";
+}
+
+void writeBucket(std::ostream& out, const BucketColumn& column, const BucketView& view) {
+    if (column.gap) {
+        out << "<td class=\"gap\" data-first=\"" << column.first << "\" data-last=\"" << column.last
+            << "\"><span class=\"index\">" << withCommas(column.first) << "&ndash;"
+            << withCommas(column.last) << "</span><span class=\"gaptext\">&hellip; "
+            << withCommas(static_cast<std::uint64_t>(column.last - column.first + 1))
+            << " not drawn</span></td>";
+        return;
+    }
+    out << "<td class=\"bucket" << (column.differs ? " differs" : "") << (view.home ? " home" : "")
+        << (view.taken ? " took" : "") << (view.timesProbed ? " probed" : "") << "\" data-bucket=\""
+        << column.first << "\"><span class=\"index\">" << (column.differs ? "&ne; " : "")
+        << withCommas(column.first) << "</span>" << keyHtml(view);
+    if (view.home) out << "<span class=\"mark home\">&#8962; home</span>";
+    if (view.timesProbed > 0) {
+        out << "<span class=\"mark probe\">probe";
+        if (view.probes.size() > 1) out << "s";
+        for (std::size_t i = 0; i < view.probes.size(); ++i)
+            out << (i ? ", " : " ") << withCommas(view.probes[i]);
+        if (view.timesProbed > view.probes.size())
+            out << " &hellip; (" << withCommas(view.timesProbed) << "&times;)";
+        out << "</span>";
+    }
+    if (view.taken) out << "<span class=\"mark took\">&#10003; took</span>";
+    out << "</td>";
+}
+
+std::string bucketWords(std::int64_t bucket) {
+    return bucket < 0 ? std::string("none") : withCommas(static_cast<std::uint64_t>(bucket));
+}
+
+void writeSide(std::ostream& out, const char* who, const TurnSide& side) {
+    out << "<li><strong>" << who << "</strong>: ";
+    if (!side.seen) {
+        out << "its output does not reach this turn.</li>\n";
+        return;
+    }
+    out << "home bucket " << (side.homeKnown ? std::to_string(side.home) : std::string("unknown"))
+        << "; " << withCommas(side.trace.count) << (side.trace.count == 1 ? " probe" : " probes")
+        << "; took bucket " << bucketWords(side.taken) << ".";
+    if (!side.note.empty()) out << " " << htmlEscaped(side.note);
+    out << "</li>\n";
+}
+
+void writeTables(std::ostream& out, const PageDetail& d) {
+    out << "<h3>The table after turn " << withCommas(d.turn) << ": the word <code>"
+        << visibleHtml(d.expected.word) << "</code></h3>\n";
+    out << "<p>M = " << withCommas(static_cast<std::uint64_t>(d.M)) << " buckets";
+    if (d.M > 0 && !d.columns.empty() &&
+        std::any_of(d.columns.begin(), d.columns.end(),
+                    [](const BucketColumn& c) { return c.gap; }))
+        out << "; the buckets around those that matter are drawn, and the gaps say how many are "
+               "left out";
+    out << ". ";
+    if (d.differingBuckets == 0)
+        out << "The two tables hold the same keys.";
+    else
+        out << "<span class=\"fail\"><span class=\"sign\">&ne;</span> "
+            << withCommas(d.differingBuckets) << " bucket" << (d.differingBuckets == 1 ? "" : "s")
+            << " differ.</span>";
+    out << "</p>\n<ul class=\"sides\">\n";
+    writeSide(out, "The reference", d.expected);
+    writeSide(out, "The program", d.got);
+    out << "</ul>\n<div class=\"scroll tables\">\n";
+    const struct {
+        const char* side;
+        const char* label;
+        BucketView BucketColumn::*view;
+    } sides[] = {{"expected", "the reference", &BucketColumn::expected},
+                 {"got", "the program", &BucketColumn::got}};
+    for (const auto& side : sides) {
+        out << "<table class=\"buckets\" data-side=\"" << side.side << "\"><tbody><tr>"
+            << "<th class=\"side\" scope=\"row\">" << side.label << "</th>";
+        for (const BucketColumn& column : d.columns) writeBucket(out, column, column.*side.view);
+        out << "</tr></tbody></table>\n";
+    }
+    out << "</div>\n<p class=\"legend\">&#8962; home: the bucket the word hashes to; probe k: the "
+           "bucket of the k-th probe, (home + 5k mod M) mod M, for the program counted from its "
+           "trace and measured from its home bucket; &#10003; took: where the word was stored "
+           "(the program's from its listing); &ne; and a dashed border: the two tables hold "
+           "different keys there.</p>\n";
+}
+
+std::string numberList(const std::vector<std::int64_t>& values, std::uint64_t count,
+                       std::int64_t last) {
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(values[i]);
+    if (count > values.size()) text += ", &hellip;, " + std::to_string(last);
+    return text;
+}
+
+void writeTrace(std::ostream& out, const char* who, const ProbeTrace& trace, bool measured) {
+    out << "<li><strong>" << who << "</strong>: ";
+    if (trace.count == 0) {
+        out << "no probes.</li>\n";
+        return;
+    }
+    out << withCommas(trace.count) << (trace.count == 1 ? " probe" : " probes");
+    out << " (line" << (trace.count == 1 ? " " : "s ") << withCommas(trace.firstLine);
+    if (trace.count > 1) out << " to " << withCommas(trace.lastLine);
+    if (trace.firstNumber >= 0) {
+        out << ", collision " << withCommas(static_cast<std::uint64_t>(trace.firstNumber));
+        if (trace.count > 1 && trace.lastNumber >= 0)
+            out << " to " << withCommas(static_cast<std::uint64_t>(trace.lastNumber));
+    }
+    out << ")";
+    if (!trace.offsets.empty()) {
+        out << ": offsets " << numberList(trace.offsets, trace.count, trace.lastOffset)
+            << "; buckets " << numberList(trace.buckets, trace.count, trace.lastBucket);
+        if (measured) out << " (measured from its home bucket)";
+    }
+    if (trace.boundReached) out << "; then <code>Abort infinite loop in hash table</code>";
+    out << ".</li>\n";
+}
+
+void writeTyped(std::ostream& out, const Verdict& v) {
+    out << "<h3>Input typed so far</h3>\n";
+    if (v.typed.empty()) {
+        out << "<p>Nothing.</p>\n";
+        return;
+    }
+    const std::size_t first = v.typed.size() > typedShown ? v.typed.size() - typedShown : 0;
+    if (first > 0) {
+        out << "<details><summary>" << withCommas(first) << " line" << (first == 1 ? "" : "s")
+            << " before</summary><ol class=\"typed\">";
+        for (std::size_t i = 0; i < first; ++i)
+            out << "<li><code>" << htmlEscaped(v.typed[i]) << "</code></li>";
+        out << "</ol></details>\n";
+    }
+    out << "<ol class=\"typed\" start=\"" << first + 1 << "\">";
+    for (std::size_t i = first; i < v.typed.size(); ++i)
+        out << "<li><code>" << htmlEscaped(v.typed[i]) << "</code></li>";
+    out << "</ol>\n";
+}
+
+void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, const Block& block,
+                  std::size_t number, const RunContext& context) {
+    const SessionResult& result = results[block.sessions.front()];
+    const Verdict& v = result.verdict;
+    out << "<section class=\"block\" id=\"block-" << number << "\">\n<h2>"
+        << htmlEscaped(result.session.name) << ": " << outcomeHtml(v.outcome) << "</h2>\n";
+    if (!v.note.empty()) out << "<p class=\"note\">" << htmlEscaped(v.note) << "</p>\n";
+    if (block.sessions.size() > 1) {
+        out << "<p>The same difference in " << block.sessions.size() - 1 << " more session"
+            << (block.sessions.size() == 2 ? "" : "s") << ":";
+        for (std::size_t i = 1; i < block.sessions.size(); ++i)
+            out << (i > 1 ? ", " : " ") << "<code>"
+                << htmlEscaped(results[block.sessions[i]].session.name) << "</code>";
+        out << ".</p>\n";
+    }
+    if (!result.session.file.empty())
+        out << "<p class=\"meta\">Session file: <code>" << htmlEscaped(result.session.file)
+            << "</code></p>\n";
+    out << "<p class=\"meta\">CPU " << seconds(v.cpuSeconds) << " s, wall "
+        << seconds(v.wallSeconds) << " s.</p>\n";
+    writeTyped(out, v);
+    const PageDetail* detail = result.page.get();
+    if (detail && v.line > 0)
+        writeTranscripts(out, v, *detail);
+    else
+        writeVerdictLines(out, v);
+    if (detail && detail->hasTable) {
+        writeTables(out, *detail);
+        if (detail->expected.trace.count > 0 || detail->got.trace.count > 0) {
+            out << "<h3>Probe trace</h3>\n<ul class=\"trace\">\n";
+            writeTrace(out, "The reference", detail->expected.trace, false);
+            writeTrace(out, "The program", detail->got.trace, true);
+            out << "</ul>\n";
+        }
+    }
+    if (!v.hint.empty()) {
+        out << "<p class=\"hint\"><strong>Hint</strong>";
+        if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
+        out << ": " << htmlEscaped(v.hint) << "</p>\n";
+    }
+    out << "<h3>Standard error of the program</h3>\n";
+    if (v.errors.empty())
+        out << "<p>Nothing.</p>\n";
+    else
+        out << (v.errorsCut ? "<p class=\"meta\">Its first 4 KiB:</p>\n" : "")
+            << "<pre class=\"stderr\">" << htmlEscaped(v.errors) << "</pre>\n";
+    out << "<h3>Rerun</h3>\n<pre class=\"rerun\"><code>"
+        << htmlEscaped(rerunCommand(result.session, context)) << "</code></pre>\n";
+    if (v.onlyWhenTyped) {
+        out << "<p>This pipe gives all the input at once, and then the transcript is right: the "
+               "failure shows only when input is typed line by line.</p>\n";
+    }
+    out << "</section>\n";
+}
+
+// The run page's body; `student` adds its name and score.
+void writeRunBody(std::ostream& out, const RunContext& context,
+                  const std::vector<SessionResult>& results, const StudentResult* student) {
+    const std::vector<Block> blocks = failureBlocks(results);
+    std::vector<std::size_t> blockOf(results.size(), 0);
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        for (std::size_t i : blocks[b].sessions) blockOf[i] = b + 1;
+    std::size_t passed = 0;
+    for (const SessionResult& r : results) passed += r.verdict.outcome == Outcome::passed;
+    const std::size_t failed = results.size() - passed;
+
+    out << "<header>\n<h1>";
+    if (student)
+        out << htmlEscaped(student->name);
+    else
+        out << "hashtable-check: <code>" << htmlEscaped(context.program) << "</code>";
+    out << "</h1>\n<p class=\"summary\">";
+    if (student)
+        out << "Score " << pointsText(student->score) << " of " << pointsText(student->maxScore)
+            << ". ";
+    if (results.empty()) out << "No sessions were run.";
+    if (failed > 0)
+        out << "<strong class=\"fail\"><span class=\"sign\">&#10007;</span> " << failed
+            << " failed</strong>, ";
+    if (!results.empty())
+        out << "<span class=\"pass\"><span class=\"sign\">&#10003;</span> " << passed
+            << " passed</span>, of " << results.size() << " session"
+            << (results.size() == 1 ? "" : "s") << ".";
+    out << "</p>\n<p class=\"meta\">";
+    if (!context.command.empty())
+        out << "Command: <code>" << htmlEscaped(context.command) << "</code>. ";
+    if (!context.limits.empty()) out << "Limits: " << htmlEscaped(context.limits) << ". ";
+    out << (context.sandboxed ? "Run in a sandbox."
+                              : "Run without a sandbox, with the user's rights.")
+        << "</p>\n</header>\n";
+
+    out << "<main>\n";
+    if (failed > 0) {
+        out << "<nav>\n<h2>Failed sessions</h2>\n<div class=\"scroll\"><table class=\"sessions\">\n"
+               "<thead><tr><th>session</th><th>outcome</th><th>first difference</th></tr></thead>\n"
+               "<tbody>\n";
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            const Verdict& v = results[i].verdict;
+            if (v.outcome == Outcome::passed) continue;
+            out << "<tr><td><a href=\"#block-" << blockOf[i] << "\">"
+                << htmlEscaped(results[i].session.name) << "</a></td><td>" << outcomeHtml(v.outcome)
+                << "</td><td>";
+            if (v.line > 0) {
+                out << "line " << withCommas(v.line);
+                if (!v.lineKind.empty()) out << ", " << kindWords(v.lineKind);
+            }
+            if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
+            out << "</td></tr>\n";
+        }
+        out << "</tbody></table></div>\n";
+        if (passed > 0)
+            out << "<p><a href=\"#passed\">The sessions that passed</a> are listed at the "
+                   "end.</p>\n";
+        out << "</nav>\n";
+    }
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+        writeFailure(out, results, blocks[b], b + 1, context);
+    if (passed > 0) {
+        out << "<section id=\"passed\">\n<h2><span class=\"pass\"><span class=\"sign\">&#10003;"
+               "</span> Passed</span></h2>\n<ul>\n";
+        for (const SessionResult& r : results) {
+            if (r.verdict.outcome != Outcome::passed) continue;
+            out << "<li><code>" << htmlEscaped(r.session.name) << "</code>";
+            if (!r.verdict.note.empty()) out << ": " << htmlEscaped(r.verdict.note);
+            out << "</li>\n";
+        }
+        out << "</ul>\n</section>\n";
+    }
+    out << "</main>\n";
+}
+
+}  // namespace
+
+void writeRunPage(std::ostream& out, const RunContext& context,
+                  const std::vector<SessionResult>& results) {
+    pageStart(out, "hashtable-check: " + context.program);
+    writeRunBody(out, context, results, nullptr);
+    pageEnd(out);
+}
+
+void writeStudentPage(std::ostream& out, const StudentResult& student) {
+    pageStart(out, student.name + ": hashtable-check");
+    if (student.status == StudentStatus::graded) {
+        writeRunBody(out, student.context, student.results, &student);
+    } else {
+        out << "<header>\n<h1>" << htmlEscaped(student.name) << "</h1>\n<p class=\"summary\">"
+            << "Score " << pointsText(student.score) << " of " << pointsText(student.maxScore)
+            << ". <strong class=\"fail\"><span class=\"sign\">&#10007;</span> "
+            << statusName(student.status) << "</strong>: "
+            << (student.status == StudentStatus::compileError ? "the submission does not compile"
+                                                              : "the submission cannot be run")
+            << ", so no session was run.</p>\n</header>\n<main>\n";
+        if (!student.why.empty()) out << "<p>" << htmlEscaped(student.why) << "</p>\n";
+        if (!student.buildOutput.empty())
+            out << "<h2>The compiler's first lines</h2>\n<pre class=\"stderr\">"
+                << htmlEscaped(student.buildOutput) << "</pre>\n";
+        out << "</main>\n";
+    }
+    pageEnd(out);
+}
+
+void writeClassPage(std::ostream& out, const std::vector<StudentResult>& students,
+                    const std::vector<Session>& sessions) {
+    std::vector<const StudentResult*> byName;
+    for (const StudentResult& s : students) byName.push_back(&s);
+    std::stable_sort(
+        byName.begin(), byName.end(),
+        [](const StudentResult* a, const StudentResult* b) { return a->name < b->name; });
+    std::size_t full = 0, notCompiled = 0, notRun = 0;
+    std::vector<std::size_t> passedBy(sessions.size(), 0);
+    for (const StudentResult* s : byName) {
+        full += s->status == StudentStatus::graded && s->score == s->maxScore;
+        notCompiled += s->status == StudentStatus::compileError;
+        notRun += s->status == StudentStatus::cannotRun;
+    }
+
+    pageStart(out, "hashtable-check: a class of " + std::to_string(students.size()));
+    out << "<header>\n<h1>hashtable-check: a class</h1>\n<p class=\"summary\">" << students.size()
+        << " student" << (students.size() == 1 ? "" : "s") << " graded: " << full
+        << " with full marks";
+    if (notCompiled)
+        out << ", " << notCompiled << " that do" << (notCompiled == 1 ? "es" : "")
+            << " not compile";
+    if (notRun) out << ", " << notRun << " that cannot run";
+    out << ".</p>\n<p class=\"meta\">Each name links to the student's page. In a session's column, "
+           "&#10003; is a session passed and &#10007; names the outcome of one failed.</p>\n"
+           "</header>\n<main>\n<div class=\"scroll\"><table class=\"grades\">\n<thead><tr>"
+           "<th class=\"student\">student</th><th>score</th><th>status</th><th>mistakes</th>";
+    for (const Session& session : sessions)
+        out << "<th class=\"session\" scope=\"col\"><span>" << htmlEscaped(session.name)
+            << "</span></th>";
+    out << "</tr></thead>\n<tbody>\n";
+    for (const StudentResult* s : byName) {
+        out << "<tr><th class=\"student\" scope=\"row\"><a href=\"" << urlSegment(s->name)
+            << "/report.html\">" << htmlEscaped(s->name) << "</a></th><td class=\"score\">"
+            << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>"
+            << (s->status == StudentStatus::graded
+                    ? std::string("graded")
+                    : std::string("<span class=\"fail\"><span class=\"sign\">&#10007;</span> ") +
+                          statusName(s->status) + "</span>")
+            << "</td><td class=\"mistakes\">";
+        for (std::size_t i = 0; i < s->mistakes.size(); ++i)
+            out << (i ? ", " : "") << "<code>" << htmlEscaped(s->mistakes[i]) << "</code>";
+        out << "</td>";
+        if (s->status != StudentStatus::graded) {
+            if (!sessions.empty())
+                out << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size()
+                    << "\"><span class=\"sign\">&#10007;</span> not run: "
+                    << (s->status == StudentStatus::compileError ? "it does not compile"
+                                                                 : "it cannot be run")
+                    << "</td>";
+            out << "</tr>\n";
+            continue;
+        }
+        std::map<std::string, const Verdict*> verdicts;
+        for (const SessionResult& r : s->results) verdicts.emplace(r.session.name, &r.verdict);
+        for (std::size_t i = 0; i < sessions.size(); ++i) {
+            const auto found = verdicts.find(sessions[i].name);
+            if (found == verdicts.end()) {
+                out << "<td class=\"outcome\">&ndash; not run</td>";
+                continue;
+            }
+            const Outcome outcome = found->second->outcome;
+            passedBy[i] += outcome == Outcome::passed;
+            out << "<td class=\"outcome " << (outcome == Outcome::passed ? "pass" : "fail") << "\">"
+                << outcomeHtml(outcome) << "</td>";
+        }
+        out << "</tr>\n";
+    }
+    out << "</tbody>\n<tfoot><tr><th class=\"student\" scope=\"row\">passed by</th>"
+           "<td colspan=\"3\"></td>";
+    for (std::size_t count : passedBy)
+        out << "<td class=\"outcome\">" << count << " of " << students.size() << "</td>";
+    out << "</tr></tfoot>\n</table></div>\n</main>\n";
+    pageEnd(out);
+}

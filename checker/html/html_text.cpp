@@ -1,0 +1,109 @@
+#include "html_text.h"
+
+#include "verdict.h"
+
+namespace {
+
+const char* const hexDigits = "0123456789ABCDEF";
+
+std::string hexByte(unsigned char c) {
+    return std::string("\\x") + hexDigits[c >> 4] + hexDigits[c & 15];
+}
+
+void appendEscaped(std::string& out, char c) {
+    switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+    }
+}
+
+// The length of the UTF-8 character at `at`, or 0 where the bytes are not
+// one that HTML may hold: overlong forms, surrogates, code points beyond
+// U+10FFFF, the C1 controls and the noncharacters are refused.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(at);
+    std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
+    if (length == 0 || first > 0xF4 || at + length > text.size()) return 0;
+    std::uint32_t code = first & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF) return 0;
+    if ((code >= 0xD800 && code <= 0xDFFF) || (code >= 0x80 && code <= 0x9F)) return 0;
+    if ((code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string htmlEscaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const std::size_t length = utf8Length(text, i);
+            if (length == 0) {
+                out += hexByte(c);
+                ++i;
+            } else {
+                out.append(text.substr(i, length));
+                i += length;
+            }
+            continue;
+        }
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+            out += hexByte(c);
+        else
+            appendEscaped(out, static_cast<char>(c));
+        ++i;
+    }
+    return out;
+}
+
+std::string visibleHtml(std::string_view bytes) {
+    // The text report's rendering, without its quotes: plain ASCII.
+    const std::string shown = visible(std::string(bytes));
+    return htmlEscaped(std::string_view(shown).substr(1, shown.size() - 2));
+}
+
+std::string urlSegment(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+        if (plain)
+            out += ch;
+        else
+            out += std::string("%") + hexDigits[c >> 4] + hexDigits[c & 15];
+    }
+    return out;
+}
+
+std::string withCommas(std::uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}

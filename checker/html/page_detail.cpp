@@ -1,0 +1,659 @@
+#include "page_detail.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "dialogue_text.h"
+
+namespace {
+
+// Lines shown before and after the line of the first difference.
+const std::size_t linesBefore = 3, linesAfter = 3;
+// A shown line longer than this is cut: around the difference on the line
+// that differs, at its start on the others.
+const std::size_t lineCut = 160, cutBeforeColumn = 96;
+// Keys in the table's cells are cut to this many bytes.
+const std::size_t keyCut = 24;
+// A table of more buckets than this is drawn as windows around the buckets
+// that matter, of this many buckets in all at most; each window reaches a
+// few buckets past them, so that their neighbours show.
+const std::size_t windowBuckets = 200;
+const std::int64_t windowRadius = 3;
+// Probes of a trace named one by one; the rest are folded.
+const std::size_t probesNamed = 8;
+// Probe numbers named in one cell; the rest are only counted.
+const std::size_t probesPerCell = 3;
+// The probe slope of the exercise: the k-th probe is 5k buckets on from home.
+const std::int64_t slope = 5;
+// A program that writes far more probe lines than the bound gets only this
+// many of them marked in its table.
+const std::uint64_t probesMarked = 1000000;
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// A program's output, or the reference's: the bytes before `head.size()`
+// are one piece and the rest another, since a run keeps only what it wrote
+// from where it may differ.
+class Output {
+   public:
+    Output(std::string_view head, std::string_view tail) : head_(head), tail_(tail) {}
+    std::size_t size() const { return head_.size() + tail_.size(); }
+    // Bytes [from, to) in one view; `scratch` holds them when they span both
+    // pieces.
+    std::string_view view(std::size_t from, std::size_t to, std::string& scratch) const {
+        to = std::min(to, size());
+        if (from >= to) return {};
+        if (to <= head_.size()) return head_.substr(from, to - from);
+        if (from >= head_.size()) return tail_.substr(from - head_.size(), to - from);
+        scratch.assign(head_.substr(from));
+        scratch.append(tail_.substr(0, to - head_.size()));
+        return scratch;
+    }
+    // Just past the line that starts at `from`: past its line end, or the end.
+    std::size_t lineEnd(std::size_t from) const {
+        if (from < head_.size()) {
+            const std::size_t at = head_.find('\n', from);
+            if (at != std::string_view::npos) return at + 1;
+            from = head_.size();
+        }
+        const std::size_t at = tail_.find('\n', from - head_.size());
+        return at == std::string_view::npos ? size() : head_.size() + at + 1;
+    }
+
+   private:
+    std::string_view head_, tail_;
+};
+
+std::string_view withoutLineEnd(std::string_view line) {
+    return !line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+}
+
+// The number at `at` in `text` (an optional minus, then digits); false
+// without one. Large numbers stop growing rather than overflow.
+bool numberAt(std::string_view text, std::size_t at, std::int64_t& value) {
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    if (at >= text.size() || text[at] < '0' || text[at] > '9') return false;
+    value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), INT64_C(1) << 40);
+    if (negative) value = -value;
+    return true;
+}
+
+// The first number after `marker` in `line`, or the first number in it.
+bool numberAfter(std::string_view line, std::string_view marker, std::int64_t& value) {
+    std::size_t at = line.find(marker);
+    at = at == std::string_view::npos ? 0 : at + marker.size();
+    while (at < line.size() && !(line[at] >= '0' && line[at] <= '9') && line[at] != '-') ++at;
+    return numberAt(line, at, value);
+}
+
+std::string cutKey(std::string_view key) {
+    return std::string(key.substr(0, keyCut));
+}
+
+// The keys of a listing line, in bucket order: each followed by ", ". Keys
+// hold no spaces, so every ", " ends one; a last key without its separator
+// still counts. A table with no listing yet yields `emptyKeys` empty keys.
+class KeyCursor {
+   public:
+    explicit KeyCursor(std::string_view listing) : line_(withoutLineEnd(listing)) {}
+    static KeyCursor empty(std::int64_t keys) {
+        KeyCursor cursor{std::string_view()};
+        cursor.emptyKeys_ = keys;
+        return cursor;
+    }
+    bool next(std::string_view& key) {
+        if (emptyKeys_ >= 0) {
+            if (emptyKeys_ == 0) return false;
+            --emptyKeys_;
+            key = {};
+            return true;
+        }
+        if (pos_ >= line_.size()) return false;
+        const std::size_t end = line_.find(", ", pos_);
+        if (end == std::string_view::npos) {
+            key = line_.substr(pos_);
+            pos_ = line_.size();
+        } else {
+            key = line_.substr(pos_, end - pos_);
+            pos_ = end + 2;
+        }
+        return true;
+    }
+
+   private:
+    std::string_view line_;
+    std::size_t pos_ = 0;
+    std::int64_t emptyKeys_ = -1;
+};
+
+// One side's turn as its lines say it.
+struct TurnLines {
+    bool homeKnown = false;
+    std::int64_t home = 0;
+    bool collision = false;
+    std::string word;  // from the collision line
+    std::size_t wordSize = 0;
+    std::uint64_t probes = 0;
+    std::int64_t firstNumber = -1, lastNumber = -1;
+    std::size_t firstProbe = 0, lastProbe = 0;  // 0-based lines after the hash line
+    bool bound = false;
+    bool hasListing = false;
+    std::size_t listingFrom = 0, listingTo = 0;
+    bool complete = false;  // ended by its load factor, the abort line or the next prompt
+};
+
+// Reads the turn whose hash line starts at `from`. Lenient, since it reads
+// programs' output too: a line is taken by how it starts.
+TurnLines readTurn(const Output& output, std::size_t from) {
+    TurnLines turn;
+    std::string scratch;
+    std::size_t at = from, end = output.lineEnd(at);
+    turn.homeKnown = numberAfter(output.view(at, end, scratch), "hashed to", turn.home);
+    for (std::size_t index = 1;; ++index) {
+        at = end;
+        if (at >= output.size()) return turn;
+        end = output.lineEnd(at);
+        // Only a line's start decides what it is; the listing may be huge.
+        const std::string_view start = output.view(at, std::min(end, at + 64), scratch);
+        if (start == "\n" || startsWith(start, "Enter")) {
+            turn.complete = true;
+            return turn;
+        }
+        if (startsWith(start, "Table load factor")) {
+            turn.complete = true;
+            return turn;
+        }
+        if (startsWith(start, "Abort")) {
+            turn.bound = true;
+            turn.complete = true;
+            return turn;
+        }
+        if (startsWith(start, "COLLISION") && !turn.collision && turn.probes == 0) {
+            turn.collision = true;
+            const std::string_view line = withoutLineEnd(output.view(at, end, scratch));
+            std::size_t wordAt = line.find(" - ");
+            wordAt = wordAt == std::string_view::npos ? line.size() : wordAt + 3;
+            const std::size_t wordEnd =
+                std::min(line.find(text::collidesWith, wordAt), line.size());
+            turn.word = cutKey(line.substr(wordAt, wordEnd - wordAt));
+            turn.wordSize = wordEnd - wordAt;
+            continue;
+        }
+        if (startsWith(start, "probing") && !turn.hasListing) {
+            std::int64_t number = -1;
+            if (!numberAfter(withoutLineEnd(output.view(at, end, scratch)), "collision", number))
+                number = -1;
+            if (turn.probes == 0) {
+                turn.firstNumber = number;
+                turn.firstProbe = index;
+            }
+            turn.lastNumber = number;
+            turn.lastProbe = index;
+            ++turn.probes;
+            continue;
+        }
+        if (turn.hasListing) {
+            turn.complete = true;
+            return turn;
+        }
+        turn.hasListing = true;
+        turn.listingFrom = at;
+        turn.listingTo = end;
+    }
+}
+
+std::int64_t probeOffset(std::uint64_t k, std::int64_t M) {
+    return static_cast<std::int64_t>(k % static_cast<std::uint64_t>(M)) * slope % M;
+}
+std::int64_t probeBucket(std::int64_t home, std::uint64_t k, std::int64_t M) {
+    return (home + probeOffset(k, M)) % M;
+}
+
+ProbeTrace traceOf(const TurnLines& turn, std::size_t hashLineNumber, std::int64_t M) {
+    ProbeTrace trace;
+    trace.count = turn.probes;
+    trace.boundReached = turn.bound;
+    if (turn.probes == 0) return trace;
+    trace.firstLine = hashLineNumber + turn.firstProbe;
+    trace.lastLine = hashLineNumber + turn.lastProbe;
+    trace.firstNumber = turn.firstNumber;
+    trace.lastNumber = turn.lastNumber;
+    if (!turn.homeKnown || turn.home < 0 || turn.home >= M) return trace;
+    for (std::uint64_t k = 1; k <= std::min<std::uint64_t>(turn.probes, probesNamed); ++k) {
+        trace.offsets.push_back(probeOffset(k, M));
+        trace.buckets.push_back(probeBucket(turn.home, k, M));
+    }
+    trace.lastOffset = probeOffset(turn.probes, M);
+    trace.lastBucket = probeBucket(turn.home, turn.probes, M);
+    return trace;
+}
+
+// The first difference between two lines: its column and the differing
+// bytes of each, after the common start and before the common end.
+struct LineDifference {
+    std::size_t column = 0, expectedTo = 0, gotTo = 0;
+};
+LineDifference differenceOf(std::string_view expected, std::string_view got) {
+    LineDifference d;
+    const std::size_t shorter = std::min(expected.size(), got.size());
+    while (d.column < shorter && expected[d.column] == got[d.column]) ++d.column;
+    std::size_t same = 0;
+    while (same < shorter - d.column &&
+           expected[expected.size() - 1 - same] == got[got.size() - 1 - same])
+        ++same;
+    d.expectedTo = expected.size() - same;
+    d.gotTo = got.size() - same;
+    return d;
+}
+
+TranscriptLine shownLine(std::string_view line, std::size_t number, bool differs,
+                         std::size_t column, std::size_t markFrom, std::size_t markTo) {
+    TranscriptLine shown;
+    shown.number = number;
+    shown.size = line.size();
+    shown.differs = differs;
+    std::size_t from = 0;
+    if (line.size() > lineCut && differs && column > cutBeforeColumn)
+        from = std::min(column - cutBeforeColumn, line.size() - lineCut);
+    shown.from = from;
+    shown.text = std::string(line.substr(from, lineCut));
+    if (differs) {
+        const std::size_t to = from + shown.text.size();
+        shown.markFrom = std::clamp(markFrom, from, to) - from;
+        shown.markTo = std::clamp(markTo, from, to) - from;
+    }
+    return shown;
+}
+
+// The start of the line `before` lines above the one at `lineStart`, or of
+// the output where it has fewer; `count` receives how many there are.
+std::size_t startOfLinesBefore(std::string_view out, std::size_t lineStart, std::size_t before,
+                               std::size_t& count) {
+    count = 0;
+    std::size_t at = lineStart;
+    while (count < before && at > 0) {
+        // out[at - 1] ends the line above.
+        const std::size_t previous = at >= 2 ? out.rfind('\n', at - 2) : std::string_view::npos;
+        at = previous == std::string_view::npos ? 0 : previous + 1;
+        ++count;
+    }
+    return at;
+}
+
+// Fills the lines around the first difference, on both sides.
+void fillLines(PageDetail& detail, const Output& expected, const Output& got, std::string_view out,
+               std::size_t lineStart, std::size_t lineNumber) {
+    std::string scratchE, scratchG;
+    const std::string_view e = expected.view(lineStart, expected.lineEnd(lineStart), scratchE);
+    const std::string_view g = got.view(lineStart, got.lineEnd(lineStart), scratchG);
+    const LineDifference d = differenceOf(e, g);
+    detail.column = d.column;
+
+    std::size_t before = 0;
+    std::size_t at = startOfLinesBefore(out, lineStart, linesBefore, before);
+    for (std::size_t n = lineNumber - before; at < lineStart; ++n) {
+        const std::size_t end = expected.lineEnd(at);
+        std::string scratch;
+        const std::string_view line = expected.view(at, end, scratch);
+        detail.expectedLines.push_back(shownLine(line, n, false, 0, 0, 0));
+        detail.gotLines.push_back(detail.expectedLines.back());
+        at = end;
+    }
+    detail.expectedLines.push_back(
+        shownLine(e, lineNumber, true, d.column, d.column, d.expectedTo));
+    if (!g.empty())
+        detail.gotLines.push_back(shownLine(g, lineNumber, true, d.column, d.column, d.gotTo));
+    auto after = [&](const Output& side, std::vector<TranscriptLine>& lines) {
+        std::size_t from = side.lineEnd(lineStart);
+        for (std::size_t n = 1; n <= linesAfter && from < side.size(); ++n) {
+            const std::size_t end = side.lineEnd(from);
+            std::string scratch;
+            lines.push_back(
+                shownLine(side.view(from, end, scratch), lineNumber + n, false, 0, 0, 0));
+            from = end;
+        }
+        return from;
+    };
+    after(expected, detail.expectedLines);
+    detail.gotEnds = after(got, detail.gotLines) >= got.size();
+}
+
+// What the window of a large table must show, in bucket order: the homes
+// and the buckets taken first, then the buckets that differ, those the
+// program's listing changed and the probes, as many as the window holds.
+std::vector<std::int64_t> bucketsThatMatter(const PageDetail& detail,
+                                            const std::vector<std::int64_t>& differing,
+                                            const std::vector<std::int64_t>& changed) {
+    std::vector<std::int64_t> wanted = {detail.expected.taken, detail.got.taken};
+    for (const TurnSide* side : {&detail.expected, &detail.got})
+        if (side->homeKnown) wanted.insert(wanted.begin(), side->home);
+    wanted.insert(wanted.end(), differing.begin(), differing.end());
+    wanted.insert(wanted.end(), changed.begin(), changed.end());
+    for (const TurnSide* side : {&detail.expected, &detail.got}) {
+        wanted.insert(wanted.end(), side->trace.buckets.begin(), side->trace.buckets.end());
+        if (!side->trace.buckets.empty()) wanted.push_back(side->trace.lastBucket);
+    }
+    const std::size_t room = windowBuckets / (2 * windowRadius + 1);
+    std::vector<std::int64_t> buckets;
+    for (std::int64_t b : wanted) {
+        if (buckets.size() == room) break;
+        if (b >= 0 && b < detail.M && std::find(buckets.begin(), buckets.end(), b) == buckets.end())
+            buckets.push_back(b);
+    }
+    std::sort(buckets.begin(), buckets.end());
+    return buckets;
+}
+
+// The columns: every bucket of a small table; for a large one, a few
+// buckets on either side of each that matters, near ones joined, with the
+// gaps between them.
+std::vector<BucketColumn> columnsFor(std::int64_t M, const std::vector<std::int64_t>& matter) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    if (M <= static_cast<std::int64_t>(windowBuckets)) {
+        ranges.push_back({0, M - 1});
+    } else {
+        std::int64_t drawn = 0;
+        for (std::int64_t b : matter) {
+            const std::int64_t first = std::max<std::int64_t>(0, b - windowRadius);
+            const std::int64_t last = std::min(M - 1, b + windowRadius);
+            const bool joined = !ranges.empty() && first <= ranges.back().second + 1 + windowRadius;
+            const std::int64_t added = joined ? last - ranges.back().second : last - first + 1;
+            if (drawn + added > static_cast<std::int64_t>(windowBuckets)) break;
+            drawn += added;
+            if (joined)
+                ranges.back().second = last;
+            else
+                ranges.push_back({first, last});
+        }
+        if (ranges.empty()) ranges.push_back({0, 2 * windowRadius});
+    }
+    std::vector<BucketColumn> columns;
+    std::int64_t next = 0;
+    auto gap = [&](std::int64_t first, std::int64_t last) {
+        if (first > last) return;
+        BucketColumn column;
+        column.gap = true;
+        column.first = first;
+        column.last = last;
+        columns.push_back(column);
+    };
+    for (const auto& [first, last] : ranges) {
+        gap(next, first - 1);
+        for (std::int64_t b = first; b <= last; ++b) {
+            BucketColumn column;
+            column.first = column.last = b;
+            columns.push_back(column);
+        }
+        next = last + 1;
+    }
+    gap(next, M - 1);
+    return columns;
+}
+
+BucketColumn* columnOf(std::vector<BucketColumn>& columns, std::int64_t bucket) {
+    auto it = std::lower_bound(columns.begin(), columns.end(), bucket,
+                               [](const BucketColumn& c, std::int64_t b) { return c.last < b; });
+    return it != columns.end() && !it->gap && it->first == bucket ? &*it : nullptr;
+}
+
+void markProbes(std::vector<BucketColumn>& columns, BucketView BucketColumn::*side,
+                const TurnLines& turn, std::int64_t M) {
+    if (!turn.homeKnown || turn.home < 0 || turn.home >= M) return;
+    const std::int64_t home = turn.home;
+    const std::uint64_t probes = turn.probes;
+    for (std::uint64_t k = 1; k <= std::min(probes, probesMarked); ++k) {
+        BucketColumn* column = columnOf(columns, probeBucket(home, k, M));
+        if (!column) continue;
+        BucketView& view = column->*side;
+        if (view.probes.size() < probesPerCell) view.probes.push_back(k);
+        ++view.timesProbed;
+    }
+}
+
+std::string joined(const std::vector<std::string>& sentences) {
+    std::string text;
+    for (const std::string& s : sentences) text += (text.empty() ? "" : " ") + s;
+    return text;
+}
+
+// Fills the turn's table, where the first difference at `differsAt` lies
+// inside a turn. False when it does not.
+bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
+               const std::string& out, std::size_t differsAt, std::size_t lineStart,
+               std::size_t lineNumber) {
+    const std::size_t sizeAt = out.find(text::sizeAccepted);
+    if (sizeAt == std::string::npos || sizeAt >= differsAt) return false;
+    std::int64_t highest = -1;
+    if (!numberAt(out, sizeAt + text::sizeAccepted.size(), highest) || highest < 0) return false;
+    const std::int64_t M = highest + 1;
+
+    const std::size_t hashAt = out.rfind(text::hashedTo, std::min(differsAt, out.size()));
+    if (hashAt == std::string::npos || hashAt < sizeAt) return false;
+    const std::size_t turnStart = out.rfind('\n', hashAt) + 1;  // a line end precedes every prompt
+    if (turnStart > lineStart) return false;
+    const TurnLines reference = readTurn(expected, turnStart);
+    // Where the reference's turn ends: after its load factor or abort line.
+    std::size_t turnEnd = turnStart;
+    {
+        std::size_t at = expected.lineEnd(turnStart);
+        while (at < out.size()) {
+            const std::size_t end = expected.lineEnd(at);
+            turnEnd = end;
+            if (startsWith(std::string_view(out).substr(at), text::loadFactor) ||
+                startsWith(std::string_view(out).substr(at), text::probeBoundReached))
+                break;
+            at = end;
+        }
+    }
+    if (differsAt >= turnEnd) return false;
+    // The part of the hash line before the hash text is the prompt's.
+    if (differsAt < hashAt) return false;
+
+    detail.hasTable = true;
+    detail.M = M;
+    std::size_t turns = 0;
+    for (std::size_t at = out.find(text::hashedTo); at != std::string::npos && at <= hashAt;
+         at = out.find(text::hashedTo, at + 1))
+        ++turns;
+    detail.turn = turns;
+    std::size_t hashLineNumber = lineNumber;
+    for (std::size_t at = turnStart; at < lineStart; at = expected.lineEnd(at)) --hashLineNumber;
+
+    const TurnLines program = readTurn(got, turnStart);
+
+    // The table before the turn: the listing above the last load factor line.
+    std::string_view before;
+    bool hasBefore = false;
+    const std::size_t factorAt =
+        out.rfind(std::string("\n") + std::string(text::loadFactor), turnStart);
+    if (factorAt != std::string::npos && factorAt > sizeAt) {
+        const std::size_t listingEnd = factorAt + 1;
+        const std::size_t listingStart = out.rfind('\n', factorAt - 1) + 1;
+        before = std::string_view(out).substr(listingStart, listingEnd - listingStart);
+        hasBefore = true;
+    }
+    std::string scratchE, scratchG;
+    const std::string_view refListing =
+        reference.hasListing ? expected.view(reference.listingFrom, reference.listingTo, scratchE)
+                             : before;
+    const std::string_view gotListing =
+        program.hasListing ? got.view(program.listingFrom, program.listingTo, scratchG) : before;
+    auto cursor = [&](bool own, std::string_view listing) {
+        return own || hasBefore ? KeyCursor(listing) : KeyCursor::empty(M);
+    };
+
+    TurnSide& e = detail.expected;
+    TurnSide& g = detail.got;
+    e.seen = true;
+    g.seen = got.size() > hashAt;
+    e.homeKnown = reference.homeKnown;
+    e.home = reference.home;
+    g.homeKnown = program.homeKnown;
+    g.home = program.home;
+    e.hasListing = reference.hasListing;
+    g.hasListing = program.hasListing;
+    e.cut = !reference.complete;
+    g.cut = !program.complete;
+    e.trace = traceOf(reference, hashLineNumber, M);
+    g.trace = traceOf(program, hashLineNumber, M);
+
+    // One pass over the three tables: what differs, and what the turn changed.
+    std::vector<std::int64_t> differing, changed, refChanged;
+    std::string refWord;
+    std::size_t refWordSize = 0;
+    std::vector<std::string> changedKeys;  // the program's keys in `changed`, cut
+    {
+        KeyCursor b = hasBefore ? KeyCursor(before) : KeyCursor::empty(M);
+        KeyCursor r = cursor(reference.hasListing, refListing);
+        KeyCursor c = cursor(program.hasListing, gotListing);
+        std::string_view kb, kr, kc;
+        std::int64_t i = 0;
+        for (; i < M; ++i) {
+            if (!b.next(kb)) kb = {};
+            if (!r.next(kr)) kr = {};
+            const bool listed = c.next(kc);
+            if (listed) ++g.listedKeys;
+            if (!listed || kr != kc) {
+                ++detail.differingBuckets;
+                if (differing.size() < 16) differing.push_back(i);
+            }
+            if (kr != kb) {
+                ++e.changed;
+                if (refChanged.size() < 2) refChanged.push_back(i);
+                refWord = cutKey(kr);
+                refWordSize = kr.size();
+            }
+            if (listed && kc != kb) {
+                ++g.changed;
+                if (changed.size() < 8) {
+                    changed.push_back(i);
+                    changedKeys.push_back(cutKey(kc));
+                }
+            }
+        }
+        e.listedKeys = static_cast<std::size_t>(M);
+        while (c.next(kc)) ++g.listedKeys;  // keys beyond the table's end
+    }
+
+    e.word = reference.collision ? reference.word : refWord;
+    const std::size_t eWordSize = reference.collision ? reference.wordSize : refWordSize;
+    g.word = program.collision ? program.word : e.word;
+    if (reference.bound)
+        e.taken = -1;
+    else if (e.changed == 1)
+        e.taken = refChanged.front();
+    else if (reference.homeKnown && reference.home >= 0 && reference.home < M)
+        e.taken = reference.probes == 0 ? reference.home
+                                        : probeBucket(reference.home, reference.probes, M);
+    // The bucket the program took: the one its listing changed to hold the
+    // word, else the first one it changed.
+    for (std::size_t k = 0; k < changed.size() && g.taken < 0; ++k)
+        if (changedKeys[k] == g.word) g.taken = changed[k];
+    if (g.taken < 0 && !changed.empty()) g.taken = changed.front();
+
+    std::vector<std::string> notes;
+    if (reference.bound) notes.push_back("It reaches the probe bound: the word is left out.");
+    if (eWordSize > keyCut)
+        notes.push_back("The word is " + std::to_string(eWordSize) + " bytes long.");
+    e.note = joined(notes);
+    notes.clear();
+    if (g.cut) notes.push_back("Its output, as far as it was read, ends inside this turn.");
+    if (program.bound) notes.push_back("It wrote the abort line: the word is left out.");
+    if (!program.hasListing && !program.bound)
+        notes.push_back("It wrote no listing for this turn: the table before the turn is drawn.");
+    if (program.hasListing && g.listedKeys != static_cast<std::size_t>(M))
+        notes.push_back("Its listing holds " + std::to_string(g.listedKeys) +
+                        (g.listedKeys == 1 ? " key" : " keys") + ", not " + std::to_string(M) +
+                        ".");
+    const bool gotHomeInside = program.homeKnown && program.home >= 0 && program.home < M;
+    if (!program.homeKnown && g.seen)
+        notes.push_back("Its hash line holds no bucket number.");
+    else if (program.homeKnown && !gotHomeInside)
+        notes.push_back("Its home bucket " + std::to_string(program.home) +
+                        " is outside the table (0 to " + std::to_string(M - 1) + ").");
+    if (g.changed > 1)
+        notes.push_back("Its listing differs from the table before the turn in " +
+                        std::to_string(g.changed) + " buckets.");
+    if (g.taken >= 0 && gotHomeInside) {
+        const std::int64_t expectedBucket =
+            program.probes == 0 ? program.home : probeBucket(program.home, program.probes, M);
+        if (g.taken != expectedBucket) {
+            notes.push_back(program.probes == 0
+                                ? "It took bucket " + std::to_string(g.taken) +
+                                      " without a probe, but its home bucket is " +
+                                      std::to_string(program.home) + "."
+                                : "It took bucket " + std::to_string(g.taken) +
+                                      ", but its last probe (probe " +
+                                      std::to_string(program.probes) + ", offset " +
+                                      std::to_string(probeOffset(program.probes, M)) +
+                                      " from home bucket " + std::to_string(program.home) +
+                                      ") is bucket " + std::to_string(expectedBucket) + ".");
+        }
+    }
+    g.note = joined(notes);
+
+    // The window, then its keys and marks.
+    detail.columns = columnsFor(M, bucketsThatMatter(detail, differing, changed));
+    {
+        KeyCursor r = cursor(reference.hasListing, refListing);
+        KeyCursor c = cursor(program.hasListing, gotListing);
+        std::string_view kr, kc;
+        std::int64_t i = 0;
+        for (BucketColumn& column : detail.columns) {
+            if (column.gap) continue;
+            bool listed = true;
+            for (; i <= column.first; ++i) {
+                if (!r.next(kr)) kr = {};
+                listed = c.next(kc);
+                if (!listed) kc = {};
+            }
+            column.expected.key = cutKey(kr);
+            column.expected.keySize = kr.size();
+            column.got.key = cutKey(kc);
+            column.got.keySize = kc.size();
+            column.got.listed = listed;
+            column.differs = !listed || kr != kc;
+        }
+    }
+    markProbes(detail.columns, &BucketColumn::expected, reference, M);
+    markProbes(detail.columns, &BucketColumn::got, program, M);
+    BucketColumn* c = e.homeKnown ? columnOf(detail.columns, e.home) : nullptr;
+    if (c) c->expected.home = true;
+    c = g.homeKnown ? columnOf(detail.columns, g.home) : nullptr;
+    if (c) c->got.home = true;
+    if (BucketColumn* c = columnOf(detail.columns, e.taken)) c->expected.taken = true;
+    if (BucketColumn* c = columnOf(detail.columns, g.taken)) c->got.taken = true;
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<const PageDetail> pageDetailFor(const Session&, const Expected& expected,
+                                                const Run& run, const Verdict& verdict) {
+    if (verdict.outcome == Outcome::passed || verdict.line == 0) return nullptr;
+    auto detail = std::make_shared<PageDetail>();
+    const std::string& out = expected.out;
+    const std::size_t gotStart = std::min(run.gotStart, out.size());
+    const Output reference(out, {});
+    const Output program(std::string_view(out).substr(0, gotStart), run.got);
+
+    // The start of the verdict's line, found by its number.
+    std::size_t lineStart = 0, lineNumber = 1;
+    while (lineNumber < verdict.line) {
+        const void* end = std::memchr(out.data() + lineStart, '\n', out.size() - lineStart);
+        if (!end) break;
+        lineStart = static_cast<const char*>(end) - out.data() + 1;
+        ++lineNumber;
+    }
+    if (lineNumber < verdict.line) lineStart = out.size();
+    fillLines(*detail, reference, program, out, lineStart, verdict.line);
+    fillTable(*detail, reference, program, out, lineStart + detail->column, lineStart,
+              verdict.line);
+    return detail;
+}

@@ -1,0 +1,368 @@
+// The HTML pages: what PageDetail takes from two transcripts, and what the
+// pages made of it hold. Runs of the stand-in student where a mistake needs a
+// real program; elsewhere the dialogue model makes the program's output.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+
+#include "check.h"
+#include "dialogue_model.h"
+#include "html/html_report.h"
+#include "html/html_text.h"
+#include "html/page_detail.h"
+#include "sessions.h"
+#include "verdict.h"
+
+namespace {
+
+Session builtIn(const std::string& name) {
+    for (const Session& session : builtInSessions(false))
+        if (session.name == name) return session;
+    ADD_FAILURE() << "no built-in session " << name;
+    return {};
+}
+
+SessionResult checked(const std::string& mode, const Session& session) {
+    Program program;
+    program.path = STUDENT_PROGRAM;
+    program.argv = {STUDENT_PROGRAM, mode};
+    CheckOptions options;
+    options.pages = true;
+    options.limits.memoryBytes = 0;  // a sanitized student needs more than the default
+    SessionResult result;
+    int startError = 0;
+    EXPECT_TRUE(
+        checkSession(program, session, expectedFor(session, false), options, result, startError));
+    return result;
+}
+
+// A run whose output the dialogue model makes with `mistakes`, whole.
+SessionResult modelled(const Session& session, const model::Mistakes& mistakes) {
+    const Expected expected = expectedFor(session, false);
+    std::istringstream in(session.input);
+    std::ostringstream out;
+    model::modelDialogue(in, out, INT32_MAX, mistakes);
+    Run run;
+    run.started = run.ended = true;
+    run.exitStatus = 0;
+    run.got = out.str();
+    run.written = run.got.size();
+    run.linesSent = expected.lines.size();
+    const std::size_t judged = std::min(expected.judged, run.got.size());
+    for (std::size_t i = 0; i < judged && !run.differs; ++i) {
+        if (run.got[i] != expected.out[i]) {
+            run.differs = true;
+            run.differsAt = i;
+        }
+    }
+    if (!run.differs && run.got.size() < expected.judged) {
+        run.differs = true;
+        run.differsAt = run.got.size();
+    }
+    SessionResult result;
+    result.session = session;
+    result.verdict = judge(session, expected, run, Limits{});
+    result.page = pageDetailFor(session, expected, run, result.verdict);
+    return result;
+}
+
+const TranscriptLine& differingLine(const std::vector<TranscriptLine>& lines) {
+    for (const TranscriptLine& line : lines)
+        if (line.differs) return line;
+    static const TranscriptLine none;
+    ADD_FAILURE() << "no line differs";
+    return none;
+}
+
+std::string marked(const TranscriptLine& line) {
+    return line.text.substr(line.markFrom, line.markTo - line.markFrom);
+}
+
+std::vector<std::int64_t> drawnBuckets(const PageDetail& detail) {
+    std::vector<std::int64_t> buckets;
+    for (const BucketColumn& column : detail.columns)
+        if (!column.gap) buckets.push_back(column.first);
+    return buckets;
+}
+
+const BucketColumn& column(const PageDetail& detail, std::int64_t bucket) {
+    for (const BucketColumn& c : detail.columns)
+        if (!c.gap && c.first == bucket) return c;
+    static const BucketColumn none;
+    ADD_FAILURE() << "bucket " << bucket << " is not drawn";
+    return none;
+}
+
+// The class attribute of bucket `bucket`'s cell in the table of `side`.
+std::string cellClass(const std::string& html, const std::string& side, std::int64_t bucket) {
+    const std::size_t table = html.find("<table class=\"buckets\" data-side=\"" + side + "\"");
+    if (table == std::string::npos) return "(no table)";
+    const std::size_t end = html.find("</table>", table);
+    const std::size_t cell = html.find("data-bucket=\"" + std::to_string(bucket) + "\"", table);
+    if (cell == std::string::npos || cell > end) return "(no cell)";
+    const std::size_t classAt = html.rfind("class=\"", cell) + 7;
+    return html.substr(classAt, html.find('"', classAt) - classAt);
+}
+
+std::string runPage(const std::vector<SessionResult>& results) {
+    RunContext context;
+    context.command = "./mine";
+    context.checker = "hashtable-check";
+    context.program = "./mine";
+    std::ostringstream page;
+    writeRunPage(page, context, results);
+    return page.str();
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(PageDetail, ProbesFromThePreviousProbe) {
+    const SessionResult result =
+        checked("probe-from-previous", builtIn("chains_of_probes_in_seven_buckets"));
+    ASSERT_EQ(result.verdict.outcome, Outcome::wrongOutput);
+    ASSERT_TRUE(result.page);
+    const PageDetail& d = *result.page;
+    // "o" hashes to 6 like "a" and "h": from 6, probe 1 finds h in 4, probe 2
+    // is measured from home (6 + 3) but the program measures it from 4.
+    ASSERT_TRUE(d.hasTable);
+    EXPECT_EQ(d.M, 7);
+    EXPECT_EQ(d.turn, 3u);
+    EXPECT_EQ(d.expected.word, "o");
+    EXPECT_EQ(d.expected.home, 6);
+    EXPECT_EQ(d.got.home, 6);
+    EXPECT_EQ(d.expected.taken, 2);
+    EXPECT_EQ(d.got.taken, 0);
+    EXPECT_EQ(d.expected.trace.buckets, (std::vector<std::int64_t>{4, 2}));
+    EXPECT_EQ(d.got.trace.count, 2u);
+    EXPECT_NE(d.got.note.find("is bucket 2"), std::string::npos) << d.got.note;
+    EXPECT_EQ(drawnBuckets(d), (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(d.differingBuckets, 2u);
+    EXPECT_TRUE(column(d, 0).differs && column(d, 2).differs && !column(d, 4).differs);
+    EXPECT_TRUE(column(d, 2).expected.taken && column(d, 0).got.taken);
+    EXPECT_EQ(column(d, 0).got.key, "o");
+    EXPECT_EQ(column(d, 4).expected.probes, (std::vector<std::uint64_t>{1}));
+    EXPECT_TRUE(column(d, 6).expected.home);
+
+    const TranscriptLine& e = differingLine(d.expectedLines);
+    const TranscriptLine& g = differingLine(d.gotLines);
+    EXPECT_EQ(e.number, result.verdict.line);
+    EXPECT_EQ(e.text, ", , o, , h, , a, \n");
+    EXPECT_EQ(g.text, "o, , , , h, , a, \n");
+    EXPECT_EQ(d.column, 0u);
+    EXPECT_EQ(d.expectedLines.size(), 7u);  // three before, three after
+
+    const std::string html = runPage({result});
+    EXPECT_EQ(cellClass(html, "expected", 2), "bucket differs took probed");
+    EXPECT_EQ(cellClass(html, "got", 0), "bucket differs took");
+    EXPECT_EQ(cellClass(html, "expected", 6), "bucket home");
+    EXPECT_NE(html.find("(<code>probe_from_previous</code>)"), std::string::npos);
+    EXPECT_NE(html.find("printf &#39;7\\na\\nh\\no\\nv\\nc\\nj\\nq\\n&#39; | ./mine"),
+              std::string::npos);
+}
+
+TEST(PageDetail, AMisspeltTraceIsMarkedByTheBytesThatDiffer) {
+    const SessionResult result = checked("slope", builtIn("worked_example_cat_act"));
+    ASSERT_TRUE(result.page);
+    const PageDetail& d = *result.page;
+    EXPECT_EQ(marked(differingLine(d.expectedLines)), "b");
+    EXPECT_EQ(marked(differingLine(d.gotLines)), "p");
+    EXPECT_EQ(d.column, std::string("probing after collision 1 with slo").size());
+    ASSERT_TRUE(d.hasTable);
+    EXPECT_EQ(d.expected.taken, 2);
+    EXPECT_EQ(d.differingBuckets, 0u);
+}
+
+// Programs whose output the model makes, one mistake each, and what the
+// page must draw of it.
+TEST(PageDetail, TurnsOfModelledMistakes) {
+    model::Mistakes boundEarly, stepOne, skipsFree, fromPrevious;
+    boundEarly.probeBound = 9999;
+    stepOne.probeStep = 1;
+    skipsFree.listingSkipsFree = true;
+    fromPrevious.probeFromPrevious = true;
+    struct Case {
+        const char* name;
+        std::string input;
+        model::Mistakes mistakes;
+        std::uint64_t expectedProbes, gotProbes;
+        std::int64_t expectedTaken, gotTaken;
+        std::size_t gotListed;
+        const char* note;  // in the program's note
+    } cases[] = {
+        {"bound one early", "10\ncat\nact\ndog\nhello\n", boundEarly, 9999, 9998, -1, -1, 0,
+         "abort line"},
+        {"probes step 1", "10\ncat\nact\n", stepOne, 1, 1, 2, 8, 10, "is bucket 2"},
+        {"free buckets left out", "10\ncat\n", skipsFree, 0, 0, 7, 0, 1, "holds 1 key, not 10"},
+        {"a large table", "100000\nx\nx\nx\n", fromPrevious, 2, 2, 130, 135, 100000,
+         "is bucket 130"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SessionResult result = modelled({c.name, c.input, ""}, c.mistakes);
+        ASSERT_TRUE(result.page);
+        const PageDetail& d = *result.page;
+        ASSERT_TRUE(d.hasTable);
+        EXPECT_EQ(d.expected.trace.count, c.expectedProbes);
+        EXPECT_EQ(d.got.trace.count, c.gotProbes);
+        EXPECT_EQ(d.expected.taken, c.expectedTaken);
+        EXPECT_EQ(d.got.taken, c.gotTaken);
+        if (c.gotListed > 0) {
+            EXPECT_EQ(d.got.listedKeys, c.gotListed);
+        }
+        EXPECT_NE(d.got.note.find(c.note), std::string::npos) << d.got.note;
+    }
+}
+
+TEST(PageDetail, ALongTraceIsFoldedWithItsBounds) {
+    model::Mistakes boundEarly;
+    boundEarly.probeBound = 9999;
+    const SessionResult result = modelled(builtIn("slope_cycles_into_the_probe_bound"), boundEarly);
+    ASSERT_TRUE(result.page);
+    const PageDetail& d = *result.page;
+    // "hello" hashes to 7 and finds only 2 and 7, both taken.
+    const ProbeTrace& e = d.expected.trace;
+    EXPECT_EQ(e.count, 9999u);
+    EXPECT_EQ(e.firstNumber, 1);
+    EXPECT_EQ(e.lastNumber, 9999);
+    EXPECT_EQ(e.lastLine - e.firstLine, 9998u);
+    EXPECT_EQ(e.offsets, (std::vector<std::int64_t>{5, 0, 5, 0, 5, 0, 5, 0}));
+    EXPECT_EQ(e.buckets, (std::vector<std::int64_t>{2, 7, 2, 7, 2, 7, 2, 7}));
+    EXPECT_EQ(e.lastBucket, 2);
+    EXPECT_TRUE(e.boundReached);
+    EXPECT_EQ(d.got.trace.lastNumber, 9998);
+    EXPECT_EQ(column(d, 2).expected.timesProbed, 5000u);
+
+    const std::string html = runPage({result});
+    EXPECT_NE(
+        html.find("9,999 probes (lines 20 to 10,018, collision 1 to 9,999): offsets 5, 0, "
+                  "5, 0, 5, 0, 5, 0, &hellip;, 5; buckets 2, 7, 2, 7, 2, 7, 2, 7, &hellip;, 2"),
+        std::string::npos);
+    EXPECT_NE(html.find("9,998 probes"), std::string::npos);
+    // Folded: the page holds a few trace lines, not thousands.
+    EXPECT_LT(count(html, "probing after collision"), 10u);
+    EXPECT_LT(html.size(), 40000u);
+}
+
+TEST(PageDetail, ALargeTableIsDrawnAroundTheBucketsThatMatter) {
+    model::Mistakes fromPrevious;
+    fromPrevious.probeFromPrevious = true;
+    const SessionResult result = modelled({"wide", "100000\nx\nx\nx\n", ""}, fromPrevious);
+    ASSERT_TRUE(result.page);
+    const PageDetail& d = *result.page;
+    // Home 120; the reference takes 130, the program 135.
+    const std::vector<std::int64_t> drawn = drawnBuckets(d);
+    EXPECT_LE(drawn.size(), 200u);
+    for (std::int64_t b : {117, 120, 125, 130, 135, 138})
+        EXPECT_NE(std::find(drawn.begin(), drawn.end(), b), drawn.end()) << b;
+    ASSERT_TRUE(d.columns.front().gap && d.columns.back().gap);
+    EXPECT_EQ(d.columns.front().last, 116);
+    EXPECT_EQ(d.columns.back().last, 99999);
+    EXPECT_EQ(d.differingBuckets, 2u);
+    const std::string html = runPage({result});
+    EXPECT_NE(html.find("<span class=\"index\">139&ndash;99,999</span>"), std::string::npos);
+    EXPECT_NE(html.find("99,861 not drawn"), std::string::npos);
+}
+
+TEST(PageDetail, NoTableOutsideATurn) {
+    const SessionResult result = checked("newline-after-prompt", builtIn("worked_example_cat_act"));
+    ASSERT_TRUE(result.page);
+    EXPECT_FALSE(result.page->hasTable);
+    EXPECT_EQ(runPage({result}).find("data-side"), std::string::npos);
+}
+
+// A program that writes markup in its keys: the page shows the characters.
+TEST(HtmlReport, EscapesWhatTheProgramAndTheSessionsHold) {
+    const std::string script = "<script>document.title='x'</script>";
+    const std::string image = "<img/src='x'/onerror=document.title='y'>";
+    // One bucket: the second word collides, and the misspelt trace follows.
+    const SessionResult result =
+        checked("slope", {"x<i>&amp;", "1\n" + script + "\n" + image + "\n</td>&amp;\n", ""});
+    ASSERT_EQ(result.verdict.outcome, Outcome::wrongOutput);
+    ASSERT_TRUE(result.page && result.page->hasTable);
+    const std::string html = runPage({result});
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    EXPECT_EQ(html.find("<img"), std::string::npos);
+    EXPECT_EQ(html.find("<i>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;script&gt;document.title=&#39;x&#39;&lt;/script&gt;"),
+              std::string::npos);
+    EXPECT_NE(html.find("&lt;img/src=&#39;x&#39;/onerror=document.title=&#39;y&#39;&gt;"),
+              std::string::npos);
+    EXPECT_NE(html.find("x&lt;i&gt;&amp;amp;"), std::string::npos);
+}
+
+TEST(HtmlReport, ClassPage) {
+    auto student = [](const std::string& name, StudentStatus status, double score,
+                      std::vector<Outcome> outcomes) {
+        StudentResult s;
+        s.name = name;
+        s.status = status;
+        s.score = score;
+        s.maxScore = 2;
+        const char* sessions[] = {"one_bucket", "long_word"};
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            SessionResult r;
+            r.session.name = sessions[i];
+            r.verdict.outcome = outcomes[i];
+            s.results.push_back(r);
+        }
+        if (score < 2 && status == StudentStatus::graded) s.mistakes = {"probe_from_previous"};
+        return s;
+    };
+    const std::vector<StudentResult> students = {
+        student("zed", StudentStatus::graded, 2, {Outcome::passed, Outcome::passed}),
+        student("<b>eve</b> & co", StudentStatus::graded, 1, {Outcome::passed, Outcome::timeLimit}),
+        student("ann", StudentStatus::compileError, 0, {}),
+    };
+    std::ostringstream page;
+    writeClassPage(page, students, {{"one_bucket", "", ""}, {"long_word", "", ""}});
+    const std::string html = page.str();
+    // Name order, by bytes: "<" before letters.
+    const std::size_t eve = html.find("href=\"%3Cb%3Eeve%3C%2Fb%3E%20%26%20co/report.html\""),
+                      ann = html.find("href=\"ann/report.html\""),
+                      zed = html.find("href=\"zed/report.html\"");
+    ASSERT_NE(eve, std::string::npos);
+    EXPECT_LT(eve, ann);
+    EXPECT_LT(ann, zed);
+    EXPECT_NE(html.find("&lt;b&gt;eve&lt;/b&gt; &amp; co</a>"), std::string::npos);
+    EXPECT_NE(html.find("3 students graded: 1 with full marks, 1 that does not compile."),
+              std::string::npos);
+    EXPECT_NE(html.find("colspan=\"2\"><span class=\"sign\">&#10007;</span> not run"),
+              std::string::npos);
+    EXPECT_EQ(count(html, "&#10003;</span> passed"), 3u);
+    EXPECT_EQ(count(html, "&#10007;</span> time_limit"), 1u);
+    EXPECT_NE(html.find("<td class=\"score\">1 / 2</td>"), std::string::npos);
+    EXPECT_NE(html.find("<code>probe_from_previous</code>"), std::string::npos);
+}
+
+TEST(HtmlText, Escaping) {
+    struct Case {
+        std::string in, escaped, visible;
+    } cases[] = {
+        {"<b>\x01", "&lt;b&gt;\\x01", "&lt;b&gt;\\x01"},
+        {"a\tb\n", "a\tb\n", "a\\tb$"},
+        {"\"&'", "&quot;&amp;&#39;", "\\&quot;&amp;&#39;"},
+        {"caf\xc3\xa9", "caf\xc3\xa9", "caf\\xC3\\xA9"},
+        {"\xff\xc3", "\\xFF\\xC3", "\\xFF\\xC3"},                // not UTF-8
+        {"\xc2\x85", "\\xC2\\x85", "\\xC2\\x85"},                // a C1 control
+        {"\xef\xbf\xbe", "\\xEF\\xBF\\xBE", "\\xEF\\xBF\\xBE"},  // a noncharacter
+        {"\xe0\x80\xaf", "\\xE0\\x80\\xAF", "\\xE0\\x80\\xAF"},  // overlong
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(htmlEscaped(c.in), c.escaped);
+        EXPECT_EQ(visibleHtml(c.in), c.visible);
+    }
+    EXPECT_EQ(urlSegment("a b/c"), "a%20b%2Fc");
+    EXPECT_EQ(withCommas(9999), "9,999");
+    EXPECT_EQ(withCommas(0), "0");
+    EXPECT_EQ(withCommas(1234567), "1,234,567");
+}
