@@ -63,6 +63,12 @@ std::string readAll(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+std::string readLink(const std::string& path) {
+    char target[4096];
+    const ssize_t size = readlink(path.c_str(), target, sizeof target);
+    return size > 0 ? std::string(target, static_cast<std::size_t>(size)) : "";
+}
+
 std::vector<std::string> entries(const std::string& dir) {
     std::vector<std::string> names;
     if (DIR* d = opendir(dir.c_str())) {
@@ -118,6 +124,13 @@ std::string readsOthers() {
     }
     for (const std::string& name : entries(scratch + "/sessions")) {
         if (!readAll(scratch + "/sessions/" + name).empty()) return "read session " + name;
+    }
+    // A file the checker had open, left open for it.
+    for (const std::string& name : entries("/proc/self/fd")) {
+        const int fd = std::atoi(name.c_str());
+        char buffer[64];
+        if (fd > 2 && pread(fd, buffer, sizeof buffer, 0) > 0)
+            return "read the checker's open file " + readLink("/proc/self/fd/" + name);
     }
     return "";
 }
@@ -243,6 +256,13 @@ std::string readsEnvironment() {
     return "";
 }
 
+std::string opensTerminal() {
+    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return "";
+    close(fd);
+    return "opened the checker's terminal";
+}
+
 std::string spins() {
     // CPU time for the sandbox to count: about 0.4 s of it.
     const clock_t until = clock() + CLOCKS_PER_SEC * 2 / 5;
@@ -322,6 +342,8 @@ int main(int argc, char** argv) {
         leak = looksForHost();
     else if (mode == "reads-environment")
         leak = readsEnvironment();
+    else if (mode == "opens-terminal")
+        leak = opensTerminal();
     else if (mode == "spins")
         leak = spins();
     else if (mode != "right") {

@@ -70,6 +70,9 @@ disown -a
 for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || { echo "FAIL: the listener did not start"; exit 1; }
 
+# A teacher's session open in the checker, as a shell may leave one open.
+exec 7<"$work/sessions/hidden.in"
+
 # Grades every student with the sandbox option $1; sets passed[STUDENT] to 1
 # when it passed every session, and writes the checker's output to $out.
 declare -A passed

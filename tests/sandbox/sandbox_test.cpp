@@ -225,6 +225,9 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
               static_cast<char*>(nullptr));
         _exit(127);
     }
+    // A teacher's session left open without close-on-exec, as a shell may.
+    const int session = open((scratch + "/sessions/hidden.in").c_str(), O_RDONLY);
+    ASSERT_GE(session, 0);
     setenv("HASHTABLE_SANDBOX_SECRET", "from the checker", 1);
     setenv("HOME", (scratch + "/home").c_str(), 1);
 
@@ -295,6 +298,7 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
     kill(marker, SIGKILL);
     waitpid(marker, nullptr, 0);
     close(listener);
+    close(session);
     unsetenv("HASHTABLE_SANDBOX_SECRET");
 }
 
@@ -349,6 +353,35 @@ TEST_F(Sandbox, theWritableFolderIsTheWorkingFolderAndTheOnlyWayOut) {
     EXPECT_TRUE(exists(build + "/hashtable-sandbox-planted"));
     EXPECT_FALSE(exists(scratch + "/home/hashtable-sandbox-planted"));
     EXPECT_FALSE(exists(scratch + "/class/hashtable-sandbox-planted"));
+}
+
+TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
+    // A checker with a terminal of its own: a session led by a child of this
+    // test, with a pseudo-terminal as its controlling terminal.
+    const pid_t checker = fork();
+    if (checker == 0) {
+        setsid();
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(2);
+        if (open(ptsname(master), O_RDWR) < 0 || open("/dev/tty", O_RDWR) < 0) _exit(2);
+        int held = 2;
+        {
+            sandbox::Run jail(sandbox::Settings{}, {program});
+            std::string error;
+            if (jail.ready(error)) {
+                Jailed run(jail, {program, "opens-terminal"});
+                run.type(input);
+                run.finish();
+                held = run.out() == transcriptOf(input) ? 0 : 1;
+            }
+        }  // the run's group is removed here, before the exit
+        _exit(held);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(checker, &status, 0), checker);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 2) << "no terminal could be made for the test";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program opened the checker's terminal";
 }
 
 TEST_F(Sandbox, aRunThatCannotBePreparedSaysWhy) {
