@@ -162,11 +162,11 @@ TEST(Checker, cutsBothLinesAlike) {
     run.started = run.differs = run.ended = true;
     run.exitStatus = 0;
     run.differsAt = run.gotStart = lineStart + 70;
-    run.got = std::string(200, 'x') + "\n";
+    run.got = "X" + std::string(200, 'y') + "\n";
     const Verdict verdict = judge(session, expected, run, defaultLimits());
     ASSERT_LT(verdict.caret, verdict.expected.size());
     ASSERT_LT(verdict.caret, verdict.got.size());
-    EXPECT_EQ(verdict.got[verdict.caret], 'x');
+    EXPECT_EQ(verdict.got[verdict.caret], 'X');
     EXPECT_EQ(verdict.expected[verdict.caret], expected.out[lineStart + 70]);
     EXPECT_EQ(verdict.column, 70u);
 }
