@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Gradescope runs this once, as root, while it builds the autograder's image:
+# it installs what the checker needs (a compiler, CMake, python3 for Python
+# submissions, bubblewrap for the sandbox) and builds and installs
+# hashtable-check into /usr/local.
+# The source is the folder `hashtable` beside this file, as make_zip.sh packs
+# it, or the repository this file is in; HASHTABLE_SOURCE names another.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+source_dir=${HASHTABLE_SOURCE:-}
+if [ -z "$source_dir" ]; then
+    for candidate in "$here/hashtable" "$here/../.."; do
+        if grep -qs '^project(hashtable ' "$candidate/CMakeLists.txt"; then
+            source_dir=$(cd "$candidate" && pwd)
+            break
+        fi
+    done
+fi
+if [ -z "$source_dir" ]; then
+    echo "setup.sh: no hashtable source in $here/hashtable or $here/../.. (set HASHTABLE_SOURCE)" >&2
+    exit 1
+fi
+
+missing=()
+command -v cmake >/dev/null || missing+=(cmake)
+command -v c++ >/dev/null || missing+=(g++)
+command -v make >/dev/null || missing+=(make)
+command -v python3 >/dev/null || missing+=(python3)
+command -v bwrap >/dev/null || missing+=(bubblewrap)
+if [ "${#missing[@]}" -gt 0 ]; then
+    apt-get update
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+build=$(mktemp -d)
+cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" --parallel
+cmake --install "$build" --prefix "${PREFIX:-/usr/local}"
+rm -rf "$build"

@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Class mode on a small class: a C++ folder, a C file and a Python file that
+# are right, one that does not compile, one with a mistake that has a hint
+# and one that hangs. Checks the lines on standard output, the exit status,
+# grades.csv, junit.xml, class.json and results.json, that the result does
+# not depend on -j, that an earlier result is replaced and anything else
+# refused, and, where a terminal can be had, the progress line.
+# Usage: class_mode.sh CHECKER HASHTABLE
+set -u
+checker=$(realpath "$1")
+hashtable=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../common.sh"
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+cp -r "$here/class" "$work/class"
+cd "$work"
+
+# The number of sessions, as the project's own program passes them.
+n=$("$checker" "$hashtable" | tail -n 1 | cut -d' ' -f1)
+
+# The sandbox where this machine can make one; the hanging student's loop
+# is stopped by a CPU limit of 1 s.
+sandbox=()
+grade() { "$checker" "${sandbox[@]}" --class class --time-limit 1 "$@"; }
+grade -j 8 --out results >out 2>err
+status=$?
+if [ "$status" -eq 2 ] && grep -q 'cannot make a sandbox' err; then
+    echo "no sandbox on this machine: the class is graded with --no-sandbox"
+    sandbox=(--no-sandbox)
+    grade -j 8 --out results >out 2>err
+    status=$?
+fi
+[ "$status" -eq 0 ] || fail "class: status $status: $(cat err)"
+[ ! -s err ] || fail "class: standard error is not a terminal, yet: $(head -c 300 err)"
+
+name="student lines"
+head -n 5 out >lines
+cat >expected <<EOF
+alice      $n/$n
+bruno.c    $n/$n
+chen.py    $n/$n
+dana.cpp   0/$n  does not compile
+emil.cpp   0/$n  no_last_separator
+EOF
+diff expected lines >/dev/null || fail "$(diff expected lines)"
+sed -n 6p out | grep -Eq "^farah\.cpp  [1-9][0-9]*/$n  time_limit$" || fail "hanging: $(sed -n 6p out)"
+[ "$(sed -n 7p out)" = "6 students graded: 3 with full marks, 1 that does not compile" ] ||
+    fail "summary: $(sed -n '7,$p' out)"
+
+name="grades.csv"
+farah=$(sed -n 6p out | sed -E 's/^farah\.cpp +([0-9]+)\/.*/\1/')
+printf '%s\r\n' "student,score,max_score,passed,failed,status,mistakes" \
+    "alice,$n,$n,$n,0,graded," "bruno.c,$n,$n,$n,0,graded," "chen.py,$n,$n,$n,0,graded," \
+    "dana.cpp,0,$n,0,$n,compile_error," "emil.cpp,0,$n,0,$n,graded,no_last_separator" \
+    "farah.cpp,$farah,$n,$farah,$((n - farah)),graded,time_limit" >expected.csv
+cmp -s expected.csv results/grades.csv || fail "$(diff expected.csv results/grades.csv)"
+
+name="files"
+"$python" - "$n" <<'PY' || fail "junit.xml, class.json or results.json: see above"
+import json, sys
+import xml.etree.ElementTree as ET
+n = int(sys.argv[1])
+root = ET.parse("results/junit.xml").getroot()
+suites = {s.get("name"): s for s in root.findall("testsuite")}
+assert sorted(suites) == ["alice", "bruno.c", "chen.py", "dana.cpp", "emil.cpp", "farah.cpp"], suites
+for student, suite in suites.items():
+    for case in suite.findall("testcase"):
+        assert case.get("classname") == student, (student, case.attrib)
+        float(case.get("time"))
+def verdicts(student):
+    return [(c.get("name"), [(e.tag, e.get("type")) for e in c]) for c in suites[student].findall("testcase")]
+assert all(v == [] for _, v in verdicts("alice")) and len(verdicts("alice")) == n
+assert verdicts("dana.cpp") == [("compiles", [("error", "compile_error")])], verdicts("dana.cpp")
+assert "error" in suites["dana.cpp"].find("testcase/error").text
+failures = suites["emil.cpp"].findall("testcase/failure")
+assert len(failures) == n and all(f.get("type") == "wrong_output" for f in failures)
+assert "hint (no_last_separator)" in failures[0].text and "rerun: " in failures[0].text, failures[0].text
+assert "no_last_separator" in failures[0].get("message")
+errors = suites["farah.cpp"].findall("testcase/error")
+assert errors and all(e.get("type") == "time_limit" for e in errors), verdicts("farah.cpp")
+assert "slope_cycles_into_the_probe_bound" in [c.get("name") for c in suites["farah.cpp"] if c.find("error") is not None]
+assert root.get("failures") == str(n) and root.get("errors") == str(1 + len(errors)), root.attrib
+
+emil = json.load(open("results/emil.cpp/results.json"))
+assert emil["score"] == 0 and emil["execution_time"] >= 0 and "no_last_separator" in emil["output"]
+assert len(emil["tests"]) == n
+for test in emil["tests"]:
+    assert test["status"] == "failed" and test["score"] == 0 and test["max_score"] == 1, test
+    assert test["visibility"] == "visible" and test["output"].startswith("FAIL  " + test["name"]), test
+alice = json.load(open("results/alice/results.json"))
+assert alice["score"] == n and all(t["status"] == "passed" for t in alice["tests"]), alice
+dana = json.load(open("results/dana.cpp/results.json"))
+assert dana["score"] == 0 and [t["name"] for t in dana["tests"]] == ["compiles"], dana
+assert dana["tests"][0]["status"] == "failed" and "dana.cpp:" in dana["tests"][0]["output"], dana
+
+whole = json.load(open("results/class.json"))
+students = {s["student"]: s for s in whole["students"]}
+assert [s["student"] for s in whole["students"]] == sorted(suites)
+assert students["dana.cpp"]["status"] == "compile_error" and "dana.cpp:" in students["dana.cpp"]["compiler_output"]
+assert students["chen.py"]["score"] == n and students["chen.py"]["passed"] == n
+assert students["emil.cpp"]["mistakes"] == ["no_last_separator"]
+assert students["emil.cpp"]["sessions"][0]["hint_id"] == "no_last_separator"
+PY
+for student in alice bruno.c chen.py dana.cpp emil.cpp farah.cpp; do
+    for file in report.txt results.json report.html; do
+        [ -s "results/$student/$file" ] || fail "no $student/$file"
+    done
+done
+[ -s results/index.html ] || fail "no index.html"
+[ "$(tail -n 1 results/emil.cpp/report.txt)" = "0 passed, $n failed" ] ||
+    fail "emil's report ends in: $(tail -n 1 results/emil.cpp/report.txt)"
+grep -q '^      rerun: printf .* | class/emil$' results/emil.cpp/report.txt ||
+    fail "emil's rerun command: $(grep -m 1 rerun results/emil.cpp/report.txt)"
+
+# The same class at -j 1, into the earlier result, which is replaced: the
+# same lines and the same reports.
+name="-j 1"
+cp -r results first
+grade -j 1 --out results >out1 2>err || fail "status $?: $(cat err)"
+cmp -s out out1 || fail "the lines depend on -j: $(diff out out1)"
+cmp -s first/grades.csv results/grades.csv || fail "grades.csv depends on -j"
+for report in first/*/report.txt; do
+    cmp -s "$report" "results/${report#first/}" || fail "$report depends on -j"
+done
+
+name="foreign folder"
+mkdir foreign
+echo "the teacher's notes" >foreign/notes.txt
+grade --out foreign >out 2>err
+[ $? -eq 2 ] || fail "a folder with other files was not refused"
+grep -q 'holds notes.txt' err || fail "no reason given: $(cat err)"
+[ "$(ls foreign)" = notes.txt ] || fail "the folder was written into: $(ls foreign)"
+
+# A terminal: the progress line is drawn on standard error and rewritten in
+# place. One student with a name that every format must escape.
+if command -v script >/dev/null && script -qec true /dev/null >/dev/null 2>&1; then
+    name="progress and names"
+    mkdir small
+    cp class/bruno.c small/
+    odd=$'wei, "x" <&>\x01\xff.cpp'
+    cp class/emil.cpp "small/$odd"
+    script -qec "$(printf '%q ' "$checker" "${sandbox[@]}" --class small --out small-results)" \
+        /dev/null >terminal 2>&1 </dev/null
+    grep -q $'\r\033\\[K[0-9] of 2 students graded, 0:0' terminal ||
+        fail "no progress line: $(head -c 300 terminal | od -c | head)"
+    grep -q 'wei, \\"x\\" <&>\\x01\\xFF.cpp"  0/' terminal || fail "the name is not shown visibly"
+    "$python" - "$odd" <<'PY' || fail "an odd name in the files"
+import csv, json, sys
+import xml.etree.ElementTree as ET
+odd = sys.argv[1].encode("utf-8", "surrogateescape")
+rows = list(csv.reader(open("small-results/grades.csv", newline="", encoding="latin-1")))
+assert [r[0].encode("latin-1") for r in rows[1:]] == [b"bruno.c", odd], rows
+suites = ET.parse("small-results/junit.xml").getroot().findall("testsuite")
+assert suites[1].get("name") == 'wei, "x" <&>\\x01\\xFF.cpp', suites[1].get("name")
+names = [s["student"] for s in json.load(open("small-results/class.json"))["students"]]
+assert names[1].encode("latin-1") == odd, names
+PY
+fi
+
+exit $((failures > 0))
