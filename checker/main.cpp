@@ -99,18 +99,11 @@ bool parseNumber(const std::string& text, double& value) {
     return !text.empty() && *end == '\0' && errno == 0 && value > 0 && value < 1e6;
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Why `name` cannot be started, with what the user may have meant.
 std::string cannotStart(const std::string& name) {
     std::string why = "cannot start " + name + ": not an executable file";
     struct stat info;
-    if (endsWith(name, ".py")) {
-        why += "; a Python program runs as: hashtable-check -- python3 " + shellQuoted(name);
-    } else if (name.find('/') == std::string::npos && stat(name.c_str(), &info) == 0 &&
+    if (name.find('/') == std::string::npos && stat(name.c_str(), &info) == 0 &&
                S_ISREG(info.st_mode) && access(name.c_str(), X_OK) == 0) {
         why += " on PATH; did you mean ./" + name + "?";
     }

@@ -85,13 +85,10 @@ man=$(dirname "$0")/../../man/hashtable-check.1
 done >"$work/undocumented"
 [ ! -s "$work/undocumented" ] || fail "hint ids not in the manual page: $(cat "$work/undocumented")"
 
-# A program in this folder, named without ./, and a Python file: what to type.
+# A program in this folder, named without ./: what to type.
 cp "$student" "$work/good"
 (cd "$work" && "$checker" good) 2>"$work/err" >/dev/null
 grep -q 'did you mean ./good?' "$work/err" || fail "no ./ advice: $(cat "$work/err")"
-touch "$work/mine.py"
-"$checker" "$work/mine.py" 2>"$work/err" >/dev/null
-grep -q -- "-- python3 $work/mine.py" "$work/err" || fail "no python3 advice: $(cat "$work/err")"
 
 # A JSON file that cannot be written is found before any session runs: the
 # program, which leaves a mark when it starts, is never started.
