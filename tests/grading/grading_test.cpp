@@ -1,0 +1,283 @@
+// The teacher's side in pieces: the points file, the escapes of the CSV and
+// XML files, and the build of a submission with a stand-in compiler that
+// records what it was given, fails, floods or hangs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "grading/grades_csv.h"
+#include "grading/junit.h"
+#include "grading/points.h"
+#include "grading/submission.h"
+
+namespace {
+
+TEST(Points, of) {
+    std::istringstream file(
+        "# the worked example counts three\n"
+        "worked_example_* 3\n"
+        "load_factor_* 2   # every load factor\n"
+        "\n"
+        "load_factor_full_table 0.5\n");
+    Points points;
+    std::string error;
+    ASSERT_TRUE(readPoints(file, "points.txt", points, error)) << error;
+    struct Case {
+        const char* session;
+        double points;
+    } cases[] = {
+        {"worked_example_cat_act", 3},
+        {"load_factor_one_third", 2},
+        {"load_factor_full_table", 0.5},  // a later line wins
+        {"one_bucket", 1},                // no line: 1 point
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.session);
+        EXPECT_EQ(points.of(c.session), c.points);
+    }
+    const std::vector<Session> sessions = {{"worked_example_cat_act", "", ""}};
+    EXPECT_EQ(unmatchedRule(points, "points.txt", sessions),
+              "points.txt:3: no session is named load_factor_*");
+}
+
+TEST(Points, readPointsRefuses) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"one_bucket\n", "points.txt:1: expected a session name"},
+        {"# fine\none_bucket 2 3\n", "points.txt:2: expected a session name"},
+        {"one_bucket two\n", "points.txt:1: the points of one_bucket must be a number"},
+        {"one_bucket -1\n", "points.txt:1: the points of one_bucket must be a number"},
+        {"one_bucket nan\n", "points.txt:1: the points of one_bucket must be a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::istringstream file(c.text);
+        Points points;
+        std::string error;
+        EXPECT_FALSE(readPoints(file, "points.txt", points, error));
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+TEST(GradesCsv, csvField) {
+    struct Case {
+        std::string field, csv;
+    } cases[] = {
+        {"alice", "alice"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(csvField(c.field), c.csv);
+    }
+}
+
+TEST(Junit, xmlText) {
+    struct Case {
+        std::string text, xml;
+    } cases[] = {
+        {"a<b & c>\"d\"", "a&lt;b &amp; c&gt;&quot;d&quot;"},
+        {"tab\tline\ncr\r", "tab&#9;line&#10;cr&#13;"},
+        {std::string("zero\0one\x01\x7f", 10), "zero\\0one\\x01\x7f"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"\xff\xfe", "\\xFF\\xFE"},                                        // not UTF-8
+        {"\xc3", "\\xC3"},                                                 // cut short
+        {"\xc0\xaf", "\\xC0\\xAF"},                                        // overlong
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},                               // a surrogate
+        {"\xef\xbf\xbe \xef\xbf\xbf", "\\xEF\\xBF\\xBE \\xEF\\xBF\\xBF"},  // U+FFFE, U+FFFF
+        {"\xef\xbf\xbd", "\xef\xbf\xbd"},                                  // U+FFFD is fine
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(xmlText(c.text), c.xml);
+    }
+}
+
+// A folder of its own for each test, removed at the end.
+class Build : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/grading-test.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        for (const char* variable : {"CXX", "CXXFLAGS", "CC", "CFLAGS"}) unsetenv(variable);
+    }
+    void TearDown() override {
+        for (const char* variable : {"CXX", "CXXFLAGS", "CC", "CFLAGS"}) unsetenv(variable);
+        std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    void write(const std::string& name, const std::string& text, bool executable = false) {
+        const std::string path = dir + "/" + name;
+        std::string folder = path.substr(0, path.rfind('/'));
+        mkdir(folder.c_str(), 0777);
+        std::ofstream(path) << text;
+        if (executable) chmod(path.c_str(), 0755);
+    }
+    std::string read(const std::string& name) {
+        std::ifstream file(dir + "/" + name);
+        std::ostringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    // A compiler that writes its arguments to `log`, one a line, then does
+    // what `then` says, with "$out" the program it is to make.
+    void fakeCompiler(const std::string& name, const std::string& then) {
+        write(name,
+              "#!/bin/sh\n"
+              "for a in \"$@\"; do echo \"$a\"; done >> '" +
+                  dir +
+                  "/log'\n"
+                  "echo '--' >> '" +
+                  dir +
+                  "/log'\n"
+                  "out=\n"
+                  "while [ $# -gt 0 ]; do [ \"$1\" = -o ] && out=$2; shift; done\n" +
+                  then,
+              true);
+    }
+    std::string dir;
+};
+
+// Whether `pid` is a process that has not ended: there, and not a zombie.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+const char* const makesProgram =
+    "printf '#!/bin/sh\\necho made\\n' > \"$out\"; chmod +x \"$out\"\n";
+
+TEST_F(Build, prepareSubmissionPicksCompilerAndFlags) {
+    fakeCompiler("cxx", makesProgram);
+    fakeCompiler("cc", makesProgram);
+    write("s/main.cpp", "");
+    write("s/table.cc", "");
+    write("s/table.h", "");
+    write("s/fold.c", "");
+    write("s/notes.txt", "");
+    write("s/.hidden/other.cpp", "");
+    write("s/build/CMakeCache.txt", "");
+    write("s/build/CMakeFiles/check.cpp", "");
+    write("s/extra/probe.cxx", "");
+    setenv("CXX", (dir + "/cxx").c_str(), 1);
+    setenv("CXXFLAGS", " -O1   -g ", 1);
+    setenv("CC", (dir + "/cc").c_str(), 1);
+    std::string built;
+    {
+        const Submission submission = prepareSubmission(dir + "/s", {"arg"}, {});
+        ASSERT_EQ(submission.status, BuildStatus::ready) << submission.why;
+        built = submission.program.path;
+        EXPECT_EQ(submission.program.argv, (std::vector<std::string>{dir + "/s/a.out", "arg"}));
+        EXPECT_EQ(submission.program.files, std::vector<std::string>{built});
+        EXPECT_EQ(access(built.c_str(), X_OK), 0);
+    }
+    EXPECT_NE(access(built.c_str(), F_OK), 0) << "the build folder outlived its submission";
+    // The C source becomes an object with $CC and the default $CFLAGS; the
+    // C++ ones, in name order and from the subfolder too, are linked with it.
+    const std::string object = built.substr(0, built.rfind('/')) + "/c0.o";
+    const std::string log = read("log");
+    EXPECT_EQ(log, "-O2\n-c\n-o\n" + object + "\n" + dir + "/s/fold.c\n--\n" + "-O1\n-g\n-o\n" +
+                       built + "\n" + dir + "/s/extra/probe.cxx\n" + dir + "/s/main.cpp\n" + dir +
+                       "/s/table.cc\n" + object + "\n--\n");
+}
+
+TEST_F(Build, prepareSubmissionKinds) {
+    fakeCompiler("cxx", makesProgram);
+    setenv("CXX", (dir + "/cxx").c_str(), 1);
+    write("one.cpp", "");
+    write("only/solution.py", "");
+    write("two/a.py", "");
+    write("two/b.py", "");
+    write("empty/notes.txt", "");
+    write("plain.txt", "");
+    write("tool", "#!/bin/sh\n", true);
+    struct Case {
+        const char* path;
+        BuildStatus status;
+        std::string command;  // ready: how a person would run it
+    } cases[] = {
+        {"one.cpp", BuildStatus::ready, dir + "/one"},
+        {"only", BuildStatus::ready, "python3 " + dir + "/only/solution.py"},
+        {"two", BuildStatus::cannotRun, ""},
+        {"empty", BuildStatus::cannotRun, ""},
+        {"plain.txt", BuildStatus::cannotRun, ""},
+        {"missing.c", BuildStatus::cannotRun, ""},
+        {"tool", BuildStatus::ready, dir + "/tool"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Submission submission = prepareSubmission(dir + "/" + c.path, {}, {});
+        EXPECT_EQ(submission.status, c.status) << submission.why;
+        if (c.status == BuildStatus::ready) {
+            EXPECT_EQ(submission.command, c.command);
+        } else {
+            EXPECT_NE(submission.why, "");
+        }
+    }
+}
+
+TEST_F(Build, prepareSubmissionCompileErrors) {
+    fakeCompiler("floods",
+                 "i=0; while [ $i -lt 100 ]; do echo \"error $i\"; i=$((i+1)); done; exit 1\n");
+    write("one.cpp", "");
+    setenv("CXX", (dir + "/floods").c_str(), 1);
+    const Submission submission = prepareSubmission(dir + "/one.cpp", {}, {});
+    ASSERT_EQ(submission.status, BuildStatus::compileError);
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "error " + std::to_string(i) + "\n";
+    EXPECT_EQ(submission.compilerOutput, lines + "[more lines cut]\n");
+
+    setenv("CXX", (dir + "/no-such-compiler").c_str(), 1);
+    EXPECT_EQ(prepareSubmission(dir + "/one.cpp", {}, {}).status, BuildStatus::cannotRun);
+}
+
+TEST_F(Build, prepareSubmissionStopsACompilerThatHangs) {
+    // It leaves a child of its own too: the whole group goes at the limit.
+    fakeCompiler("hangs", "echo working; sleep 30 & echo $! > '" + dir + "/pids'; echo $$ >> '" +
+                              dir + "/pids'; wait\n");
+    write("one.cpp", "");
+    setenv("CXX", (dir + "/hangs").c_str(), 1);
+    BuildOptions options;
+    options.seconds = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const Submission submission = prepareSubmission(dir + "/one.cpp", {}, options);
+    const double took =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(submission.status, BuildStatus::compileError);
+    EXPECT_EQ(submission.compilerOutput, "working\n[the compile was stopped after 1 s]\n");
+    EXPECT_LT(took, 5);
+    std::istringstream pids(read("pids"));
+    int count = 0;
+    for (pid_t pid; pids >> pid; ++count) {
+        // Killed by now, or about to be: give the kernel a moment. A zombie
+        // whose parent went is gone too, whoever reaps it.
+        bool gone = false;
+        for (int tries = 0; tries < 100 && !gone; ++tries) {
+            gone = !running(pid);
+            if (!gone) usleep(10000);
+        }
+        EXPECT_TRUE(gone) << "process " << pid << " of the compile is still there";
+        if (!gone) kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(count, 2);
+}
+
+}  // namespace
