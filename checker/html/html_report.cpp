@@ -40,7 +40,7 @@ th, td { text-align: left; vertical-align: top; }
 .sessions { width: 100%; }
 .transcript { width: 100%; table-layout: fixed; min-width: 34rem; }
 .transcript th, .transcript td { border: 1px solid #888; padding: 0.2rem 0.4rem; }
-.transcript .n { width: 4.5rem; text-align: right; white-space: nowrap; }
+.transcript .n { width: 6rem; text-align: right; white-space: nowrap; }
 .transcript .text { white-space: pre-wrap; overflow-wrap: anywhere; }
 .transcript tr.differs td { background: #fff6db; border-top: 2px solid #111; border-bottom: 2px solid #111; }
 .transcript .ends { font-family: inherit; font-style: italic; color: #333; }
@@ -134,6 +134,20 @@ std::string seconds(double value) {
     return text.str();
 }
 
+// Spaces at the ends of marked bytes as a sign, since a marked space there
+// would show only by its colour; spaces between other bytes stay.
+std::string markedSpaces(const std::string& html) {
+    const std::size_t first = html.find_first_not_of(' ');
+    const std::size_t lead = first == std::string::npos ? html.size() : first;
+    const std::size_t trail =
+        first == std::string::npos ? 0 : html.size() - 1 - html.find_last_not_of(' ');
+    std::string out;
+    for (std::size_t i = 0; i < lead; ++i) out += "&#9251;";
+    out += html.substr(lead, html.size() - lead - trail);
+    for (std::size_t i = 0; i < trail; ++i) out += "&#9251;";
+    return out;
+}
+
 std::string lineHtml(const TranscriptLine& line) {
     std::string html;
     if (line.from > 0) html += "<span class=\"cut\">&hellip;</span>";
@@ -143,9 +157,10 @@ std::string lineHtml(const TranscriptLine& line) {
         if (line.markFrom == line.markTo)
             html += "<mark class=\"missing\">&#8248;</mark>";
         else
-            html += "<mark>" +
-                    visibleHtml(text.substr(line.markFrom, line.markTo - line.markFrom)) +
-                    "</mark>";
+            html +=
+                "<mark>" +
+                markedSpaces(visibleHtml(text.substr(line.markFrom, line.markTo - line.markFrom))) +
+                "</mark>";
         html += visibleHtml(text.substr(line.markTo));
     } else {
         html += visibleHtml(text);
@@ -192,11 +207,12 @@ void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d) 
     }
     out << "</tbody></table></div>\n";
     if (d.gotEnds)
-        out << "<p class=\"meta\">Input stops at the first difference, so the program's output "
-               "ends soon after it.</p>\n";
-    out << "<p class=\"legend\"><mark>Marked</mark>: the bytes that differ; "
-           "<mark class=\"missing\">&#8248;</mark> where the other side has bytes that this one "
-           "lacks. "
+        out << "<p class=\"meta\">The program's output ends within these lines: "
+            << (d.programEnded ? "the program ended there." : "nothing more was read of it.")
+            << "</p>\n";
+    out << "<p class=\"legend\"><mark>Marked</mark>: the bytes that differ, a space at their ends "
+           "as &#9251;; <mark class=\"missing\">&#8248;</mark> where the other side has bytes "
+           "that this one lacks. "
         << htmlEscaped(visibleLegend) << "</p>\n";
 }
 
@@ -258,7 +274,8 @@ void writeSide(std::ostream& out, const char* who, const TurnSide& side) {
     }
     out << "home bucket " << (side.homeKnown ? std::to_string(side.home) : std::string("unknown"))
         << "; " << withCommas(side.trace.count) << (side.trace.count == 1 ? " probe" : " probes")
-        << "; took bucket " << bucketWords(side.taken) << ".";
+        << (side.taken < 0 ? "; took no bucket."
+                           : "; took bucket " + bucketWords(side.taken) + ".");
     if (!side.note.empty()) out << " " << htmlEscaped(side.note);
     out << "</li>\n";
 }

@@ -149,7 +149,8 @@ struct TurnLines {
 };
 
 // Reads the turn whose hash line starts at `from`. Lenient, since it reads
-// programs' output too: a line is taken by how it starts.
+// programs' output too: a line is taken by its first word and the space
+// after it, which no listing has (its first key is followed by ", ").
 TurnLines readTurn(const Output& output, std::size_t from) {
     TurnLines turn;
     std::string scratch;
@@ -161,20 +162,20 @@ TurnLines readTurn(const Output& output, std::size_t from) {
         end = output.lineEnd(at);
         // Only a line's start decides what it is; the listing may be huge.
         const std::string_view start = output.view(at, std::min(end, at + 64), scratch);
-        if (start == "\n" || startsWith(start, "Enter")) {
+        if (start == "\n" || startsWith(start, "Enter ")) {
             turn.complete = true;
             return turn;
         }
-        if (startsWith(start, "Table load factor")) {
+        if (startsWith(start, "Table ")) {
             turn.complete = true;
             return turn;
         }
-        if (startsWith(start, "Abort")) {
+        if (startsWith(start, "Abort ")) {
             turn.bound = true;
             turn.complete = true;
             return turn;
         }
-        if (startsWith(start, "COLLISION") && !turn.collision && turn.probes == 0) {
+        if (startsWith(start, "COLLISION ") && !turn.collision && turn.probes == 0) {
             turn.collision = true;
             const std::string_view line = withoutLineEnd(output.view(at, end, scratch));
             std::size_t wordAt = line.find(" - ");
@@ -185,7 +186,7 @@ TurnLines readTurn(const Output& output, std::size_t from) {
             turn.wordSize = wordEnd - wordAt;
             continue;
         }
-        if (startsWith(start, "probing") && !turn.hasListing) {
+        if (startsWith(start, "probing ") && !turn.hasListing) {
             std::int64_t number = -1;
             if (!numberAfter(withoutLineEnd(output.view(at, end, scratch)), "collision", number))
                 number = -1;
@@ -563,7 +564,10 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
         notes.push_back("The word is " + std::to_string(eWordSize) + " bytes long.");
     e.note = joined(notes);
     notes.clear();
-    if (g.cut) notes.push_back("Its output, as far as it was read, ends inside this turn.");
+    if (g.cut)
+        notes.push_back(detail.programEnded
+                            ? "Its output ends inside this turn, where the program ended."
+                            : "Its output, as far as it was read, ends inside this turn.");
     if (program.bound) notes.push_back("It wrote the abort line: the word is left out.");
     if (!program.hasListing && !program.bound)
         notes.push_back("It wrote no listing for this turn: the table before the turn is drawn.");
@@ -652,6 +656,7 @@ std::shared_ptr<const PageDetail> pageDetailFor(const Session&, const Expected& 
         ++lineNumber;
     }
     if (lineNumber < verdict.line) lineStart = out.size();
+    detail->programEnded = run.ended;
     fillLines(*detail, reference, program, out, lineStart, verdict.line);
     fillTable(*detail, reference, program, out, lineStart + detail->column, lineStart,
               verdict.line);

@@ -80,8 +80,9 @@ struct PageDetail {
     // A few lines before the first difference, the differing one and a few
     // after, as each side has them.
     std::vector<TranscriptLine> expectedLines, gotLines;
-    std::size_t column = 0;  // byte column of the first difference in the differing line
-    bool gotEnds = false;    // the program's output ends within the lines shown
+    std::size_t column = 0;     // byte column of the first difference in the differing line
+    bool gotEnds = false;       // the program's output ends within the lines shown
+    bool programEnded = false;  // the program ended by itself
 
     // The turn's table, where the first difference is inside a turn.
     bool hasTable = false;
