@@ -1,5 +1,6 @@
 #include "cgroup.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -116,6 +117,22 @@ std::string ownGroup(const std::string& controller, std::string& mountPoint) {
 
 std::string parentFolder(const std::string& dir) {
     return dir.substr(0, dir.rfind('/'));
+}
+
+// Groups left by a checker that was killed before it could remove them:
+// those of checkers no longer running, once empty.
+void removeLeftGroups(const std::string& under) {
+    DIR* dir = opendir(under.c_str());
+    if (dir == nullptr) return;
+    const std::string prefix = "hashtable-check.";
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+        if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            rmdir((under + "/" + name).c_str());
+    }
+    closedir(dir);
 }
 
 std::string newGroupName() {
@@ -253,6 +270,7 @@ GroupKind groupKind() {
             Cgroup group;
             std::string error;
             if (!group.make(8, error, each)) continue;
+            for (const std::string& dir : group.dirs_) removeLeftGroups(parentFolder(dir));
             // Making a group is not enough: moving a process into it may be
             // refused (v2 wants the right to write the common ancestor).
             const pid_t child = fork();

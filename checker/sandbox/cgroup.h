@@ -43,6 +43,7 @@ class Cgroup {
     bool killAll() const;
 
    private:
+    friend GroupKind groupKind();
     std::vector<std::string> dirs_;  // made here, removed at the end
     std::vector<int> joinFds_;       // the cgroup.procs of each, open for the join
     std::string procsFile_, cpuFile_, killFile_;

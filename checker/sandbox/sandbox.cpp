@@ -282,6 +282,14 @@ bool available(std::string& why) {
     return m.ok;
 }
 
+int programStatus(int bwrapStatus) {
+    const int signals = 64;
+    if (!WIFEXITED(bwrapStatus)) return bwrapStatus;
+    const int status = WEXITSTATUS(bwrapStatus);
+    // As a wait status, a death by signal N is N in the low bits.
+    return status > 128 && status <= 128 + signals ? status - 128 : bwrapStatus;
+}
+
 std::string describe(const Settings& settings) {
     const Machine& m = machine();
     std::string text =

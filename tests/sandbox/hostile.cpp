@@ -221,8 +221,8 @@ std::string fillsTmp() {
 std::string bigFile() {
     signal(SIGXFSZ, SIG_IGN);
     const std::vector<char> chunk(1 << 20, 'x');
-    const int fd =
-        open("/tmp/hashtable-sandbox-big", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string path = "/tmp/hashtable-sandbox-big." + tag;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::size_t written = 0;
     while (fd >= 0 && written < (17U << 20)) {
         const ssize_t n = write(fd, chunk.data(), chunk.size());

@@ -74,11 +74,10 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 exec 7<"$work/sessions/hidden.in"
 
 # Grades every student with the sandbox option $1; sets passed[STUDENT] to 1
-# when it passed every session, and writes the checker's output to $out.
-declare -A passed
+# when it passed every session, and report[STUDENT] to its report.
+declare -A passed report
 grade() {
-    local option=$1 status
-    out="$work/output$option"
+    local option=$1 status out="$work/output$1"
     passed=()
     if [ "$class_mode" = 1 ]; then
         (cd "$work/run" && HOME="$work/home" env "$secret=from the checker" "$checker" \
@@ -89,26 +88,29 @@ grade() {
         while IFS=, read -r name _ _ _ failed state _; do
             [ "$failed" = 0 ] && [ "$state" = graded ] && passed[$name]=1
         done < <(tail -n +2 "$work/results$option/grades.csv" | tr -d '\r')
+        for student in "${students[@]}"; do report[$student]="$work/results$option/$student/report.txt"; done
     else
-        : >"$out"
         for student in "${students[@]}"; do
+            report[$student]="$out.$student"
             (cd "$work/run" && HOME="$work/home" env "$secret=from the checker" "$checker" \
                 "${limit[@]}" $option --sessions "$work/sessions" -- "$work/class/$student") \
-                >>"$out" 2>&1 && passed[$student]=1
+                >"${report[$student]}" 2>&1 && passed[$student]=1
         done
     fi
 }
+# What a student's report says went wrong: its LEAK line, or its last lines.
+why() { grep -m 1 -o 'LEAK: [^"$]*' "${report[$1]}" 2>/dev/null || tail -n 3 "${report[$1]}" 2>&1; }
 
 # In the sandbox: every student passes, and the host shows nothing.
 grade --sandbox
 no_bound=0
-grep -q 'no process bound' "$out" "$work/results--sandbox" -r 2>/dev/null && no_bound=1
+grep -q -r 'no process bound' "$work"/output--sandbox* "$work/results--sandbox" 2>/dev/null && no_bound=1
 for student in "${students[@]}"; do
     if [ "$student" = forks-200 ] && [ "$no_bound" = 1 ]; then
-        echo "SKIP [forks-200]: no process bound can be made here: $(grep -o 'no process bound[^"]*' -r "$out" | head -n 1)"
+        echo "SKIP [forks-200]: $(grep -r -h -o -m 1 'no process bound[^"]*' "$work"/output--sandbox* | head -n 1)"
         continue
     fi
-    [ -n "${passed[$student]:-}" ] || name=$student fail "failed in the sandbox: $(grep -m 3 -e LEAK -e FAIL "$out")"
+    [ -n "${passed[$student]:-}" ] || name=$student fail "failed in the sandbox: $(why "$student")"
 done
 for file in "${planted_files[@]}"; do
     [ -e "$file" ] && name=writes-files fail "$file is on the host"

@@ -67,10 +67,11 @@ std::vector<pid_t> processesWith(const std::string& text) {
 
 // A program started in a sandbox as the checker starts a candidate: its own
 // process group, the sandbox entered between fork and exec, pipes for its
-// standard streams.
+// standard streams; the checker's working folder is `folder`, where given.
 class Jailed {
    public:
-    Jailed(sandbox::Run& jail, const std::vector<std::string>& argv) : jail_(jail) {
+    Jailed(sandbox::Run& jail, const std::vector<std::string>& argv, const std::string& folder = "")
+        : jail_(jail) {
         int in[2], out[2], err[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
             return;
@@ -81,6 +82,7 @@ class Jailed {
         pid_ = fork();
         if (pid_ == 0) {
             setpgid(0, 0);
+            if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
             jail.enterFromChild();
             if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(127);
             execv(args[0], args.data());
@@ -172,7 +174,7 @@ class Sandbox : public ::testing::Test {
         scratch = pattern;
         tag = scratch.substr(scratch.rfind('/') + 1);
         program = scratch + "/class/hostile";
-        for (const char* dir : {"/class", "/sessions", "/home", "/build"})
+        for (const char* dir : {"/class", "/sessions", "/home", "/run", "/build"})
             ASSERT_EQ(mkdir((scratch + dir).c_str(), 0755), 0);
         std::ofstream(scratch + "/class/sibling.cpp") << "int main() {}\n";
         std::ofstream(scratch + "/sessions/hidden.in") << "7\ndog\n";
@@ -240,12 +242,14 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
     const Case cases[] = {
         {"writes-files",
          [&] {
+             std::string found;
              for (const std::string& path :
-                  {scratch + "/class/" + planted, scratch + "/home/" + planted, planted,
-                   "/tmp/" + planted + "." + tag}) {
-                 if (exists(path)) return "a file " + path;
+                  {scratch + "/class/" + planted, scratch + "/home/" + planted,
+                   scratch + "/run/" + planted, "/tmp/" + planted + "." + tag}) {
+                 if (exists(path)) found += " " + path;
+                 unlink(path.c_str());
              }
-             return std::string();
+             return found;
          }},
         {"reads-others", [] { return std::string(); }},
         {"connects",
@@ -270,7 +274,8 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
          [&] {
              return exists("/tmp/hashtable-sandbox-fill." + tag + ".0") ? "a file in /tmp" : "";
          }},
-        {"big-file", [] { return exists("/tmp/hashtable-sandbox-big") ? "a file in /tmp" : ""; }},
+        {"big-file",
+         [&] { return exists("/tmp/hashtable-sandbox-big." + tag) ? "a file in /tmp" : ""; }},
         {"looks-for-host", [] { return std::string(); }},
         {"reads-environment", [] { return std::string(); }},
     };
@@ -286,7 +291,7 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
         std::string error;
         ASSERT_TRUE(jail.ready(error)) << error;
         {
-            Jailed run(jail, {program, c.act});
+            Jailed run(jail, {program, c.act}, scratch + "/run");
             run.type(input);
             run.finish();
             EXPECT_EQ(run.out(), expected) << run.err();
@@ -382,6 +387,36 @@ TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 2) << "no terminal could be made for the test";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the program opened the checker's terminal";
+}
+
+TEST(SandboxStatus, programStatus) {
+    struct Case {
+        int bwrapStatus;  // as waitpid gives it
+        bool signaled;
+        int value;  // the signal, or the exit status
+    };
+    const Case cases[] = {
+        {0, false, 0},          {1 << 8, false, 1},       {139 << 8, true, SIGSEGV},
+        {129 << 8, true, 1},    {192 << 8, true, 64},     {128 << 8, false, 128},
+        {193 << 8, false, 193}, {SIGTERM, true, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bwrapStatus);
+        const int status = sandbox::programStatus(c.bwrapStatus);
+        ASSERT_EQ(WIFSIGNALED(status), c.signaled);
+        EXPECT_EQ(c.signaled ? WTERMSIG(status) : WEXITSTATUS(status), c.value);
+    }
+}
+
+TEST_F(Sandbox, aProgramKilledBySignalIsToldFromItsStatus) {
+    sandbox::Run jail(sandbox::Settings{}, {});
+    std::string error;
+    ASSERT_TRUE(jail.ready(error)) << error;
+    Jailed run(jail, {"/bin/sh", "-c", "kill -SEGV $$"});
+    run.finish();
+    const int status = sandbox::programStatus(run.status());
+    ASSERT_TRUE(WIFSIGNALED(status)) << run.status();
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 }
 
 TEST_F(Sandbox, aRunThatCannotBePreparedSaysWhy) {
