@@ -28,7 +28,8 @@ results = json.load(open(sys.argv[1]))
 tests = {t["name"]: t for t in results["tests"]}
 assert tests["teachers_own"]["max_score"] == 4 and tests["load_factor_one_third"]["max_score"] == 0.5
 assert tests["worked_example_cat_act"]["max_score"] == 1
-assert all(t["status"] == "passed" and t["score"] == t["max_score"] for t in results["tests"]), results
+failed = [t["name"] for t in results["tests"] if t["status"] != "passed" or t["score"] != t["max_score"]]
+assert not failed, failed
 assert results["score"] == sum(t["max_score"] for t in results["tests"]), results["score"]
 assert list(tests)[-1] == "teachers_own" and "points" in results["output"]
 PY
