@@ -193,6 +193,11 @@ bool prepareResultFolder(const std::string& dir, const std::vector<std::string>&
 }
 
 int runClass(const GradingOptions& options) {
+    if (!options.jsonFile.empty() || !options.htmlFile.empty() || !options.gradescopeFile.empty() ||
+        !options.junitFile.empty())
+        return failure(
+            "--json, --html, --gradescope and --junit are for one submission; --class writes "
+            "class.json, index.html, junit.xml and NAME/results.json into --out");
     std::vector<std::string> names;
     std::string error;
     if (!listStudents(options.classDir, names, error)) return failure(error);
