@@ -414,6 +414,8 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
     if (jail) jail->killAll();
     readErrors();
     run.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    // bwrap ends with 128 + N where signal N ended the program.
+    if (jail) waitStatus = sandbox::programStatus(waitStatus);
     if (run.ended) {
         if (WIFEXITED(waitStatus)) run.exitStatus = WEXITSTATUS(waitStatus);
         if (WIFSIGNALED(waitStatus)) run.signal = WTERMSIG(waitStatus);
