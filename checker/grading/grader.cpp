@@ -28,7 +28,7 @@ struct Slot {
     std::atomic<bool> stopped{false};
     std::atomic<int> startError{0};
     Clock::time_point start;
-    bool started = false, finished = false;  // guarded by the print lock
+    bool finished = false;  // guarded by the print lock
 };
 
 std::string elapsed(Clock::duration time) {
@@ -48,7 +48,7 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
     std::unique_ptr<Slot[]> slots(new Slot[count]);
     const auto begin = Clock::now();
 
-    // The queue: sessions of built programs, then builds in name order.
+    // The queue: builds in name order, then the sessions of built programs.
     std::mutex queueLock;
     std::condition_variable wake;
     std::deque<std::pair<std::size_t, std::size_t>> runs;
@@ -57,6 +57,7 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
     // Output: the students' lines in order, and the progress line.
     std::mutex printLock;
     std::size_t printed = 0;
+    std::size_t latest = count;  // the student whose build started last
     bool progressShown = false;
     auto clearProgress = [&] {
         if (progress != nullptr && progressShown) *progress << "\r\033[K" << std::flush;
@@ -66,12 +67,7 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
         if (progress == nullptr || printed == count) return;
         std::string line = std::to_string(printed) + " of " + std::to_string(count) +
                            " students graded, " + elapsed(Clock::now() - begin);
-        for (std::size_t s = printed; s < count; ++s) {
-            if (slots[s].started && !slots[s].finished) {
-                line += ", grading " + students[s].name;
-                break;
-            }
-        }
+        if (latest < count && !slots[latest].finished) line += ", grading " + students[latest].name;
         if (line.size() > progressWidth) line.resize(progressWidth);
         *progress << "\r\033[K" << line << std::flush;
         progressShown = true;
@@ -110,7 +106,7 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
         student.name = entries[s].name;
         {
             std::lock_guard<std::mutex> hold(printLock);
-            slot.started = true;
+            latest = s;
             drawProgress();
         }
         BuildOptions options;
@@ -163,15 +159,15 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
             std::unique_lock<std::mutex> hold(queueLock);
             wake.wait(hold,
                       [&] { return !runs.empty() || nextBuild < count || finishedCount == count; });
-            if (!runs.empty()) {
+            if (nextBuild < count) {
+                const std::size_t s = nextBuild++;
+                hold.unlock();
+                build(s);
+            } else if (!runs.empty()) {
                 const auto task = runs.front();
                 runs.pop_front();
                 hold.unlock();
                 runSession(task.first, task.second);
-            } else if (nextBuild < count) {
-                const std::size_t s = nextBuild++;
-                hold.unlock();
-                build(s);
             } else {
                 return;
             }

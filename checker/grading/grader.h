@@ -19,12 +19,13 @@ struct Entry {
 
 // Builds and runs every entry on `grading.jobs` workers and returns one
 // result per entry, in the order given whatever the number of workers.
-// Sessions go before builds, so that a student started is soon done and
-// its build folder removed. `done` is called once per student, in the order
-// given, as soon as it and all before it are graded; one call at a time.
-// Where `progress` is given, a line on it is rewritten in place: students
-// done of all, elapsed time, the student being graded; it is cleared before
-// each call of `done` and at the end.
+// Builds go first: they keep every processor busy, where a session mostly
+// waits for its program; the sessions follow in student order. `done` is
+// called once per student, in the order given, as soon as it and all before
+// it are graded; one call at a time. Where `progress` is given, a line on it
+// is rewritten in place: students done of all, elapsed time, the student
+// whose build started last; it is cleared before each call of `done` and at
+// the end.
 std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<Entry>& entries,
                                     const std::function<void(const StudentResult&)>& done,
                                     std::ostream* progress);
