@@ -10,9 +10,9 @@
 
 namespace {
 
-// How many of the lines typed before a difference are shown at once; the
-// earlier ones fold away.
-const std::size_t typedShown = 8;
+// How many of the lines typed before a difference are shown at once, and
+// how many of the earlier ones fold away behind them.
+const std::size_t typedShown = 8, typedFolded = 200;
 
 // Colour is never the only mark: every mark has a sign or a word too, and
 // borders carry it on paper, where backgrounds are left out.
@@ -63,6 +63,7 @@ mark.missing { background: none; color: #9b1111; text-decoration: none; }
 .buckets .mark.took { color: #0b3d91; font-weight: bold; }
 .buckets td.gap { background: repeating-linear-gradient(135deg, #fff, #fff 6px, #eee 6px, #eee 12px); }
 .trace li, .sides li { margin: 0.2rem 0; }
+ol.typed { padding-left: 4.5em; }
 pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: auto;
   white-space: pre-wrap; overflow-wrap: anywhere; }
 .hint { border-left: 4px solid #0b3d91; padding-left: 0.6rem; }
@@ -360,9 +361,14 @@ void writeTyped(std::ostream& out, const Verdict& v) {
     }
     const std::size_t first = v.typed.size() > typedShown ? v.typed.size() - typedShown : 0;
     if (first > 0) {
+        // A long session's earlier lines would outweigh the rest of the page.
+        const std::size_t from = first > typedFolded ? first - typedFolded : 0;
         out << "<details><summary>" << withCommas(first) << " line" << (first == 1 ? "" : "s")
-            << " before</summary><ol class=\"typed\">";
-        for (std::size_t i = 0; i < first; ++i)
+            << " before</summary>";
+        if (from > 0)
+            out << "<p class=\"meta\">The first " << withCommas(from) << " not shown.</p>";
+        out << "<ol class=\"typed\" start=\"" << from + 1 << "\">";
+        for (std::size_t i = from; i < first; ++i)
             out << "<li><code>" << htmlEscaped(v.typed[i]) << "</code></li>";
         out << "</ol></details>\n";
     }

@@ -298,6 +298,22 @@ TEST(HtmlReport, EscapesWhatTheProgramAndTheSessionsHold) {
     EXPECT_NE(html.find("x&lt;i&gt;&amp;amp;"), std::string::npos);
 }
 
+// A long session's typed lines: the last ones shown, some folded, the rest
+// only counted.
+TEST(HtmlReport, TypedLinesOfALongSession) {
+    SessionResult result;
+    result.session.name = "long";
+    result.verdict.outcome = Outcome::wrongOutput;
+    for (int i = 1; i <= 10000; ++i)
+        result.verdict.typed.push_back("\"w" + std::to_string(i) + "\"");
+    const std::string html = runPage({result});
+    EXPECT_NE(html.find("9,992 lines before"), std::string::npos);
+    EXPECT_NE(html.find("The first 9,792 not shown."), std::string::npos);
+    EXPECT_EQ(count(html, "<li><code>"), 208u);
+    EXPECT_NE(html.find("<li><code>&quot;w10000&quot;</code></li>"), std::string::npos);
+    EXPECT_EQ(html.find("&quot;w9792&quot;"), std::string::npos);
+}
+
 TEST(HtmlReport, ClassPage) {
     auto student = [](const std::string& name, StudentStatus status, double score,
                       std::vector<Outcome> outcomes) {
