@@ -71,7 +71,7 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
 .grades th.session { vertical-align: bottom; padding: 0.4rem 0.2rem; }
 .grades th.session span { writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap;
   font-weight: normal; font-size: 0.85em; }
-.grades td.outcome { font-size: 0.8em; text-align: center; min-width: 4.5rem; }
+.grades td.outcome { font-size: 0.8em; text-align: center; min-width: 3.5rem; }
 .grades td.outcome.fail { background: #fdeaea; }
 .grades td.notrun { text-align: left; }
 .grades .score { white-space: nowrap; text-align: right; }
@@ -105,10 +105,13 @@ void pageEnd(std::ostream& out) {
            ". The page needs no script and fetches nothing.</p></footer>\n</body>\n</html>\n";
 }
 
-std::string outcomeHtml(Outcome outcome) {
+// The outcome with its sign; `narrow` lets it break after its underscore.
+std::string outcomeHtml(Outcome outcome, bool narrow = false) {
     const bool passed = outcome == Outcome::passed;
+    std::string name = outcomeName(outcome);
+    if (narrow && name.find('_') != std::string::npos) name.insert(name.find('_') + 1, "<wbr>");
     return std::string("<span class=\"") + (passed ? "pass" : "fail") + "\"><span class=\"sign\">" +
-           (passed ? "&#10003;" : "&#10007;") + "</span> " + outcomeName(outcome) + "</span>";
+           (passed ? "&#10003;" : "&#10007;") + "</span> " + name + "</span>";
 }
 
 // The kind of line where a first difference is, in words.
@@ -603,7 +606,7 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
             const Outcome outcome = found->second->outcome;
             passedBy[i] += outcome == Outcome::passed;
             out << "<td class=\"outcome " << (outcome == Outcome::passed ? "pass" : "fail") << "\">"
-                << outcomeHtml(outcome) << "</td>";
+                << outcomeHtml(outcome, true) << "</td>";
         }
         out << "</tr>\n";
     }

@@ -353,7 +353,7 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_NE(html.find("colspan=\"2\"><span class=\"sign\">&#10007;</span> not run"),
               std::string::npos);
     EXPECT_EQ(count(html, "&#10003;</span> passed"), 3u);
-    EXPECT_EQ(count(html, "&#10007;</span> time_limit"), 1u);
+    EXPECT_EQ(count(html, "&#10007;</span> time_<wbr>limit"), 1u);
     EXPECT_NE(html.find("<td class=\"score\">1 / 2</td>"), std::string::npos);
     EXPECT_NE(html.find("<code>probe_from_previous</code>"), std::string::npos);
 }
