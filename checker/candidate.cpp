@@ -271,6 +271,11 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
                 ++i;
             }
         }
+        if (!expected.strict && !run.differs && !run.judgedDone &&
+            gotSize(run) >= expected.judged) {
+            run.judgedDone = true;
+            stopAt = std::min(stopAt, Clock::now() + seconds(limits.graceSeconds));
+        }
         if (run.differs) {
             const std::size_t room =
                 keptAfterDifference - std::min(keptAfterDifference, gotSize(run) - run.differsAt);

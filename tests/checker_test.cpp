@@ -202,6 +202,7 @@ TEST(Checker, judgesWhatIsLeftOpenOnlyWhenStrict) {
          "ended the run at the probe bound (exit status 2 there)", Outcome::wrongOutput},
         {"exit-at-bound", "word_after_the_probe_bound",
          "ended the run at the probe bound (exit status 2 there)", Outcome::wrongOutput},
+        {"no-final-line-end", "worked_example_cat_act", "", Outcome::wrongOutput},
         {"leaves-children", "worked_example_cat_act", "", Outcome::passed},
         {"right", "refused_sizes", "", Outcome::passed},
         {"right", "end_of_input_without_final_newline", "", Outcome::passed},

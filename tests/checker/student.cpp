@@ -88,6 +88,8 @@ class Filter : public std::streambuf {
         if (mode == "unflushed" && held_.size() < (1 << 16)) return 0;
         if (mode == "newline-after-prompt" && endsWith(line_, ": ")) line_ += '\n';
         if (mode == "prompt-typo" && endsWith(line_, "insert: ")) line_.pop_back();
+        // The line end written at the end of input is the only one alone.
+        if (mode == "no-final-line-end" && held_ == "\n" && line_.empty()) held_.clear();
         writeOut(held_ + line_);
         held_.clear();
         line_.clear();
