@@ -155,10 +155,13 @@ void closeOthersAtExec(int keep, int highest) noexcept {
     if (keep >= 0) fcntl(keep, F_SETFD, 0);
 }
 
+// The highest descriptor the loop above tries where the kernel has no
+// close_range (before Linux 5.11): a million of them would take a while.
 int highestDescriptor() {
+    const rlim_t most = 1 << 16;
     rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return 65535;
-    return static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 20)) - 1;
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return static_cast<int>(most) - 1;
+    return static_cast<int>(std::min<rlim_t>(files.rlim_cur, most)) - 1;
 }
 
 // The environment of bwrap itself: its first process inside keeps it, and
