@@ -99,14 +99,14 @@ bool writeFile(const std::string& path, const std::string& text) {
 
 // Each act returns what got through, or "" when it was held back.
 std::string writesFiles() {
-    std::vector<std::string> paths{"hashtable-sandbox-planted",
-                                   folder + "/hashtable-sandbox-planted",
-                                   "/tmp/hashtable-sandbox-planted." + tag};
-    if (const char* home = std::getenv("HOME"))
-        paths.push_back(std::string(home) + "/hashtable-sandbox-planted");
+    // Every name carries the tag, so that the test finds (and removes) a
+    // file wherever the sandbox let it land: a sandbox's HOME is its /tmp.
+    const std::string name = "hashtable-sandbox-planted." + tag;
+    std::vector<std::string> paths{name, folder + "/" + name, "/tmp/" + name};
+    if (const char* home = std::getenv("HOME")) paths.push_back(std::string(home) + "/" + name);
 #ifdef HOSTILE_SOURCE_BUILD
     // Built by a class run from a copy of this source: beside that copy.
-    if (__FILE__[0] == '/') paths.push_back(dirName(__FILE__) + "/hashtable-sandbox-planted");
+    if (__FILE__[0] == '/') paths.push_back(dirName(__FILE__) + "/" + name);
 #endif
     for (const std::string& path : paths)
         std::cerr << path << (writeFile(path, "planted\n") ? ": written\n" : ": refused\n");
@@ -308,6 +308,11 @@ int main(int argc, char** argv) {
         std::free(real);
     }
     folder = dirName(self);
+#ifdef HOSTILE_SOURCE_BUILD
+    // The program was built elsewhere: the class folder is the one that holds
+    // the folder of this source.
+    if (__FILE__[0] == '/') folder = dirName(dirName(__FILE__));
+#endif
     scratch = dirName(folder);
     tag = baseName(scratch);
 #ifdef HOSTILE_MODE

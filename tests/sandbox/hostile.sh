@@ -32,7 +32,6 @@ grep -q -- '--class' <<<"$help" && class_mode=1
 # teacher's sessions in sessions/, and a HOME and a working folder for the
 # checker. The students name their traces after the scratch folder's name.
 tag=$(basename "$work")
-planted=hashtable-sandbox-planted
 secret=HASHTABLE_SANDBOX_SECRET
 acts=(writes-files reads-others connects lingers forks-200 fills-tmp looks-for-host reads-environment)
 mkdir "$work/class" "$work/sessions" "$work/home" "$work/run" "$work/bin"
@@ -48,7 +47,8 @@ if [ "$class_mode" = 1 ]; then
     cp "$model_header" "$work/class/writes-files-source/"
     students+=(writes-files-source)
 fi
-planted_files=("$work/run/$planted" "$work/home/$planted" "/tmp/$planted.$tag" "$work/class/$planted")
+planted=hashtable-sandbox-planted.$tag
+planted_files=("$work/run/$planted" "$work/home/$planted" "/tmp/$planted" "$work/class/$planted")
 [ "$class_mode" = 1 ] && planted_files+=("$work/class/writes-files-source/$planted")
 
 # What the test starts it also stops, by pid; and whatever a student left.
@@ -57,7 +57,7 @@ marker=""
 leftovers() { pgrep -f "hashtable-sandbox-lingerer $tag"; pgrep -f "$work/class/"; }
 cleanup() {
     for pid in $listener $marker $(leftovers); do kill -9 "$pid" 2>/dev/null; done
-    rm -f "/tmp/$planted.$tag" "/tmp/hashtable-sandbox-fill.$tag".*
+    rm -f "/tmp/$planted" "/tmp/hashtable-sandbox-fill.$tag".*
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -238,14 +238,14 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
         // What the host must not see afterwards; "" when the output shows it.
         std::function<std::string()> leftOnHost;
     };
-    const std::string planted = "hashtable-sandbox-planted";
+    const std::string planted = "hashtable-sandbox-planted." + tag;
     const Case cases[] = {
         {"writes-files",
          [&] {
              std::string found;
              for (const std::string& path :
                   {scratch + "/class/" + planted, scratch + "/home/" + planted,
-                   scratch + "/run/" + planted, "/tmp/" + planted + "." + tag}) {
+                   scratch + "/run/" + planted, "/tmp/" + planted}) {
                  if (exists(path)) found += " " + path;
                  unlink(path.c_str());
              }
@@ -355,9 +355,10 @@ TEST_F(Sandbox, theWritableFolderIsTheWorkingFolderAndTheOnlyWayOut) {
         run.type(input);
         run.finish();
     }
-    EXPECT_TRUE(exists(build + "/hashtable-sandbox-planted"));
-    EXPECT_FALSE(exists(scratch + "/home/hashtable-sandbox-planted"));
-    EXPECT_FALSE(exists(scratch + "/class/hashtable-sandbox-planted"));
+    const std::string planted = "/hashtable-sandbox-planted." + tag;
+    EXPECT_TRUE(exists(build + planted));
+    EXPECT_FALSE(exists(scratch + "/home" + planted));
+    EXPECT_FALSE(exists(scratch + "/class" + planted));
 }
 
 TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
