@@ -132,30 +132,42 @@ grade --out foreign >out 2>err
 grep -q 'holds notes.txt' err || fail "no reason given: $(cat err)"
 [ "$(ls foreign)" = notes.txt ] || fail "the folder was written into: $(ls foreign)"
 
-# A terminal: the progress line is drawn on standard error and rewritten in
-# place. One student with a name that every format must escape.
+# A small class: one student with a name that every format must escape, and
+# one whose source includes a file of another student's, which a sandboxed
+# compile cannot see. Where a terminal can be had, it is graded in one, and
+# the progress line is drawn on standard error and rewritten in place.
+name="small class"
+mkdir small
+cp class/bruno.c small/
+odd=$'wei, "x" <&>\x01\xff.cpp'
+cp class/emil.cpp "small/$odd"
+printf '#include "../class/alice/table.h"\nint main() { return 0; }\n' >small/peeks.cpp
+small=("$checker" "${sandbox[@]}" --class small --out small-results)
 if command -v script >/dev/null && script -qec true /dev/null >/dev/null 2>&1; then
-    name="progress and names"
-    mkdir small
-    cp class/bruno.c small/
-    odd=$'wei, "x" <&>\x01\xff.cpp'
-    cp class/emil.cpp "small/$odd"
-    script -qec "$(printf '%q ' "$checker" "${sandbox[@]}" --class small --out small-results)" \
-        /dev/null >terminal 2>&1 </dev/null
-    grep -q $'\r\033\\[K[0-9] of 2 students graded, 0:0' terminal ||
+    script -qec "$(printf '%q ' "${small[@]}")" /dev/null >terminal 2>&1 </dev/null
+    grep -aq $'\r\033\\[K[0-9] of 3 students graded, 0:0' terminal ||
         fail "no progress line: $(head -c 300 terminal | od -c | head)"
-    grep -q 'wei, \\"x\\" <&>\\x01\\xFF.cpp"  0/' terminal || fail "the name is not shown visibly"
-    "$python" - "$odd" <<'PY' || fail "an odd name in the files"
+else
+    "${small[@]}" >terminal 2>&1
+fi
+grep -aq 'wei, \\"x\\" <&>\\x01\\xFF.cpp"  0/' terminal || fail "the name is not shown visibly"
+if [ "${#sandbox[@]}" -eq 0 ]; then
+    grep -aq 'peeks.cpp  *0/[0-9]*  does not compile' terminal ||
+        fail "a sandboxed compile saw another student's file: $(grep -a peeks terminal)"
+else
+    grep -a 'peeks.cpp  *0/' terminal | grep -qv 'does not compile' ||
+        fail "without the sandbox, the file is there: $(grep -a peeks terminal)"
+fi
+"$python" - "$odd" <<'PY' || fail "an odd name in the files"
 import csv, json, sys
 import xml.etree.ElementTree as ET
 odd = sys.argv[1].encode("utf-8", "surrogateescape")
 rows = list(csv.reader(open("small-results/grades.csv", newline="", encoding="latin-1")))
-assert [r[0].encode("latin-1") for r in rows[1:]] == [b"bruno.c", odd], rows
+assert [r[0].encode("latin-1") for r in rows[1:]] == [b"bruno.c", b"peeks.cpp", odd], rows
 suites = ET.parse("small-results/junit.xml").getroot().findall("testsuite")
-assert suites[1].get("name") == 'wei, "x" <&>\\x01\\xFF.cpp', suites[1].get("name")
+assert suites[2].get("name") == 'wei, "x" <&>\\x01\\xFF.cpp', suites[2].get("name")
 names = [s["student"] for s in json.load(open("small-results/class.json"))["students"]]
-assert names[1].encode("latin-1") == odd, names
+assert names[2].encode("latin-1") == odd, names
 PY
-fi
 
 exit $((failures > 0))
