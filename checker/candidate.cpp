@@ -244,7 +244,7 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
     }
 
     auto processes = [&] { return jail ? jail->processes() : std::vector<pid_t>{pid}; };
-    auto cpuNow = [&] { return jail ? jail->cpuSeconds() : cpuSecondsOf(pid); };
+    auto cpuNow = [&] { return jail ? jail->cpuSeconds() : cpuSecondsOf({pid}); };
     // Where the reference would read next: the candidate should have written
     // this much before it waits for input.
     auto nextGate = [&] {
@@ -408,7 +408,7 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
     Pipes::shut(output);
     if (jail && !reaped) run.cpuSeconds = jail->cpuSeconds();
     if (!reaped) {
-        if (!jail) run.cpuSeconds = cpuSecondsOf(pid);
+        if (!jail) run.cpuSeconds = cpuSecondsOf({pid});
         stopGroup(pid, reaped, waitStatus);
     } else {
         run.cpuSeconds = jail ? jail->cpuSeconds()

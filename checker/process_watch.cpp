@@ -1,17 +1,20 @@
 #include "process_watch.h"
 
+#include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 
 namespace {
 
-// The fields of /proc/PID/stat after the command name, which may hold
-// spaces and parentheses itself; empty when the process is gone.
+// The fields of /proc/PID/stat after the command name, which may hold spaces
+// and parentheses itself: the state first. Empty when the process is gone.
 std::string statFields(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     const std::string text((std::istreambuf_iterator<char>(file)),
@@ -35,6 +38,19 @@ int readsInput(pid_t pid) {
     return line.compare(0, reading.size(), reading) == 0 ? 1 : 0;
 }
 
+std::vector<pid_t> allProcesses() {
+    std::vector<pid_t> pids;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return pids;
+    while (const dirent* entry = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0') pids.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return pids;
+}
+
 }  // namespace
 
 bool waitsForInput(const std::vector<pid_t>& processes) {
@@ -43,8 +59,7 @@ bool waitsForInput(const std::vector<pid_t>& processes) {
         const char state = stateOf(pid);
         if (state == 'R' || state == 'D') return false;
         if (state != 'S') continue;  // gone, stopped or a zombie
-        const int calls = readsInput(pid);
-        reading = reading || calls != 0;
+        reading = reading || readsInput(pid) != 0;
     }
     return reading;
 }
@@ -56,15 +71,49 @@ bool allAsleep(const std::vector<pid_t>& processes) {
     return !processes.empty();
 }
 
-double cpuSecondsOf(pid_t pid) {
-    std::istringstream fields(statFields(pid));
-    // After the state: ppid pgrp session tty_nr tpgid flags minflt cminflt
-    // majflt cmajflt, then utime stime cutime cstime.
-    std::string skip;
-    for (int i = 0; i < 11 && fields >> skip; ++i) {
+double cpuSecondsOf(const std::vector<pid_t>& pids) {
+    long long ticks = 0;
+    for (pid_t pid : pids) {
+        std::istringstream fields(statFields(pid));
+        // After the state: ppid pgrp session tty_nr tpgid flags minflt cminflt
+        // majflt cmajflt, then utime stime cutime cstime.
+        std::string skip;
+        for (int i = 0; i < 11 && fields >> skip; ++i) {
+        }
+        long long utime = 0, stime = 0, cutime = 0, cstime = 0;
+        if (fields >> utime >> stime >> cutime >> cstime) ticks += utime + stime + cutime + cstime;
     }
-    long long utime = 0, stime = 0, cutime = 0, cstime = 0;
-    if (!(fields >> utime >> stime >> cutime >> cstime)) return 0;
-    return static_cast<double>(utime + stime + cutime + cstime) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+pid_t parentOf(pid_t pid) {
+    std::istringstream fields(statFields(pid));
+    std::string state;
+    long parent = 0;
+    return fields >> state >> parent ? static_cast<pid_t>(parent) : 0;
+}
+
+bool isRunning(pid_t pid) {
+    const std::string fields = statFields(pid);
+    return !fields.empty() && fields[0] != 'Z' && fields[0] != 'X';
+}
+
+std::vector<pid_t> descendantsOf(pid_t root) {
+    std::multimap<pid_t, pid_t> children;
+    for (pid_t pid : allProcesses()) {
+        const pid_t parent = parentOf(pid);
+        if (parent > 0) children.emplace(parent, pid);
+    }
+    std::vector<pid_t> found;
+    std::vector<pid_t> next{root};
+    while (!next.empty()) {
+        const pid_t parent = next.back();
+        next.pop_back();
+        const auto range = children.equal_range(parent);
+        for (auto child = range.first; child != range.second; ++child) {
+            found.push_back(child->second);
+            next.push_back(child->second);
+        }
+    }
+    return found;
 }

@@ -1,4 +1,4 @@
-// What the kernel says of a running candidate, read from /proc.
+// What the kernel says of running processes, read from /proc.
 #pragma once
 
 #include <sys/types.h>
@@ -11,9 +11,21 @@
 // for no processes.
 bool waitsForInput(const std::vector<pid_t>& processes);
 
-// Whether every one of the processes is asleep in the kernel.
+// Whether every one of the processes is asleep in the kernel; false for none.
 bool allAsleep(const std::vector<pid_t>& processes);
 
-// CPU seconds, user and system, that `pid` and the children it has reaped
-// have used; 0 when it is gone.
-double cpuSecondsOf(pid_t pid);
+// CPU seconds, user and system, of `pids`, each with the children it has
+// reaped (utime + stime + cutime + cstime); 0 for one that is gone.
+double cpuSecondsOf(const std::vector<pid_t>& pids);
+
+// The processes below `root` in the process tree: its children, theirs and so
+// on, zombies included, `root` itself not. Empty when `root` is gone. Inside a
+// pid namespace nothing leaves the tree of the namespace's first process:
+// orphans are given to it.
+std::vector<pid_t> descendantsOf(pid_t root);
+
+// The parent of `pid`; 0 when it is gone.
+pid_t parentOf(pid_t pid);
+
+// Whether `pid` is still running: there, and not a zombie.
+bool isRunning(pid_t pid);

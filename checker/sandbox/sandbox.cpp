@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "cgroup.h"
-#include "process_tree.h"
+#include "process_watch.h"
 
 extern char** environ;
 
