@@ -132,6 +132,20 @@ grade --out foreign >out 2>err
 grep -q 'holds notes.txt' err || fail "no reason given: $(cat err)"
 [ "$(ls foreign)" = notes.txt ] || fail "the folder was written into: $(ls foreign)"
 
+# One submission from source: a compile error is a result (status 1), and
+# --junit works for one submission too.
+name="one submission"
+"$checker" class/dana.cpp >out 2>err
+[ $? -eq 1 ] || fail "a compile error: status not 1: $(cat err)"
+[ "$(head -n 1 out)" = "FAIL  compiles: compile_error" ] || fail "report: $(head -n 1 out)"
+[ "$(tail -n 1 out)" = "0 passed, $n failed" ] || fail "report ends in: $(tail -n 1 out)"
+"$checker" --junit one.xml class/bruno.c >out 2>err || fail "bruno.c: status $?: $(cat err)"
+"$python" -c '
+import xml.etree.ElementTree as ET, sys
+suites = ET.parse("one.xml").getroot().findall("testsuite")
+assert [s.get("name") for s in suites] == ["bruno.c"] and suites[0].get("failures") == "0", suites
+assert len(suites[0].findall("testcase")) == int(sys.argv[1])' "$n" || fail "one.xml"
+
 # A small class: one student with a name that every format must escape, and
 # one whose source includes a file of another student's, which a sandboxed
 # compile cannot see. Where a terminal can be had, it is graded in one, and
