@@ -2,31 +2,18 @@
 // a battery of sessions and explains where its transcript first departs from
 // the reference dialogue.
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "candidate.h"
-#include "check.h"
 #include "grading/class_run.h"
-#include "grading/submission.h"
 #include "grading/submission_run.h"
 #include "hints.h"
-#include "html/html_report.h"
-#include "reference.h"
-#include "report.h"
-#include "sandbox/sandbox.h"
 #include "sessions.h"
-#include "verdict.h"
 
 namespace {
 
@@ -99,50 +86,6 @@ bool parseNumber(const std::string& text, double& value) {
     return !text.empty() && *end == '\0' && errno == 0 && value > 0 && value < 1e6;
 }
 
-// Why `name` cannot be started, with what the user may have meant.
-std::string cannotStart(const std::string& name) {
-    std::string why = "cannot start " + name + ": not an executable file";
-    struct stat info;
-    if (name.find('/') == std::string::npos && stat(name.c_str(), &info) == 0 &&
-               S_ISREG(info.st_mode) && access(name.c_str(), X_OK) == 0) {
-        why += " on PATH; did you mean ./" + name + "?";
-    }
-    return why;
-}
-
-// Whether `file` can be written, before any session runs; it is left empty.
-bool writable(const std::string& file) {
-    std::ofstream out(file, std::ios::binary | std::ios::app);
-    return static_cast<bool>(out);
-}
-
-// Runs every session on `jobs` threads; results are stored by index, so
-// their order does not depend on the number of threads. False, with the
-// errno in `startError`, when the program could not be started.
-bool runAll(const Program& program, const std::vector<Session>& sessions, bool strict,
-            const CheckOptions& options, unsigned jobs, std::vector<SessionResult>& results,
-            int& startError) {
-    results.assign(sessions.size(), {});
-    std::vector<int> errors(sessions.size(), 0);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next++) < sessions.size();) {
-            const Expected expected = expectedFor(sessions[i], strict);
-            if (!checkSession(program, sessions[i], expected, options, results[i], errors[i]))
-                next = sessions.size();
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned j = 1; j < std::min<std::size_t>(jobs, sessions.size()); ++j)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers) worker.join();
-    for (int error : errors) {
-        if (error != 0) return startError = error, false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,7 +96,6 @@ int main(int argc, char** argv) {
     GradingOptions grading;
     std::string sessionsDir, jsonFile, htmlFile;
     CheckOptions options;
-    sandbox::Settings sandboxSettings;
     unsigned jobs = 1;
     bool jobsGiven = false;
     int at = 1;
@@ -236,92 +178,16 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    // Class mode, sources and the platforms' files go by the grading side.
-    const bool source = at < argc && isSourceSubmission(argv[at]);
-    if (!grading.classDir.empty() || source || !grading.gradescopeFile.empty() ||
-        !grading.junitFile.empty() || !grading.pointsFile.empty()) {
-        if (!grading.classDir.empty() && at < argc)
-            return usageError("--class grades the folder's entries: give no PROGRAM");
-        if (grading.classDir.empty() && at >= argc) return usageError("no PROGRAM given");
-        grading.sessionsDir = sessionsDir, grading.jsonFile = jsonFile, grading.htmlFile = htmlFile;
-        grading.strict = strict, grading.longSessions = longSession;
-        grading.sandbox = sandboxChosen ? sandboxed : -1;
-        grading.check = options;
-        grading.jobs = jobsGiven ? jobs : 0;
-        grading.checker = argv[0];
-        grading.progress = isatty(2) != 0;
-        if (!grading.classDir.empty()) return runClass(grading);
-        return runSubmission(grading, argv[at],
-                             std::vector<std::string>(argv + at + 1, argv + argc));
-    }
-    if (at >= argc) return usageError("no PROGRAM given");
-
-    Program program;
-    program.path = resolveProgram(argv[at]);
-    for (int i = at; i < argc; ++i) program.argv.push_back(argv[i]);
-    if (program.path.empty()) {
-        std::cerr << "hashtable-check: " << cannotStart(argv[at]) << "\n";
-        return 2;
-    }
-    RunContext context;
-    for (const std::string& arg : program.argv)
-        context.command += (context.command.empty() ? "" : " ") + shellQuoted(arg);
-    context.checker = shellQuoted(argv[0]);
-    context.program = argv[at];
-
-    std::vector<Session> sessions = builtInSessions(strict, longSession);
-    if (!sessionsDir.empty()) {
-        std::string error;
-        if (!sessionsFrom(sessionsDir, sessions, error)) return usageError(error);
-    }
-    for (const std::string& file : {jsonFile, htmlFile}) {
-        if (!file.empty() && !writable(file)) {
-            std::cerr << "hashtable-check: cannot write " << file << "\n";
-            return 2;
-        }
-    }
-    if (sandboxed) {
-        std::string why;
-        if (!sandbox::available(why)) {
-            std::cerr << "hashtable-check: cannot make a sandbox: " << why << "\n";
-            return 2;
-        }
-        options.limits.sandbox = &sandboxSettings;
-        context.sandboxed = true;
-        context.limits = sandbox::describe(sandboxSettings);
-    }
-    options.pages = !htmlFile.empty();
-
-    std::vector<SessionResult> results;
-    int startError = 0;
-    if (!runAll(program, sessions, strict, options, jobs, results, startError)) {
-        std::cerr << "hashtable-check: cannot start " << argv[at] << ": "
-                  << std::strerror(startError) << "\n";
-        return 2;
-    }
-
-    writeReport(std::cout, context, results);
-    std::cout.flush();
-    if (!jsonFile.empty()) {
-        std::ofstream json(jsonFile, std::ios::binary | std::ios::trunc);
-        writeJson(json, context, results);
-        json.close();
-        if (!json) {
-            std::cerr << "hashtable-check: cannot write " << jsonFile << "\n";
-            return 2;
-        }
-    }
-    if (!htmlFile.empty()) {
-        std::ofstream html(htmlFile, std::ios::binary | std::ios::trunc);
-        writeRunPage(html, context, results);
-        html.close();
-        if (!html) {
-            std::cerr << "hashtable-check: cannot write " << htmlFile << "\n";
-            return 2;
-        }
-    }
-    for (const SessionResult& result : results) {
-        if (result.verdict.outcome != Outcome::passed) return 1;
-    }
-    return 0;
+    if (!grading.classDir.empty() && at < argc)
+        return usageError("--class grades the folder's entries: give no PROGRAM");
+    if (grading.classDir.empty() && at >= argc) return usageError("no PROGRAM given");
+    grading.sessionsDir = sessionsDir, grading.jsonFile = jsonFile, grading.htmlFile = htmlFile;
+    grading.strict = strict, grading.longSessions = longSession;
+    grading.sandbox = sandboxChosen ? sandboxed : -1;
+    grading.check = options;
+    grading.jobs = jobsGiven ? jobs : 0;
+    grading.checker = argv[0];
+    grading.progress = isatty(2) != 0;
+    if (!grading.classDir.empty()) return runClass(grading);
+    return runSubmission(grading, argv[at], std::vector<std::string>(argv + at + 1, argv + argc));
 }

@@ -215,6 +215,17 @@ std::string commandOf(const std::vector<std::string>& argv) {
 }
 
 // A name as a shell finds it in the current folder: with a '/' in it.
+// An executable, run as it is: `found` is where it is, `path` as it was named.
+void readyToRun(Submission& submission, const std::string& found, const std::string& path,
+                const std::vector<std::string>& args) {
+    submission.status = BuildStatus::ready;
+    submission.program.path = found;
+    submission.program.argv = {path};
+    submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
+    submission.program.files = {absolute(found)};
+    submission.command = commandOf(submission.program.argv);
+}
+
 std::string runnable(const std::string& path) {
     return path.find('/') == std::string::npos ? "./" + path : path;
 }
@@ -325,6 +336,17 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
                              const BuildOptions& options) {
     const auto start = Clock::now();
     Submission submission;
+    // A program named without a folder is looked up on PATH, as a shell does.
+    if (path.find('/') == std::string::npos && !isSourceSubmission(path)) {
+        const std::string found = resolveProgram(path);
+        if (!found.empty()) {
+            readyToRun(submission, found, path, args);
+            return submission;
+        }
+        submission.why = "cannot start " + path + ": not an executable file on PATH";
+        if (access(path.c_str(), X_OK) == 0) submission.why += "; did you mean ./" + path + "?";
+        return submission;
+    }
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         submission.why = "cannot read " + path + ": " + std::strerror(errno);
@@ -388,11 +410,6 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
         submission.why = path + " is neither an executable file nor a C, C++ or Python source";
         return submission;
     }
-    submission.status = BuildStatus::ready;
-    submission.program.path = found;
-    submission.program.argv = {path};
-    submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
-    submission.program.files = {absolute(found)};
-    submission.command = commandOf(submission.program.argv);
+    readyToRun(submission, found, path, args);
     return submission;
 }
