@@ -20,15 +20,17 @@ cd "$work"
 n=$("$checker" "$hashtable" | tail -n 1 | cut -d' ' -f1)
 
 # The sandbox where this machine can make one; the hanging student's loop
-# is stopped by a CPU limit of 1 s.
+# is stopped by a CPU limit of 1 s. Twice as many workers as processors keep
+# the machine busy: the right students must pass all the same.
 sandbox=()
+busy=$((2 * $(nproc)))
 grade() { "$checker" "${sandbox[@]}" --class class --time-limit 1 "$@"; }
-grade -j 8 --out results >out 2>err
+grade -j "$busy" --out results >out 2>err
 status=$?
 if [ "$status" -eq 2 ] && grep -q 'cannot make a sandbox' err; then
     echo "no sandbox on this machine: the class is graded with --no-sandbox"
     sandbox=(--no-sandbox)
-    grade -j 8 --out results >out 2>err
+    grade -j "$busy" --out results >out 2>err
     status=$?
 fi
 [ "$status" -eq 0 ] || fail "class: status $status: $(cat err)"
