@@ -227,8 +227,11 @@ TEST(Checker, longSessionCatchesTheLastProbeExamined) {
     const Session& chain = sessions.back();
     ASSERT_EQ(chain.name, "nearly_full_probe_chain");
     const Expected expected = expectedFor(chain, false);
-    EXPECT_EQ(check("right", chain, expected).outcome, Outcome::passed);
-    const Verdict examines = check("examines-last-probe", chain, expected);
+    // Hundreds of MB of output: more than a few seconds under the sanitizers.
+    Limits limits = defaultLimits();
+    limits.seconds = 120;
+    EXPECT_EQ(check("right", chain, expected, limits).outcome, Outcome::passed);
+    const Verdict examines = check("examines-last-probe", chain, expected, limits);
     EXPECT_EQ(examines.outcome, Outcome::wrongOutput);
     EXPECT_EQ(examines.expectedLine, "Abort infinite loop in hash table\n");
     for (const Session& session : builtInSessions(false)) {
