@@ -16,8 +16,9 @@ python=/usr/bin/python3
 cp -r "$here/class" "$work/class"
 cd "$work"
 
-# The number of sessions, as the project's own program passes them.
-n=$("$checker" "$hashtable" | tail -n 1 | cut -d' ' -f1)
+# The number of sessions, as the project's own program passes them (with no
+# address-space limit, which a program built with AddressSanitizer needs).
+n=$("$checker" --memory-limit 0 "$hashtable" | tail -n 1 | cut -d' ' -f1)
 
 # The sandbox where this machine can make one; the hanging student's loop
 # is stopped by a CPU limit of 1 s. Twice as many workers as processors keep
