@@ -229,7 +229,7 @@ TEST(Checker, longSessionCatchesTheLastProbeExamined) {
     const Expected expected = expectedFor(chain, false);
     // Hundreds of MB of output: more than a few seconds under the sanitizers.
     Limits limits = defaultLimits();
-    limits.seconds = 120;
+    limits.seconds = 300;
     EXPECT_EQ(check("right", chain, expected, limits).outcome, Outcome::passed);
     const Verdict examines = check("examines-last-probe", chain, expected, limits);
     EXPECT_EQ(examines.outcome, Outcome::wrongOutput);
