@@ -21,11 +21,12 @@ const char* const usage =
     "usage: hashtable-check [options] [--] SUBMISSION [ARG...]\n"
     "       hashtable-check --class DIR [--out OUTDIR] [options]\n"
     "\n"
-    "Runs PROGRAM, a solution of the hash-table practice exercise, once per session,\n"
-    "typing each input line only once its output shows the prompt the reference\n"
-    "shows, and compares its standard output byte for byte with the reference\n"
-    "dialogue's. Reports the first difference of every failed session, the input\n"
-    "that led to it, and a hint where it is exactly what a classic mistake prints.\n"
+    "Runs SUBMISSION, a solution of the hash-table practice exercise, once per\n"
+    "session, typing each input line only once its output shows the prompt the\n"
+    "reference shows, and compares its standard output byte for byte with the\n"
+    "reference dialogue's. Reports the first difference of every failed session,\n"
+    "the input that led to it, and a hint where it is exactly what a classic\n"
+    "mistake prints.\n"
     "Sessions with the same difference form one block.\n"
     "\n"
     "What the exercise leaves open is not judged unless --strict is given: what a\n"
@@ -64,15 +65,17 @@ const char* const usage =
     "  --hints             list the hint ids and what each means, and exit\n"
     "  --help, --version\n"
     "\n"
-    "outcomes: passed, wrong_output, time_limit, crashed, output_limit\n"
+    "outcomes: passed, wrong_output, time_limit, crashed, output_limit, and\n"
+    "compile_error for a submission that does not compile\n"
     "SUBMISSION is an executable, a C or C++ source, a .py file or a folder of\n"
     "sources, built with $CXX $CXXFLAGS or $CC $CFLAGS in a temporary folder.\n"
     "\n"
     "exit status: 0 every session passed, 1 a session failed or the submission does\n"
-    "not compile, 2 a usage error or a PROGRAM that cannot be started; with --class,\n"
+    "not compile, 2 a usage error or a SUBMISSION that cannot be run; with --class,\n"
     "0 once every student was graded, whatever the scores\n"
     "\n"
-    "Without --sandbox, PROGRAM runs with your rights: check only programs you trust.\n";
+    "Without the sandbox, SUBMISSION runs with your rights: check only programs you\n"
+    "trust.\n";
 
 int usageError(const std::string& message) {
     std::cerr << "hashtable-check: " << message << "\n(see hashtable-check --help)\n";
