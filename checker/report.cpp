@@ -92,6 +92,12 @@ std::string shellQuoted(const std::string& word) {
     return quoted + "'";
 }
 
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
 std::string rerunCommand(const Session& session, const RunContext& context) {
     return rerunInput(session, context.checker) + " | " + context.command;
 }
@@ -202,12 +208,6 @@ void writeReport(std::ostream& out, const RunContext& context,
 
 namespace {
 
-std::string jsonNumber(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
-
 std::string jsonSession(const SessionResult& result, const RunContext& context) {
     const Verdict& v = result.verdict;
     const bool failed = v.outcome != Outcome::passed;
@@ -230,8 +230,8 @@ std::string jsonSession(const SessionResult& result, const RunContext& context) 
         << ", \"only_when_typed\": " << (v.onlyWhenTyped ? "true" : "false")
         << ", \"stderr\": " << (failed ? jsonString(v.errors) : "null")
         << ", \"stderr_cut\": " << (v.errorsCut ? "true" : "false")
-        << ", \"cpu_seconds\": " << jsonNumber(v.cpuSeconds)
-        << ", \"wall_seconds\": " << jsonNumber(v.wallSeconds) << "}";
+        << ", \"cpu_seconds\": " << secondsText(v.cpuSeconds)
+        << ", \"wall_seconds\": " << secondsText(v.wallSeconds) << "}";
     return out.str();
 }
 

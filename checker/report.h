@@ -52,6 +52,9 @@ std::string jsonResults(const RunContext& context, const std::vector<SessionResu
 // The command that reruns one session: its input piped into the program.
 std::string rerunCommand(const Session& session, const RunContext& context);
 
+// Seconds with three decimals, as the JSON and the grading formats give them.
+std::string secondsText(double seconds);
+
 // `word` quoted for a POSIX shell.
 std::string shellQuoted(const std::string& word);
 // `text` as a JSON string; bytes above 0x7F as \u0080 to \u00ff, one each.

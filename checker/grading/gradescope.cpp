@@ -1,15 +1,8 @@
 #include "gradescope.h"
 
-#include <cstdio>
 #include <sstream>
 
 namespace {
-
-std::string seconds(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
 
 std::string test(const std::string& name, double score, double maxScore, bool passed,
                  const std::string& output) {
@@ -42,7 +35,7 @@ void writeGradescope(std::ostream& out, const StudentResult& student, const Poin
     if (student.context.sandboxed) summary += "sandboxed: " + student.context.limits + "\n";
     if (linesShown) summary += std::string(visibleLegend) + "\n";
     out << "{\"score\": " << pointsText(student.score)
-        << ", \"execution_time\": " << seconds(student.seconds)
+        << ", \"execution_time\": " << secondsText(student.seconds)
         << ", \"output\": " << jsonString(summary) << ", \"tests\": [";
     for (std::size_t i = 0; i < tests.size(); ++i) out << (i ? ",\n  " : "\n  ") << tests[i];
     out << "\n]}\n";

@@ -34,12 +34,6 @@ std::size_t xmlCharLength(const std::string& text, std::size_t at) {
     return length;
 }
 
-std::string seconds(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    return text;
-}
-
 std::string escaped(const std::string& text, bool inAttribute);
 
 std::string attribute(const char* name, const std::string& value) {
@@ -60,7 +54,7 @@ void writeCase(std::ostream& out, const std::string& student, const std::string&
                const char* element, const std::string& type, const std::string& summary,
                const std::string& body) {
     out << "    <testcase" << attribute("classname", student) << attribute("name", name)
-        << " time=\"" << seconds(time) << "\"";
+        << " time=\"" << secondsText(time) << "\"";
     if (element == nullptr) {
         out << "/>\n";
         return;
@@ -137,7 +131,7 @@ void writeJunit(std::ostream& out, const std::vector<StudentResult>& students) {
     }
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         << "<testsuites name=\"hashtable-check\" tests=\"" << tests << "\" failures=\"" << failures
-        << "\" errors=\"" << errors << "\" time=\"" << seconds(time) << "\">\n";
+        << "\" errors=\"" << errors << "\" time=\"" << secondsText(time) << "\">\n";
     for (const StudentResult& student : students) {
         std::size_t suiteFailures = 0, suiteErrors = 0;
         for (const SessionResult& result : student.results) {
@@ -148,8 +142,8 @@ void writeJunit(std::ostream& out, const std::vector<StudentResult>& students) {
         const bool ran = student.status == StudentStatus::graded;
         out << "  <testsuite" << attribute("name", student.name) << " tests=\""
             << (ran ? student.results.size() : 1) << "\" failures=\"" << suiteFailures
-            << "\" errors=\"" << (ran ? suiteErrors : 1) << "\" time=\"" << seconds(student.seconds)
-            << "\">\n"
+            << "\" errors=\"" << (ran ? suiteErrors : 1) << "\" time=\""
+            << secondsText(student.seconds) << "\">\n"
             << "    <properties><property name=\"score\" value=\"" << pointsText(student.score)
             << "\"/><property name=\"max_score\" value=\"" << pointsText(student.maxScore)
             << "\"/></properties>\n";
