@@ -45,6 +45,9 @@ const std::size_t keptAfterDifference = 1 << 20;
 // What is kept of the standard error.
 const std::size_t errorsKept = 4096;
 
+// Where programs are looked for when PATH is not set.
+const char* const defaultPath = "/usr/local/bin:/usr/bin:/bin";
+
 bool isExecutable(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
@@ -90,11 +93,29 @@ int msUntil(Clock::time_point when) {
 
 }  // namespace
 
+std::vector<std::string> runEnvironment(const std::vector<std::string>& extra) {
+    const char* path = std::getenv("PATH");
+    const char* home = std::getenv("HOME");
+    std::vector<std::string> environment = {
+        std::string("PATH=") + (path != nullptr ? path : defaultPath),
+        std::string("HOME=") + (home != nullptr ? home : "/"), "LANG=C"};
+    for (const std::string& added : extra) {
+        const std::string name = added.substr(0, added.find('=') + 1);
+        environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                         [&](const std::string& each) {
+                                             return each.compare(0, name.size(), name) == 0;
+                                         }),
+                          environment.end());
+        environment.push_back(added);
+    }
+    return environment;
+}
+
 std::string resolveProgram(const std::string& name) {
     if (name.empty()) return "";
     if (name.find('/') != std::string::npos) return isExecutable(name) ? name : "";
     const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::string dirs = path ? path : defaultPath;
     std::size_t start = 0;
     for (;;) {
         const std::size_t colon = dirs.find(':', start);
@@ -178,6 +199,11 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // A sandbox sets the same environment inside.
+    const std::vector<std::string> environment = runEnvironment(limits.environment);
+    std::vector<char*> envp;
+    for (const std::string& each : environment) envp.push_back(const_cast<char*>(each.c_str()));
+    envp.push_back(nullptr);
 
     const pid_t pid = fork();
     if (pid < 0) return run.startError = errno, run;
@@ -197,7 +223,10 @@ Run runCandidate(const Program& program, const Expected& expected, const Limits&
             (void)!write(pipes.startErrors[1], &error, sizeof error);
             _exit(127);
         }
-        execv(path.c_str(), argv.data());
+        if (jail)
+            execv(path.c_str(), argv.data());
+        else
+            execve(path.c_str(), argv.data(), envp.data());
         const int error = errno;
         (void)!write(pipes.startErrors[1], &error, sizeof error);
         _exit(127);

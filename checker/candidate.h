@@ -23,6 +23,9 @@ struct Limits {
     double seconds = 5;                      // CPU time of one run, user and system
     std::uint64_t memoryBytes = 2ULL << 30;  // address space; 0 for none
     double graceSeconds = 0.5;               // after the judged part ends
+    // NAME=VALUE added to the environment of every run, which holds PATH,
+    // HOME and LANG=C and nothing else.
+    std::vector<std::string> environment;
     // Runs in a sandbox with these settings; none when null.
     const sandbox::Settings* sandbox = nullptr;
     // Wall time of one run: against programs that sleep.
@@ -67,6 +70,12 @@ std::string gotText(const Expected& expected, const Run& run, std::size_t from,
                     std::size_t to = std::string::npos);
 // How many bytes of the candidate's output are known.
 std::size_t gotSize(const Run& run);
+
+// The environment of a run without a sandbox: PATH and HOME as the checker
+// has them (PATH /usr/local/bin:/usr/bin:/bin and HOME / where unset),
+// LANG=C, then each NAME=VALUE of `extra`, which replaces one of the same
+// NAME. A sandbox sets the same names, with its own PATH and HOME.
+std::vector<std::string> runEnvironment(const std::vector<std::string>& extra);
 
 // Finds PROGRAM as a shell would (a name without '/' on PATH); empty when it
 // is not an executable file.

@@ -4,7 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -18,7 +21,8 @@
 namespace {
 
 const char* const usage =
-    "usage: hashtable-check [options] [--] SUBMISSION [ARG...]\n"
+    "usage: hashtable-check [options] SUBMISSION [ARG...] [options]\n"
+    "       hashtable-check [options] -- SUBMISSION [ARG...]\n"
     "       hashtable-check --class DIR [--out OUTDIR] [options]\n"
     "\n"
     "Runs SUBMISSION, a solution of the hash-table practice exercise, once per\n"
@@ -28,6 +32,8 @@ const char* const usage =
     "the input that led to it, and a hint where it is exactly what a classic\n"
     "mistake prints.\n"
     "Sessions with the same difference form one block.\n"
+    "The options are read wherever they stand before a \"--\"; every word after it\n"
+    "is SUBMISSION and its ARGs, options or not.\n"
     "\n"
     "What the exercise leaves open is not judged unless --strict is given: what a\n"
     "program does after its input ends (exit status included), with sizes that are\n"
@@ -44,6 +50,8 @@ const char* const usage =
     "  --time-limit SECS   CPU time of one run (default 5); wall time is limited to\n"
     "                      three times that plus one second\n"
     "  --memory-limit MIB  address space of one run (default 2048; 0 for none)\n"
+    "  --env NAME=VALUE    add NAME to the environment of every run, which otherwise\n"
+    "                      holds only PATH, HOME and LANG=C (sandboxed or not)\n"
     "  --sandbox           run the program in a sandbox (bubblewrap): no network,\n"
     "                      no files of the host but its own, no processes left over\n"
     "  --no-sandbox        run it with your own rights (the default for one program)\n"
@@ -89,108 +97,199 @@ bool parseNumber(const std::string& text, double& value) {
     return !text.empty() && *end == '\0' && errno == 0 && value > 0 && value < 1e6;
 }
 
+// A CPU limit below this is shorter than the start of most programs, and its
+// verdicts would change from one run to the next.
+const double shortestTimeLimit = 0.1;
+
+// What the command line asks for.
+struct CommandLine {
+    GradingOptions grading;
+    bool sandboxed = false, sandboxChosen = false;
+    std::vector<std::string> operands;  // SUBMISSION and its ARGs
+    int exitNow = -1;                   // set by an option that answers and ends the run
+};
+
+// One option: its name, what its value must be (null for an option without
+// one), and what it does; `apply` is false when the value is not what it must be.
+struct Option {
+    const char* name;
+    const char* needs;
+    std::function<bool(CommandLine&, const std::string&)> apply;
+};
+
+bool printInputOf(CommandLine& line, const std::string& name) {
+    for (const Session& session : builtInSessions(true, true)) {
+        if (session.name == name) {
+            std::cout << session.input;
+            line.exitNow = std::cout.flush() ? 0 : 2;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool setTimeLimit(CommandLine& line, const std::string& text) {
+    double number = 0;
+    if (!parseNumber(text, number) || number < shortestTimeLimit) return false;
+    line.grading.check.limits.seconds = number;
+    return true;
+}
+
+bool setMemoryLimit(CommandLine& line, const std::string& text) {
+    double number = 0;
+    if (text != "0" && !parseNumber(text, number)) return false;
+    line.grading.check.limits.memoryBytes =
+        text == "0" ? 0 : static_cast<std::uint64_t>(number * 1048576);
+    return true;
+}
+
+bool setJobs(CommandLine& line, const std::string& text) {
+    double number = 0;
+    if (!parseNumber(text, number) || number != static_cast<unsigned>(number) || number > 256)
+        return false;
+    line.grading.jobs = static_cast<unsigned>(number);
+    return true;
+}
+
+// NAME=VALUE, NAME a shell variable's name.
+bool addEnvironment(CommandLine& line, const std::string& text) {
+    const std::size_t equals = text.find('=');
+    if (equals == 0 || equals == std::string::npos) return false;
+    for (std::size_t i = 0; i < equals; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!(std::isalnum(c) || c == '_') || (i == 0 && std::isdigit(c))) return false;
+    }
+    line.grading.check.limits.environment.push_back(text);
+    return true;
+}
+
+std::function<bool(CommandLine&, const std::string&)> into(std::string GradingOptions::*field) {
+    return [field](CommandLine& line, const std::string& value) {
+        line.grading.*field = value;
+        return true;
+    };
+}
+
+std::function<bool(CommandLine&, const std::string&)> flag(bool GradingOptions::*field) {
+    return [field](CommandLine& line, const std::string&) {
+        line.grading.*field = true;
+        return true;
+    };
+}
+
+std::function<bool(CommandLine&, const std::string&)> answer(void (*print)()) {
+    return [print](CommandLine& line, const std::string&) {
+        print();
+        line.exitNow = 0;
+        return true;
+    };
+}
+
+const std::vector<Option>& options() {
+    static const std::vector<Option> table = {
+        {"--help", nullptr, answer([] { std::cout << usage; })},
+        {"--version", nullptr, answer([] { std::cout << "hashtable-check " HASHTABLE_VERSION "\n"; })},
+        {"--hints", nullptr, answer([] {
+             for (const HintId& hint : hintIds())
+                 std::cout << hint.id << "  " << hint.meaning << "\n";
+         })},
+        {"--input-of", "a built-in session's name", printInputOf},
+        {"--strict", nullptr, flag(&GradingOptions::strict)},
+        {"--long", nullptr, flag(&GradingOptions::longSessions)},
+        {"--sandbox", nullptr,
+         [](CommandLine& line, const std::string&) {
+             return line.sandboxed = line.sandboxChosen = true;
+         }},
+        {"--no-sandbox", nullptr,
+         [](CommandLine& line, const std::string&) {
+             line.sandboxed = false;
+             return line.sandboxChosen = true;
+         }},
+        {"--class", "a folder", into(&GradingOptions::classDir)},
+        {"--out", "a folder", into(&GradingOptions::outDir)},
+        {"--points", "a file name", into(&GradingOptions::pointsFile)},
+        {"--gradescope", "a file name", into(&GradingOptions::gradescopeFile)},
+        {"--junit", "a file name", into(&GradingOptions::junitFile)},
+        {"--sessions", "a folder", into(&GradingOptions::sessionsDir)},
+        {"--json", "a file name", into(&GradingOptions::jsonFile)},
+        {"--html", "a file name", into(&GradingOptions::htmlFile)},
+        {"--time-limit", "a number of seconds from 0.1 up", setTimeLimit},
+        {"--memory-limit", "a number of MiB, or 0 for none", setMemoryLimit},
+        {"--env", "NAME=VALUE", addEnvironment},
+        {"-j", "a whole number from 1 to 256", setJobs},
+    };
+    return table;
+}
+
+const Option* findOption(const std::string& name) {
+    for (const Option& option : options()) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
+
+// Reads the options wherever they stand before a "--", as GNU tools do; the
+// other words, and every word after the "--", are SUBMISSION and its ARGs. An
+// option's value follows it as the next word, after "=" (--json=FILE) or, for
+// -j, joined to it (-j4). Returns -1 to go on, else the exit status.
+int parseCommandLine(int argc, char** argv, CommandLine& line) {
+    for (int at = 1; at < argc && line.exitNow < 0; ++at) {
+        std::string arg = argv[at], value;
+        if (arg == "--") {
+            line.operands.insert(line.operands.end(), argv + at + 1, argv + argc);
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            line.operands.push_back(arg);
+            continue;
+        }
+        bool joined = false;
+        if (arg.compare(0, 2, "--") == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg.erase(arg.find('='));
+            joined = true;
+        } else if (arg.compare(0, 2, "-j") == 0 && arg.size() > 2) {
+            value = arg.substr(2);
+            arg = "-j";
+            joined = true;
+        }
+        const Option* option = findOption(arg);
+        if (option == nullptr) {
+            return usageError("unknown option " + arg +
+                              "; an argument for SUBMISSION goes after \"--\": "
+                              "hashtable-check [options] -- SUBMISSION ARG...");
+        }
+        if (option->needs == nullptr && joined) return usageError(arg + " takes no value");
+        if (option->needs != nullptr && !joined) {
+            if (at + 1 >= argc) return usageError(arg + " needs " + option->needs);
+            value = argv[++at];
+        }
+        if (!option->apply(line, value)) {
+            if (arg == "--input-of") return usageError("no built-in session is named " + value);
+            return usageError(arg + " needs " + option->needs + ", not " + value);
+        }
+    }
+    return line.exitNow;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // A candidate that leaves early must not end the checker with it.
     signal(SIGPIPE, SIG_IGN);
 
-    bool strict = false, longSession = false, sandboxed = false, sandboxChosen = false;
-    GradingOptions grading;
-    std::string sessionsDir, jsonFile, htmlFile;
-    CheckOptions options;
-    unsigned jobs = 1;
-    bool jobsGiven = false;
-    int at = 1;
-    for (; at < argc; ++at) {
-        const std::string arg = argv[at];
-        auto value = [&](std::string& into) {
-            if (at + 1 >= argc) return false;
-            into = argv[++at];
-            return true;
-        };
-        std::string text;
-        double number = 0;
-        if (arg == "--") {
-            ++at;
-            break;
-        } else if (arg == "--help") {
-            std::cout << usage;
-            return 0;
-        } else if (arg == "--version") {
-            std::cout << "hashtable-check " HASHTABLE_VERSION "\n";
-            return 0;
-        } else if (arg == "--hints") {
-            for (const HintId& hint : hintIds())
-                std::cout << hint.id << "  " << hint.meaning << "\n";
-            return 0;
-        } else if (arg == "--input-of") {
-            if (!value(text)) return usageError("--input-of needs a session name");
-            for (const Session& session : builtInSessions(true, true)) {
-                if (session.name == text) {
-                    std::cout << session.input;
-                    return std::cout.flush() ? 0 : 2;
-                }
-            }
-            return usageError("no built-in session is named " + text);
-        } else if (arg == "--strict") {
-            strict = true;
-        } else if (arg == "--long") {
-            longSession = true;
-        } else if (arg == "--sandbox") {
-            sandboxed = sandboxChosen = true;
-        } else if (arg == "--no-sandbox") {
-            sandboxed = false;
-            sandboxChosen = true;
-        } else if (arg == "--class") {
-            if (!value(grading.classDir)) return usageError("--class needs a folder");
-        } else if (arg == "--out") {
-            if (!value(grading.outDir)) return usageError("--out needs a folder");
-        } else if (arg == "--points") {
-            if (!value(grading.pointsFile)) return usageError("--points needs a file name");
-        } else if (arg == "--gradescope") {
-            if (!value(grading.gradescopeFile)) return usageError("--gradescope needs a file name");
-        } else if (arg == "--junit") {
-            if (!value(grading.junitFile)) return usageError("--junit needs a file name");
-        } else if (arg == "--sessions") {
-            if (!value(sessionsDir)) return usageError("--sessions needs a folder");
-        } else if (arg == "--json") {
-            if (!value(jsonFile)) return usageError("--json needs a file name");
-        } else if (arg == "--html") {
-            if (!value(htmlFile)) return usageError("--html needs a file name");
-        } else if (arg == "--time-limit") {
-            if (!value(text) || !parseNumber(text, number))
-                return usageError("--time-limit needs a number of seconds above 0");
-            options.limits.seconds = number;
-        } else if (arg == "--memory-limit") {
-            if (!value(text) || (text != "0" && !parseNumber(text, number))) {
-                return usageError("--memory-limit needs a number of MiB, or 0 for none");
-            }
-            options.limits.memoryBytes =
-                text == "0" ? 0 : static_cast<std::uint64_t>(number * 1048576);
-        } else if (arg == "-j") {
-            if (!value(text) || !parseNumber(text, number) ||
-                number != static_cast<unsigned>(number) || number > 256) {
-                return usageError("-j needs a whole number from 1 to 256");
-            }
-            jobs = static_cast<unsigned>(number);
-            jobsGiven = true;
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + arg);
-        } else {
-            break;
-        }
-    }
-    if (!grading.classDir.empty() && at < argc)
-        return usageError("--class grades the folder's entries: give no PROGRAM");
-    if (grading.classDir.empty() && at >= argc) return usageError("no PROGRAM given");
-    grading.sessionsDir = sessionsDir, grading.jsonFile = jsonFile, grading.htmlFile = htmlFile;
-    grading.strict = strict, grading.longSessions = longSession;
-    grading.sandbox = sandboxChosen ? sandboxed : -1;
-    grading.check = options;
-    grading.jobs = jobsGiven ? jobs : 0;
+    CommandLine line;
+    const int status = parseCommandLine(argc, argv, line);
+    if (status >= 0) return status;
+    GradingOptions& grading = line.grading;
+    if (!grading.classDir.empty() && !line.operands.empty())
+        return usageError("--class grades the folder's entries: give no SUBMISSION");
+    if (grading.classDir.empty() && line.operands.empty())
+        return usageError("no SUBMISSION given: name a program, a source or a folder of sources");
+    grading.sandbox = line.sandboxChosen ? line.sandboxed : -1;
     grading.checker = argv[0];
     grading.progress = isatty(2) != 0;
     if (!grading.classDir.empty()) return runClass(grading);
-    return runSubmission(grading, argv[at], std::vector<std::string>(argv + at + 1, argv + argc));
+    const std::vector<std::string> args(line.operands.begin() + 1, line.operands.end());
+    return runSubmission(grading, line.operands.front(), args);
 }

@@ -51,6 +51,7 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
     grading.check.pages = classMode || !options.htmlFile.empty();
     const bool sandboxed = options.sandbox == 1 || (options.sandbox == -1 &&
                                                     (classMode || !options.gradescopeFile.empty()));
+    grading.sandboxSettings.environment = options.check.limits.environment;
     if (sandboxed) {
         std::string why;
         if (!sandbox::available(why)) {

@@ -114,6 +114,12 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
          {"--die-with-parent", "--new-session", "--cap-drop", "ALL", "--clearenv", "--setenv",
           "PATH", searchPath, "--setenv", "HOME", privateFolder, "--setenv", "LANG", "C"})
         line.push_back(option);
+    // What the user adds on purpose; a later --setenv of a name wins.
+    for (const std::string& added : c.settings.environment) {
+        const std::size_t equals = added.find('=');
+        if (equals != std::string::npos && equals > 0)
+            line.insert(line.end(), {"--setenv", added.substr(0, equals), added.substr(equals + 1)});
+    }
     for (const char* folder : systemFolders) {
         struct stat info;
         if (lstat(folder, &info) != 0) continue;
@@ -295,10 +301,13 @@ int programStatus(int bwrapStatus) {
 
 std::string describe(const Settings& settings) {
     const Machine& m = machine();
+    std::string names = "PATH, HOME and LANG=C";
+    for (const std::string& added : settings.environment)
+        names = names.replace(names.find(" and "), 5, ", ") + " and " + added.substr(0, added.find('='));
     std::string text =
         "no network, the system folders read-only, a private " + sizeText(settings.tmpBytes) +
         " /tmp as HOME and working folder, files up to " + sizeText(settings.fileBytes) +
-        ", no core files, only PATH, HOME and LANG=C in the environment, ";
+        ", no core files, only " + names + " in the environment, ";
     const std::string most = "at most " + std::to_string(settings.processes) + " processes";
     switch (m.bound) {
         case Bound::cgroup:

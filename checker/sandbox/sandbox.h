@@ -18,6 +18,8 @@ struct Settings {
     std::uint64_t tmpBytes = 64ULL << 20;   // the private /tmp
     std::uint64_t fileBytes = 16ULL << 20;  // largest file a run may write
     int processes = 64;                     // processes and threads of one run
+    // NAME=VALUE added to PATH, HOME and LANG=C, the rest of a run's environment.
+    std::vector<std::string> environment;
 };
 
 // Whether a sandbox can be made on this machine (bwrap found, namespaces

@@ -48,6 +48,29 @@ assert first["rerun"].endswith("slope") and first["stderr"] == ""
 PY
 fi
 
+# The checker's options are read wherever they stand before a "--"; after it,
+# every word goes to the program.
+check "$student" slope --json "$work/after.json" >/dev/null 2>&1
+[ -s "$work/after.json" ] || fail "--json after the program wrote no file"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/args"\nexec "%s"\n' "$work" "$hashtable" >"$work/echo-args"
+chmod +x "$work/echo-args"
+check -j 4 -- "$work/echo-args" --json "$work/never.json" >/dev/null 2>&1 || fail "-- then an option: status $?"
+[ ! -e "$work/never.json" ] && [ "$(sort -u "$work/args")" = $'--json\n'"$work/never.json" ] ||
+    fail "after --, --json did not go to the program: $(sort -u "$work/args" | head -3)"
+
+# Every run gets PATH, HOME and LANG=C and nothing else of the checker's
+# environment, unless --env adds it: a Python program that never flushes fails
+# even where the checker's own environment makes Python unbuffered.
+if command -v python3 >/dev/null; then
+    solution=$(dirname "$0")/solution.py
+    check "$solution" >/dev/null 2>&1 || fail "the Python solution does not pass"
+    PYTHONUNBUFFERED=1 check "$solution" unflushed >"$work/out" 2>&1
+    [ $? -eq 1 ] && grep -q 'hint (prompt_not_flushed)' "$work/out" ||
+        fail "PYTHONUNBUFFERED=1 of the checker reached the program: $(tail -n 1 "$work/out")"
+    check --env PYTHONUNBUFFERED=1 "$solution" unflushed >/dev/null 2>&1 ||
+        fail "--env PYTHONUNBUFFERED=1 did not reach the program"
+fi
+
 # A built-in session's input, to rerun it by hand.
 [ "$("$checker" --input-of worked_example_cat_act)" = $'10\ncat\nact' ] || fail "--input-of"
 
@@ -67,7 +90,8 @@ check -j 4 "$student" leaves-children >"$work/out" 2>&1 || fail "leaves-children
 # Usage errors and programs that cannot be started: status 2, a message on
 # standard error, and no report.
 printf 'x' >"$work/not_executable"
-for args in "" "--time-limit" "--time-limit 0 $hashtable" "-j 0 $hashtable" "--bogus $hashtable" \
+for args in "" "--time-limit" "--time-limit 0 $hashtable" "--time-limit 0.05 $hashtable" \
+    "--env NOEQUALS $hashtable" "$hashtable --bogus" "-j 0 $hashtable" "--bogus $hashtable" \
     "$work/missing" "$work/not_executable" "no-such-program-on-path" "--sessions $work/none $hashtable"; do
     # shellcheck disable=SC2086
     "$checker" $args >"$work/out" 2>"$work/err"
