@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -65,8 +66,20 @@ const char* const usage =
     "                      --no-sandbox; -j defaults to the number of processors\n"
     "  --out OUTDIR        where --class writes grades.csv, junit.xml, class.json,\n"
     "                      index.html and NAME/ (default hashtable-check-results)\n"
-    "  --points FILE       lines NAME POINTS (a session name or a shell pattern; a\n"
-    "                      later line wins); every other session is worth 1 point\n"
+    "  --only NAME...      grade only these students again, into the --out of an\n"
+    "                      earlier run, and write the class's files from all results\n"
+    "  --roster FILE       CSV: the entry's name, then columns (id, email, ...) that\n"
+    "                      grades.csv carries\n"
+    "  --gradebook canvas|moodle FILE\n"
+    "                      also write the grades for that platform's import\n"
+    "  --student-budget SECS  wall time of one student's sessions together (default:\n"
+    "                      4 times the time limit times the sessions); the sessions\n"
+    "                      left then are time_limit, not run\n"
+    "  --entry NAME        the Python file a folder of several runs (default main.py)\n"
+    "  --points FILE       lines NAME POINTS [VISIBILITY] (a session name or a shell\n"
+    "                      pattern; a later line wins; VISIBILITY for Gradescope:\n"
+    "                      visible, hidden, after_due_date, after_published); every\n"
+    "                      other session is worth 1 point\n"
     "  --gradescope FILE   also write Gradescope's results.json (sandboxed unless\n"
     "                      --no-sandbox)\n"
     "  --junit FILE        also write the results as JUnit XML\n"
@@ -115,6 +128,9 @@ struct Option {
     const char* name;
     const char* needs;
     std::function<bool(CommandLine&, const std::string&)> apply;
+    // The value is two words (--gradebook canvas FILE), given to `apply`
+    // joined by a zero byte, which no word of a command line holds.
+    bool twoWords = false;
 };
 
 bool printInputOf(CommandLine& line, const std::string& name) {
@@ -163,6 +179,28 @@ bool addEnvironment(CommandLine& line, const std::string& text) {
     return true;
 }
 
+bool setStudentBudget(CommandLine& line, const std::string& text) {
+    double number = 0;
+    if (!parseNumber(text, number)) return false;
+    line.grading.studentBudget = number;
+    return true;
+}
+
+// canvas or moodle, a zero byte, the file.
+bool setGradebook(CommandLine& line, const std::string& value) {
+    const std::string platform = value.substr(0, value.find('\0'));
+    const std::string file = value.substr(platform.size() + 1);
+    if ((platform != "canvas" && platform != "moodle") || file.empty()) return false;
+    line.grading.gradebook = platform;
+    line.grading.gradebookFile = file;
+    return true;
+}
+
+bool addOnly(CommandLine& line, const std::string& name) {
+    line.grading.only.push_back(name);
+    return !name.empty();
+}
+
 std::function<bool(CommandLine&, const std::string&)> into(std::string GradingOptions::*field) {
     return [field](CommandLine& line, const std::string& value) {
         line.grading.*field = value;
@@ -207,6 +245,11 @@ const std::vector<Option>& options() {
          }},
         {"--class", "a folder", into(&GradingOptions::classDir)},
         {"--out", "a folder", into(&GradingOptions::outDir)},
+        {"--only", "a student's name", addOnly},
+        {"--roster", "a CSV file", into(&GradingOptions::rosterFile)},
+        {"--gradebook", "canvas or moodle, then a file name", setGradebook, true},
+        {"--student-budget", "a number of seconds above 0", setStudentBudget},
+        {"--entry", "the name of a Python file", into(&GradingOptions::entry)},
         {"--points", "a file name", into(&GradingOptions::pointsFile)},
         {"--gradescope", "a file name", into(&GradingOptions::gradescopeFile)},
         {"--junit", "a file name", into(&GradingOptions::junitFile)},
@@ -264,7 +307,13 @@ int parseCommandLine(int argc, char** argv, CommandLine& line) {
             if (at + 1 >= argc) return usageError(arg + " needs " + option->needs);
             value = argv[++at];
         }
+        if (option->twoWords) {
+            if (at + 1 >= argc) return usageError(arg + " needs " + option->needs);
+            value += '\0';
+            value += argv[++at];
+        }
         if (!option->apply(line, value)) {
+            std::replace(value.begin(), value.end(), '\0', ' ');
             if (arg == "--input-of") return usageError("no built-in session is named " + value);
             return usageError(arg + " needs " + option->needs + ", not " + value);
         }
@@ -282,6 +331,11 @@ int main(int argc, char** argv) {
     const int status = parseCommandLine(argc, argv, line);
     if (status >= 0) return status;
     GradingOptions& grading = line.grading;
+    // --only NAME... : the names after the first are words of their own.
+    if (!grading.classDir.empty() && !grading.only.empty()) {
+        grading.only.insert(grading.only.end(), line.operands.begin(), line.operands.end());
+        line.operands.clear();
+    }
     if (!grading.classDir.empty() && !line.operands.empty())
         return usageError("--class grades the folder's entries: give no SUBMISSION");
     if (grading.classDir.empty() && line.operands.empty())

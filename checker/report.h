@@ -57,5 +57,12 @@ std::string secondsText(double seconds);
 
 // `word` quoted for a POSIX shell.
 std::string shellQuoted(const std::string& word);
-// `text` as a JSON string; bytes above 0x7F as \u0080 to \u00ff, one each.
+// The length of the UTF-8 sequence that starts at byte `at` of `text`
+// (1 for ASCII), or 0 where the bytes there are not UTF-8 (a stray or cut
+// sequence, an overlong form, a surrogate). utf8Length("\xC3\xA9", 0) is 2.
+std::size_t utf8Length(const std::string& text, std::size_t at);
+
+// `text` as a JSON string: UTF-8 as it is; control bytes, and each byte that
+// is not part of a UTF-8 sequence, as \u0000 to \u00ff (the byte form).
+// jsonString("Zo\xC3\xAB") is "\"Zo\xC3\xAB\"", jsonString("\xFF") is "\"\\u00ff\"".
 std::string jsonString(const std::string& text);

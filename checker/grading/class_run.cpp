@@ -17,6 +17,7 @@
 #include "gradescope.h"
 #include "html/html_report.h"
 #include "junit.h"
+#include "shown_name.h"
 
 namespace {
 
@@ -70,21 +71,6 @@ bool writeFile(const std::string& path, const std::function<void(std::ostream&)>
     file.close();
     if (!file && error.empty()) error = "cannot write " + path;
     return static_cast<bool>(file);
-}
-
-// A name as a terminal shows it: its control bytes in the visible form.
-std::string shownName(const std::string& name) {
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f) return visible(name);
-    }
-    return name;
-}
-
-// Columns a name takes: the bytes that start a UTF-8 character.
-std::size_t widthOf(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
 }
 
 std::string studentLine(const StudentResult& student, std::size_t width) {

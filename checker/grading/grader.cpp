@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "shown_name.h"
 #include "submission.h"
 
 namespace {
@@ -25,11 +26,21 @@ const std::size_t progressWidth = 79;
 struct Slot {
     Submission submission;
     std::size_t remaining = 0;  // sessions not yet run (guarded by the queue's lock)
+    double spent = 0;           // wall time of its sessions so far (guarded by the queue's lock)
     std::atomic<bool> stopped{false};
     std::atomic<int> startError{0};
-    Clock::time_point start;
-    bool finished = false;  // guarded by the print lock
+    double buildSeconds = 0;
+    bool started = false, finished = false;  // guarded by the print lock
 };
+
+// A session the student's time budget left no time for: a time limit, said
+// as such, with nothing typed.
+void notRun(SessionResult& result, const Session& session, double budget) {
+    result.session = session;
+    result.verdict = Verdict();
+    result.verdict.outcome = Outcome::timeLimit;
+    result.verdict.note = budgetNote(budget);
+}
 
 std::string elapsed(Clock::duration time) {
     const long long total = std::chrono::duration_cast<std::chrono::seconds>(time).count();
@@ -56,8 +67,7 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
 
     // Output: the students' lines in order, and the progress line.
     std::mutex printLock;
-    std::size_t printed = 0;
-    std::size_t latest = count;  // the student whose build started last
+    std::size_t printed = 0, builds = 0, built = 0;
     bool progressShown = false;
     auto clearProgress = [&] {
         if (progress != nullptr && progressShown) *progress << "\r\033[K" << std::flush;
@@ -65,10 +75,18 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
     };
     auto drawProgress = [&] {
         if (progress == nullptr || printed == count) return;
-        std::string line = std::to_string(printed) + " of " + std::to_string(count) +
-                           " students graded, " + elapsed(Clock::now() - begin);
-        if (latest < count && !slots[latest].finished) line += ", grading " + students[latest].name;
-        if (line.size() > progressWidth) line.resize(progressWidth);
+        std::string line = built < count ? "building " + std::to_string(builds) + " of " +
+                                                std::to_string(count) + ", "
+                                          : std::string("sessions, ");
+        line += std::to_string(printed) + " of " + std::to_string(count) + " students graded, " +
+                elapsed(Clock::now() - begin);
+        std::string names;
+        for (std::size_t s = 0; s < count; ++s) {
+            if (slots[s].started && !slots[s].finished)
+                names += (names.empty() ? ": " : ", ") + shownName(students[s].name);
+        }
+        line += names;
+        if (widthOf(line) > progressWidth) line = cutToWidth(line, progressWidth);
         *progress << "\r\033[K" << line << std::flush;
         progressShown = true;
     };
@@ -83,7 +101,11 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
         }
         scoreStudent(student, grading.sessions, grading.points);
         slot.submission = Submission();  // its build folder goes now
-        student.seconds = std::chrono::duration<double>(Clock::now() - slot.start).count();
+        // The student's own time: the build and each run, not the waits in
+        // the queue between them.
+        student.seconds = slot.buildSeconds;
+        for (const SessionResult& result : student.results)
+            student.seconds += result.verdict.wallSeconds;
         {
             std::lock_guard<std::mutex> hold(printLock);
             slot.finished = true;
@@ -102,17 +124,24 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
     auto build = [&](std::size_t s) {
         Slot& slot = slots[s];
         StudentResult& student = students[s];
-        slot.start = Clock::now();
         student.name = entries[s].name;
+        student.budget = grading.studentBudget;
         {
             std::lock_guard<std::mutex> hold(printLock);
-            latest = s;
+            slot.started = true;
+            ++builds;
             drawProgress();
         }
         BuildOptions options;
         options.sandbox = grading.check.limits.sandbox;
         options.seconds = grading.options.buildSeconds;
+        const auto start = Clock::now();
         Submission submission = prepareSubmission(entries[s].path, entries[s].args, options);
+        slot.buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+        {
+            std::lock_guard<std::mutex> hold(printLock);
+            ++built;
+        }
         student.context = grading.context;
         student.context.program = entries[s].path;
         student.context.command = submission.command;
@@ -137,11 +166,19 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
 
     auto runSession = [&](std::size_t s, std::size_t k) {
         Slot& slot = slots[s];
+        SessionResult& result = students[s].results[k];
+        bool spent = false;
+        {
+            std::lock_guard<std::mutex> hold(queueLock);
+            spent = slot.spent >= grading.studentBudget;
+        }
         // A program that could not be started once is not tried again.
-        if (!slot.stopped) {
+        if (spent) {
+            notRun(result, grading.sessions[k], grading.studentBudget);
+        } else if (!slot.stopped) {
             int error = 0;
             if (!checkSession(slot.submission.program, grading.sessions[k], grading.expected[k],
-                              grading.check, students[s].results[k], error)) {
+                              grading.check, result, error)) {
                 slot.startError = error;
                 slot.stopped = true;
             }
@@ -149,6 +186,7 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
         bool last = false;
         {
             std::lock_guard<std::mutex> hold(queueLock);
+            slot.spent += result.verdict.wallSeconds;
             last = --slot.remaining == 0;
         }
         if (last) finish(s);

@@ -5,11 +5,11 @@
 namespace {
 
 std::string test(const std::string& name, double score, double maxScore, bool passed,
-                 const std::string& output) {
+                 const std::string& output, const std::string& visibility = "visible") {
     return "{\"name\": " + jsonString(name) + ", \"score\": " + pointsText(score) +
            ", \"max_score\": " + pointsText(maxScore) + ", \"status\": \"" +
            (passed ? "passed" : "failed") + "\", \"output\": " + jsonString(output) +
-           ", \"visibility\": \"visible\"}";
+           ", \"visibility\": " + jsonString(visibility) + "}";
 }
 
 }  // namespace
@@ -29,7 +29,8 @@ void writeGradescope(std::ostream& out, const StudentResult& student, const Poin
         std::ostringstream block;
         if (!passed) writeBlock(block, result, student.context);
         linesShown = linesShown || result.verdict.line > 0;
-        tests.push_back(test(result.session.name, passed ? worth : 0, worth, passed, block.str()));
+        tests.push_back(test(result.session.name, passed ? worth : 0, worth, passed, block.str(),
+                             points.visibilityOf(result.session.name)));
     }
     std::string summary = studentSummary(student) + "\n";
     if (student.context.sandboxed) summary += "sandboxed: " + student.context.limits + "\n";

@@ -1,6 +1,5 @@
 #include "junit.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -8,28 +7,13 @@ namespace {
 
 // The length of the UTF-8 sequence at `at` that XML 1.0 can hold, or 0.
 std::size_t xmlCharLength(const std::string& text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char c = byte(at);
+    const unsigned char c = static_cast<unsigned char>(text[at]);
     if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
-    std::size_t length = 0;
-    std::uint32_t code = 0, least = 0;
-    if ((c & 0xE0) == 0xC0) {
-        length = 2, code = c & 0x1F, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        length = 3, code = c & 0x0F, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        length = 4, code = c & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(at + i) & 0x3F);
-    }
-    // Overlong forms, surrogates and the two non-characters are not XML.
-    if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF ||
-        code > 0x10FFFF)
+    const std::size_t length = utf8Length(text, at);
+    // U+FFFE and U+FFFF, EF BF BE and EF BF BF, are not XML characters.
+    if (length == 3 && static_cast<unsigned char>(text[at]) == 0xEF &&
+        static_cast<unsigned char>(text[at + 1]) == 0xBF &&
+        (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE)
         return 0;
     return length;
 }

@@ -16,6 +16,22 @@ bool writable(const std::string& file) {
     return static_cast<bool>(out);
 }
 
+// Two sessions of one name would share their points and their lines in
+// every file: the first such pair, as an error naming where each came from.
+std::string duplicateSession(const std::vector<Session>& sessions) {
+    auto origin = [](const Session& session) {
+        return session.file.empty() ? "the built-in session " + session.name : session.file;
+    };
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        for (std::size_t k = i + 1; k < sessions.size(); ++k) {
+            if (sessions[i].name == sessions[k].name)
+                return "two sessions are named " + sessions[i].name + ": " + origin(sessions[i]) +
+                       " and " + origin(sessions[k]) + "; rename one";
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 bool prepareGrading(const GradingOptions& options, Grading& grading, std::string& error) {
@@ -29,6 +45,8 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
     grading.sessions = builtInSessions(options.strict, options.longSessions);
     if (!options.sessionsDir.empty() && !sessionsFrom(options.sessionsDir, grading.sessions, error))
         return false;
+    error = duplicateSession(grading.sessions);
+    if (!error.empty()) return false;
     if (!options.pointsFile.empty()) {
         std::ifstream file(options.pointsFile);
         if (!file) {
@@ -46,6 +64,10 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
             return false;
         }
     }
+    grading.studentBudget = options.studentBudget > 0
+                                ? options.studentBudget
+                                : budgetFactor * options.check.limits.seconds *
+                                      static_cast<double>(grading.sessions.size());
     grading.check = options.check;
     grading.check.limits.sandbox = nullptr;
     grading.check.pages = classMode || !options.htmlFile.empty();

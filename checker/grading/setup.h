@@ -26,7 +26,17 @@ struct GradingOptions {
     std::string checker = "hashtable-check";  // how the checker was called
     bool progress = false;                    // a progress line on standard error
     double buildSeconds = 60;
+    double studentBudget = 0;  // --student-budget; 0: budgetFactor times the time limit and sessions
+    std::vector<std::string> only;  // --only: the students to grade again
+    std::string rosterFile;         // --roster
+    std::string gradebook, gradebookFile;  // --gradebook canvas|moodle FILE
+    std::string entry;                     // --entry: the Python file a folder runs
 };
+
+// A student's sessions together may take this many times the time limit of
+// each: room for a slow program, while one that hangs in every session holds
+// a worker for a few time limits at most past that.
+const double budgetFactor = 4;
 
 struct Grading {
     GradingOptions options;
@@ -37,6 +47,7 @@ struct Grading {
     CheckOptions check;  // check.limits.sandbox points at sandboxSettings when sandboxed
     RunContext context;  // checker, sandboxed and limits; each student adds its own
     unsigned jobs = 1;
+    double studentBudget = 0;  // wall seconds of one student's sessions together
 
     Grading() = default;
     Grading(const Grading&) = delete;  // `check` points into it

@@ -23,11 +23,16 @@ std::string mistakeOf(const Verdict& verdict) {
     return outcomeName(verdict.outcome);
 }
 
+std::string budgetNote(double budget) {
+    return "not run: the student's time budget of " + pointsText(budget) + " s was spent";
+}
+
 void scoreStudent(StudentResult& student, const std::vector<Session>& sessions,
                   const Points& points) {
     student.score = student.maxScore = 0;
     student.passed = student.failed = 0;
     student.mistakes.clear();
+    student.notRun = 0;
     for (const Session& session : sessions) student.maxScore += points.of(session.name);
     // A program that was never run failed every session.
     if (student.status != StudentStatus::graded) student.failed = sessions.size();
@@ -38,6 +43,7 @@ void scoreStudent(StudentResult& student, const std::vector<Session>& sessions,
             continue;
         }
         ++student.failed;
+        student.notRun += result.verdict.note == budgetNote(student.budget);
         const std::string mistake = mistakeOf(result.verdict);
         if (std::find(student.mistakes.begin(), student.mistakes.end(), mistake) ==
             student.mistakes.end())
@@ -63,6 +69,10 @@ std::string studentSummary(const StudentResult& student) {
             std::to_string(student.passed + student.failed) + " sessions passed";
     for (std::size_t i = 0; i < student.mistakes.size(); ++i)
         text += (i == 0 ? "; mistakes: " : ", ") + student.mistakes[i];
+    if (student.notRun > 0)
+        text += "; " + std::to_string(student.notRun) + " session" +
+                (student.notRun == 1 ? "" : "s") + " not run: the time budget of " +
+                pointsText(student.budget) + " s was spent";
     return text;
 }
 

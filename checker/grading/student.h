@@ -27,8 +27,14 @@ struct StudentResult {
     // The distinct mistakes, in session order: the hint id, or where no hint
     // applies the kind of line of the first difference.
     std::vector<std::string> mistakes;
-    double seconds = 0;  // wall time of the build and every session
+    double seconds = 0;  // wall time of the build and every session, not the waits between
+    double budget = 0;   // the wall time its sessions may take together
+    std::size_t notRun = 0;  // sessions left out once the budget was spent
 };
+
+// The note of a session left out once the student's sessions together took
+// `budget` seconds: "not run: the student's time budget of 380 s was spent".
+std::string budgetNote(double budget);
 
 // What a failed session counts as among a student's mistakes: its hint id;
 // where no hint applies, the kind of line of the first difference for
@@ -36,7 +42,7 @@ struct StudentResult {
 // for a session that passed.
 std::string mistakeOf(const Verdict& verdict);
 
-// Fills in the score, the maximum, the counts and the mistakes from
+// Fills in the score, the maximum, the counts, the mistakes and notRun from
 // `student.results` (one per session of `sessions`, or none for a student
 // that was not graded, who scores 0 of the same maximum and fails them all).
 void scoreStudent(StudentResult& student, const std::vector<Session>& sessions,
@@ -47,7 +53,8 @@ std::string pointsText(double points);
 
 // One line on how the student did, for summaries: "12/19 points, 12 of 19
 // sessions passed; mistakes: signed_remainder, listing", "0/19 points: does
-// not compile", "0/19 points: cannot run: WHY".
+// not compile", "0/19 points: cannot run: WHY"; where sessions were left
+// out, "; 4 sessions not run: the time budget of 380 s was spent".
 std::string studentSummary(const StudentResult& student);
 
 // The text report of one student: the report of its sessions, or, for one

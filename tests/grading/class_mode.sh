@@ -152,18 +152,23 @@ assert len(suites[0].findall("testcase")) == int(sys.argv[1])' "$n" || fail "one
 # A small class: one student with a name that every format must escape, and
 # one whose source includes a file of another student's, which a sandboxed
 # compile cannot see. Where a terminal can be had, it is graded in one, and
-# the progress line is drawn on standard error and rewritten in place.
+# the progress line is drawn on standard error and rewritten in place; one
+# worker makes its order known: the three builds, then the sessions.
 name="small class"
 mkdir small
 cp class/bruno.c small/
 odd=$'wei, "x" <&>\x01\xff.cpp'
 cp class/emil.cpp "small/$odd"
 printf '#include "../class/alice/table.h"\nint main() { return 0; }\n' >small/peeks.cpp
-small=("$checker" "${sandbox[@]}" --class small --out small-results)
+small=("$checker" "${sandbox[@]}" --class small --out small-results -j 1)
 if command -v script >/dev/null && script -qec true /dev/null >/dev/null 2>&1; then
     script -qec "$(printf '%q ' "${small[@]}")" /dev/null >terminal 2>&1 </dev/null
-    grep -aq $'\r\033\\[K[0-9] of 3 students graded, 0:0' terminal ||
-        fail "no progress line: $(head -c 300 terminal | od -c | head)"
+    grep -aq $'\r\033\\[Kbuilding 1 of 3, 0 of 3 students graded, 0:0[0-9]: bruno\\.c' terminal ||
+        fail "no progress line while building: $(head -c 300 terminal | od -c | head)"
+    # Sessions follow the builds; the students in work are named, in the
+    # visible form.
+    grep -aq $'\r\033\\[Ksessions, [0-3] of 3 students graded, 0:[0-9][0-9]: .*"wei, \\\\"x' terminal ||
+        fail "no progress line of sessions: $(tr '\r' '\n' <terminal | grep -a sessions | head -3)"
 else
     "${small[@]}" >terminal 2>&1
 fi

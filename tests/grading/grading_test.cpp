@@ -16,32 +16,37 @@
 #include "grading/grades_csv.h"
 #include "grading/junit.h"
 #include "grading/points.h"
+#include "report.h"
 #include "grading/submission.h"
 
 namespace {
 
 TEST(Points, of) {
     std::istringstream file(
-        "# the worked example counts three\n"
-        "worked_example_* 3\n"
+        "\xef\xbb\xbf# the worked example counts three, and a byte order mark goes first\n"
+        "worked_example_* 3 hidden\n"
         "load_factor_* 2   # every load factor\n"
         "\n"
-        "load_factor_full_table 0.5\n");
+        "load_factor_full_table 0.5 after_due_date\n"
+        "worked_example_cat_act 4\n");
     Points points;
     std::string error;
     ASSERT_TRUE(readPoints(file, "points.txt", points, error)) << error;
     struct Case {
         const char* session;
         double points;
+        const char* visibility;
     } cases[] = {
-        {"worked_example_cat_act", 3},
-        {"load_factor_one_third", 2},
-        {"load_factor_full_table", 0.5},  // a later line wins
-        {"one_bucket", 1},                // no line: 1 point
+        {"worked_example_cat_act", 4, "hidden"},  // a later line wins; it says no visibility
+        {"worked_example_dog", 3, "hidden"},
+        {"load_factor_one_third", 2, "visible"},
+        {"load_factor_full_table", 0.5, "after_due_date"},
+        {"one_bucket", 1, "visible"},  // no line: 1 point, seen
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.session);
         EXPECT_EQ(points.of(c.session), c.points);
+        EXPECT_EQ(points.visibilityOf(c.session), c.visibility);
     }
     const std::vector<Session> sessions = {{"worked_example_cat_act", "", ""}};
     EXPECT_EQ(unmatchedRule(points, "points.txt", sessions),
@@ -54,10 +59,17 @@ TEST(Points, readPointsRefuses) {
         const char* error;
     } cases[] = {
         {"one_bucket\n", "points.txt:1: expected a session name"},
-        {"# fine\none_bucket 2 3\n", "points.txt:2: expected a session name"},
+        {"# fine\none_bucket 2 3\n", "points.txt:2: the visibility of one_bucket must be"},
         {"one_bucket two\n", "points.txt:1: the points of one_bucket must be a number"},
         {"one_bucket -1\n", "points.txt:1: the points of one_bucket must be a number"},
         {"one_bucket nan\n", "points.txt:1: the points of one_bucket must be a number"},
+        {"one_bucket inf\n", "points.txt:1: the points of one_bucket must be a number"},
+        {"one_bucket 1e400\n", "points.txt:1: the points of one_bucket must be a number"},
+        {"one_bucket 1e9\n", "points.txt:1: the points of one_bucket must be a number from 0 up "
+                             "to below 1000000000, not 1e9"},
+        {"one_bucket 2 secret\n", "points.txt:1: the visibility of one_bucket must be visible, "
+                                  "hidden, after_due_date or after_published, not secret"},
+        {"one_bucket 2 hidden 3\n", "points.txt:1: expected a session name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -104,6 +116,26 @@ TEST(Junit, xmlText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(xmlText(c.text), c.xml);
+    }
+}
+
+// Names and texts reach JSON readers as UTF-8 where they are UTF-8, so that
+// a join with a roster works; other bytes keep the byte form.
+TEST(Json, jsonStringKeepsUtf8) {
+    struct Case {
+        std::string text, json;
+    } cases[] = {
+        {"Zo\xc3\xab Bront\xc3\xab.cpp", "\"Zo\xc3\xab Bront\xc3\xab.cpp\""},
+        {"\xe2\x82\xac \xf0\x9f\x98\x80", "\"\xe2\x82\xac \xf0\x9f\x98\x80\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {std::string("\0\x01\n\x7f", 4), "\"\\u0000\\u0001\\u000a\\u007f\""},
+        {"\xff\xc3", "\"\\u00ff\\u00c3\""},                  // not UTF-8, cut short
+        {"\xc3\xa9\xa9", "\"\xc3\xa9\\u00a9\""},                // a stray byte after one
+        {"\xc0\xaf \xed\xa0\x80", "\"\\u00c0\\u00af \\u00ed\\u00a0\\u0080\""},  // overlong, surrogate
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(jsonString(c.text), c.json);
     }
 }
 
