@@ -81,6 +81,9 @@ std::string studentLine(const StudentResult& student, std::size_t width) {
     if (student.status == StudentStatus::cannotRun) return line + "  cannot run: " + student.why;
     for (std::size_t i = 0; i < student.mistakes.size(); ++i)
         line += (i == 0 ? "  " : ", ") + student.mistakes[i];
+    if (student.notRun > 0)
+        line += "  (" + std::to_string(student.notRun) + " not run: the time budget of " +
+                pointsText(student.budget) + " s was spent)";
     return line;
 }
 

@@ -4,6 +4,10 @@
 
 namespace {
 
+const char* const pendingNote =
+    "Grading has started and this result is rewritten when it ends: where it stays, the "
+    "grading was stopped before its end (by the platform's time limit, perhaps).";
+
 std::string test(const std::string& name, double score, double maxScore, bool passed,
                  const std::string& output, const std::string& visibility = "visible") {
     return "{\"name\": " + jsonString(name) + ", \"score\": " + pointsText(score) +
@@ -13,6 +17,20 @@ std::string test(const std::string& name, double score, double maxScore, bool pa
 }
 
 }  // namespace
+
+void writeGradescopePending(std::ostream& out, const std::vector<Session>& sessions,
+                            const Points& points) {
+    out << "{\"score\": 0, \"execution_time\": 0, \"output\": "
+        << jsonString(std::string(pendingNote) + "\n") << ", \"tests\": [";
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        const std::string& name = sessions[i].name;
+        out << (i ? ",\n  " : "\n  ") << "{\"name\": " << jsonString(name)
+            << ", \"score\": 0, \"max_score\": " << pointsText(points.of(name))
+            << ", \"output\": \"pending: not graded yet\\n\", \"visibility\": "
+            << jsonString(points.visibilityOf(name)) << "}";
+    }
+    out << "\n]}\n";
+}
 
 void writeGradescope(std::ostream& out, const StudentResult& student, const Points& points) {
     std::vector<std::string> tests;

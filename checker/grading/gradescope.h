@@ -2,13 +2,20 @@
 #pragma once
 
 #include <ostream>
+#include <vector>
 
 #include "points.h"
 #include "student.h"
 
 // The score, the execution time, the summary as `output`, and one test per
 // session (name, score, max_score, status passed or failed, that session's
-// report block as output, visibility visible). A submission that does not
+// report block as output, the visibility of the points file, or visible). A submission that does not
 // compile, or cannot be run, has one failed test, `compiles` or `runs`, with
 // the compiler's lines or the reason, and scores 0 of its maximum.
 void writeGradescope(std::ostream& out, const StudentResult& student, const Points& points);
+
+// results.json before grading: score 0, an output that says grading has
+// started, and every session pending (score 0 of its points, no status, its
+// visibility), so that a grading stopped half-way leaves a file that says so.
+void writeGradescopePending(std::ostream& out, const std::vector<Session>& sessions,
+                            const Points& points);

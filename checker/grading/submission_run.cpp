@@ -33,6 +33,10 @@ int runSubmission(const GradingOptions& options, const std::string& submission,
         std::cerr << "hashtable-check: " << error << "\n(see hashtable-check --help)\n";
         return 2;
     }
+    if (!writeFile(options.gradescopeFile, [&](std::ostream& out) {
+            writeGradescopePending(out, grading.sessions, grading.points);
+        }))
+        return 2;
     // The student is named after what was given, without the folders above it.
     std::string name = submission;
     while (name.size() > 1 && name.back() == '/') name.pop_back();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the autograder's zip that Gradescope asks for: setup.sh and
 # run_autograder at its top, the checker's source as hashtable/ (the files
-# git tracks), and where given the teacher's sessions and points file.
+# git tracks, or in a plain copy of the source every file but build
+# folders), and where given the teacher's sessions and points file.
 # Usage: make_zip.sh OUT.zip [--sessions DIR] [--points FILE]
 set -euo pipefail
 [ $# -ge 1 ] || { echo "usage: make_zip.sh OUT.zip [--sessions DIR] [--points FILE]" >&2; exit 2; }
@@ -18,7 +19,22 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 cd "$repo"
-git ls-files -z | python3 -c '
+# The source's files, each ending in a zero byte.
+source_files() {
+    if command -v git >/dev/null && git -C "$repo" rev-parse --show-toplevel 2>/dev/null |
+        grep -qxF "$repo"; then
+        git ls-files -z
+    else
+        find . \( -name .git -o -path './build*' -o -name node_modules \) -prune -o -type f -print0 |
+            sed -z 's|^\./||'
+    fi
+}
+[ -f CMakeLists.txt ] || { echo "make_zip.sh: no source of the checker in $repo" >&2; exit 1; }
+files=$(mktemp)
+trap 'rm -f "$files"' EXIT
+source_files >"$files"
+[ -s "$files" ] || { echo "make_zip.sh: no file of the source found in $repo" >&2; exit 1; }
+python3 -c '
 import os, sys, zipfile
 out, here, sessions, points = sys.argv[1:5]
 with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
@@ -36,5 +52,5 @@ with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
                 z.write(os.path.join(sessions, name), "sessions/" + name)
     if points:
         z.write(points, "points.txt")
-' "$out" "$here" "$sessions" "$points"
+' "$out" "$here" "$sessions" "$points" <"$files"
 echo "wrote $out"

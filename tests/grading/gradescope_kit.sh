@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Gradescope kit as the platform runs it, under a temporary root: a
-# submission that is right with the teacher's own session and points file,
-# one that does not compile, and a checker that cannot run, which still
-# leaves the student a results.json. Then the autograder's zip.
+# submission that is right with the teacher's own session and points file
+# (visibilities included), one that does not compile, and a checker that
+# cannot run, which still leaves the student a results.json; a results.json
+# that says "pending" while a slow program runs. Then the autograder's zip,
+# from a git checkout and from a plain copy of the source.
 # Usage: gradescope_kit.sh CHECKER
 set -u
 checker=$(realpath "$1")
@@ -16,9 +18,13 @@ root="$work/autograder"
 mkdir -p "$root/submission" "$root/source/sessions"
 cp "$here/class/alice/"* "$root/submission/"
 printf '4\nab\ncd\nef\n' >"$root/source/sessions/teachers_own.in"
-printf '# the teacher weighs her own session\nteachers_own 4\nload_factor_* 0.5\n' \
+printf '# the teacher weighs her own session\nteachers_own 4 hidden\nload_factor_* 0.5 after_due_date\n' \
     >"$root/source/points.txt"
-autograde() { AUTOGRADER_ROOT="$root" HASHTABLE_CHECK="$checker" bash "$kit/run_autograder" "$@"; }
+# The checker as run_autograder calls it, its arguments kept.
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >"%s"\nexec "%s" "$@"\n' "$work/arguments" "$checker" \
+    >"$work/checker"
+chmod +x "$work/checker"
+autograde() { AUTOGRADER_ROOT="$root" HASHTABLE_CHECK="$work/checker" bash "$kit/run_autograder" "$@"; }
 
 name="right"
 autograde >"$work/log" 2>&1 || fail "run_autograder: status $?: $(cat "$work/log")"
@@ -32,7 +38,13 @@ failed = [t["name"] for t in results["tests"] if t["status"] != "passed" or t["s
 assert not failed, failed
 assert results["score"] == sum(t["max_score"] for t in results["tests"]), results["score"]
 assert list(tests)[-1] == "teachers_own" and "points" in results["output"]
+visibility = {t["name"]: t["visibility"] for t in results["tests"]}
+assert visibility["teachers_own"] == "hidden", visibility
+assert visibility["load_factor_one_third"] == "after_due_date", visibility
+assert visibility["worked_example_cat_act"] == "visible", visibility
 PY
+tr '\n' ' ' <"$work/arguments" | grep -Eq -- "^-j [0-9]+ --student-budget [0-9]+ " ||
+    fail "the checker's arguments: $(tr '\n' ' ' <"$work/arguments")"
 
 name="does not compile"
 rm -rf "$root/submission" "$root/results"
@@ -56,20 +68,56 @@ results = json.load(open(sys.argv[1]))
 assert results["score"] == 0 and results["tests"] == [] and "could not grade" in results["output"]
 PY
 
-# The zip holds the two scripts at its top and the source below.
-if command -v git >/dev/null && git -C "$here" rev-parse >/dev/null 2>&1; then
-    name="zip"
-    bash "$kit/make_zip.sh" "$work/autograder.zip" --points "$root/source/points.txt" >/dev/null ||
-        fail "make_zip.sh: status $?"
-    "$python" - "$work/autograder.zip" <<'PY' || fail "the zip"
+# While the sessions run, results.json already stands, every session
+# pending: a grading stopped by the platform leaves that, not nothing.
+name="pending"
+printf 'import time\ntime.sleep(30)\n' >"$work/sleeper.py"
+"$checker" --no-sandbox --time-limit 1 --student-budget 1 -j 1 --gradescope "$work/pending.json" \
+    "$work/sleeper.py" >/dev/null 2>&1 &
+grading=$!
+for _ in $(seq 50); do
+    grep -qs pending "$work/pending.json" && break
+    sleep 0.1
+done
+cp "$work/pending.json" "$work/early.json" 2>/dev/null
+wait "$grading"
+"$python" - "$work/early.json" "$work/pending.json" <<'PY' || fail "pending: $(head -c 300 "$work/early.json")"
+import json, sys
+early, final = (json.load(open(name)) for name in sys.argv[1:3])
+assert early["score"] == 0 and "stopped before its end" in early["output"], early
+assert len(early["tests"]) == len(final["tests"]) and early["tests"], early
+assert all(t["output"].startswith("pending") and "status" not in t for t in early["tests"]), early
+assert all(t["status"] == "failed" for t in final["tests"]), final
+assert "not run: the student's time budget of 1 s was spent" in final["tests"][-1]["output"], final
+PY
+
+# The zip holds the two scripts at its top and the source below, from a git
+# checkout and from a plain copy of the same files.
+zip_holds_the_kit() {
+    "$python" - "$1" <<'PY'
 import sys, zipfile
 z = zipfile.ZipFile(sys.argv[1])
 names = z.namelist()
 for name in ("setup.sh", "run_autograder", "points.txt", "hashtable/CMakeLists.txt",
-             "hashtable/contrib/gradescope/run_autograder"):
+             "hashtable/contrib/gradescope/run_autograder", "hashtable/checker/main.cpp"):
     assert name in names, name
+assert not [n for n in names if n.startswith("hashtable/build")], "a build folder is in the zip"
 assert z.getinfo("run_autograder").external_attr >> 16 & 0o111, "run_autograder is not executable"
 PY
+}
+if command -v git >/dev/null && git -C "$here" rev-parse >/dev/null 2>&1; then
+    name="zip"
+    bash "$kit/make_zip.sh" "$work/autograder.zip" --points "$root/source/points.txt" >/dev/null ||
+        fail "make_zip.sh: status $?"
+    zip_holds_the_kit "$work/autograder.zip" || fail "the zip"
+    name="zip of a plain copy"
+    mkdir "$work/plain"
+    git -C "$here/../.." ls-files -z | (cd "$here/../.." && xargs -0 cp --parents -t "$work/plain")
+    mkdir "$work/plain/build" && echo junk >"$work/plain/build/CMakeCache.txt"
+    PATH="/usr/bin:/bin" bash "$work/plain/contrib/gradescope/make_zip.sh" "$work/plain.zip" \
+        --points "$root/source/points.txt" >/dev/null 2>"$work/log" ||
+        fail "make_zip.sh: status $?: $(cat "$work/log")"
+    zip_holds_the_kit "$work/plain.zip" || fail "the zip of a plain copy"
 fi
 
 exit $((failures > 0))
