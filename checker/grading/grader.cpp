@@ -135,6 +135,7 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
         BuildOptions options;
         options.sandbox = grading.check.limits.sandbox;
         options.seconds = grading.options.buildSeconds;
+        options.entry = grading.options.entry;
         const auto start = Clock::now();
         Submission submission = prepareSubmission(entries[s].path, entries[s].args, options);
         slot.buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();

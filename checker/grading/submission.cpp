@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 
+#include "left_out.h"
 #include "report.h"
 
 namespace {
@@ -46,6 +47,10 @@ bool endsWith(const std::string& text, const std::string& tail) {
 
 enum class Language { none, cxx, c, python };
 
+// The script that a folder of several Python files runs, unless --entry
+// names another.
+const char* const defaultEntry = "main.py";
+
 Language languageOf(const std::string& name) {
     for (const char* tail : {".cpp", ".cc", ".cxx", ".C"}) {
         if (endsWith(name, tail)) return Language::cxx;
@@ -65,10 +70,12 @@ std::string absolute(const std::string& path) {
     return realpath(path.c_str(), resolved) != nullptr ? resolved : path;
 }
 
-// Every source below `dir`, in name order, sorted into their languages. A
-// build folder of CMake holds sources of its own (its compiler checks) that
-// are not the student's.
-void findSources(const std::string& dir, std::vector<std::string> (&sources)[4]) {
+// Every source below `dir` (`relative` below the submission's top), in name
+// order, sorted into their languages. A build folder of CMake holds sources
+// of its own (its compiler checks) that are not the student's, and so do the
+// folders the submission leaves out.
+void findSources(const std::string& dir, const std::string& relative, const LeftOut& leftOut,
+                 std::vector<std::string> (&sources)[4]) {
     DIR* folder = opendir(dir.c_str());
     if (folder == nullptr) return;
     std::vector<std::string> names;
@@ -80,8 +87,10 @@ void findSources(const std::string& dir, std::vector<std::string> (&sources)[4])
     if (std::find(names.begin(), names.end(), "CMakeCache.txt") != names.end()) return;
     for (const std::string& name : names) {
         const std::string path = dir + "/" + name;
+        const std::string below = relative.empty() ? name : relative + "/" + name;
         if (isFolder(path)) {
-            if (name != "__MACOSX") findSources(path, sources);
+            if (name != "__MACOSX" && !leftOut.folder(below))
+                findSources(path, below, leftOut, sources);
             continue;
         }
         sources[static_cast<int>(languageOf(name))].push_back(path);
@@ -223,6 +232,13 @@ void readyToRun(Submission& submission, const std::string& found, const std::str
     submission.program.argv = {path};
     submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
     submission.program.files = {absolute(found)};
+    // A script named after the program (python3 main.py) is part of it; a
+    // folder named so is not taken whole, for it may be anyone's.
+    for (const std::string& arg : args) {
+        struct stat info;
+        if (stat(arg.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            submission.program.files.push_back(absolute(arg));
+    }
     submission.command = commandOf(submission.program.argv);
 }
 
@@ -355,7 +371,7 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
     std::vector<std::string> sources[4];
     std::string shownName;  // what the built program is called in the rerun command
     if (S_ISDIR(info.st_mode)) {
-        findSources(path, sources);
+        findSources(path, "", leftOutOf(path), sources);
         shownName = path + "/a.out";
     } else if (languageOf(path) != Language::none) {
         sources[static_cast<int>(languageOf(path))].push_back(path);
@@ -373,9 +389,15 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
         return submission;
     }
     if (python.size() > 1) {
-        submission.why = path + " holds " + std::to_string(python.size()) +
-                         " Python files and no C or C++ source: say which one runs";
-        return submission;
+        const std::string entry = options.entry.empty() ? defaultEntry : options.entry;
+        const auto found = std::find(python.begin(), python.end(), path + "/" + entry);
+        if (found == python.end()) {
+            submission.why = path + " holds " + std::to_string(python.size()) +
+                             " Python files and no " + entry +
+                             ": name the one that runs with --entry NAME";
+            return submission;
+        }
+        python = {*found};
     }
     if (python.size() == 1) {
         std::string interpreter = resolveProgram("python3");
@@ -395,7 +417,8 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
         submission.program.path = interpreter;
         submission.program.argv = {"python3", script};
         submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
-        submission.program.files = {script};
+        // A folder's scripts import each other: it is there whole.
+        submission.program.files = {S_ISDIR(info.st_mode) ? absolute(path) : script};
         submission.command = commandOf({"python3", python[0]});
         for (const std::string& arg : args) submission.command += " " + shellQuoted(arg);
         submission.seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -46,6 +46,7 @@ struct BuildOptions {
     // Compiles run in a sandbox with these settings; none when null.
     const sandbox::Settings* sandbox = nullptr;
     double seconds = 60;  // wall time of the whole build
+    std::string entry;    // the script of a folder of several .py files; empty: main.py
 };
 
 // Whether `path` is a folder or a C, C++ or Python source: something this
@@ -57,8 +58,12 @@ bool isSourceSubmission(const std::string& path);
 // (default -std=c++17 -O2), each variable split at whitespace; its C sources
 // (.c) with $CC (default cc) and $CFLAGS (default -O2), into objects linked
 // with the C++ ones where there are both. Subfolders count, but not those
-// whose name starts with a dot or that hold a CMakeCache.txt. A folder whose
-// only source is one .py file, or a .py file, runs with python3 found on PATH.
+// whose name starts with a dot or that hold a CMakeCache.txt, nor those
+// left out (left_out.h). A .py file, or a folder whose only sources are .py
+// files, runs with python3 found on PATH: the folder's one .py file, or of
+// several `options.entry` (default main.py, a path below the folder), with
+// the whole folder readable in the sandbox. An executable's arguments that
+// name files are readable in the sandbox too (python3 main.py).
 // A compile that fails or takes longer than `options.seconds` is a
 // compile_error; anything else that stops it (no such file, no source, no
 // compiler) is cannot_run.
