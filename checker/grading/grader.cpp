@@ -12,6 +12,7 @@
 
 #include "shown_name.h"
 #include "submission.h"
+#include "submission_hash.h"
 
 namespace {
 
@@ -136,6 +137,10 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
         options.sandbox = grading.check.limits.sandbox;
         options.seconds = grading.options.buildSeconds;
         options.entry = grading.options.entry;
+        if (!grading.options.classDir.empty()) {
+            student.bytesHash = bytesHash(entries[s].path);
+            student.sourcesHash = sourcesHash(entries[s].path);
+        }
         const auto start = Clock::now();
         Submission submission = prepareSubmission(entries[s].path, entries[s].args, options);
         slot.buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();

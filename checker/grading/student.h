@@ -30,6 +30,9 @@ struct StudentResult {
     double seconds = 0;  // wall time of the build and every session, not the waits between
     double budget = 0;   // the wall time its sessions may take together
     std::size_t notRun = 0;  // sessions left out once the budget was spent
+    // submission_hash.h: whether the submission changed since it was graded,
+    // and which others are the same program (empty where there is none).
+    std::string bytesHash, sourcesHash;
 };
 
 // The note of a session left out once the student's sessions together took

@@ -1,0 +1,176 @@
+#include "result_record.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "submission_hash.h"
+
+namespace {
+
+// The first line: which layout follows.
+const char* const recordStart = "hashtable-check result 1";
+
+void field(std::ostream& out, const char* tag, const std::string& bytes) {
+    out << tag << ' ' << bytes.size() << '\n' << bytes << '\n';
+}
+
+std::string number(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+void fields(std::ostream& out, const char* tag, const std::vector<std::string>& list) {
+    field(out, tag, std::to_string(list.size()));
+    for (const std::string& item : list) field(out, "item", item);
+}
+
+// Reads the fields back in the order written; any difference makes it fail
+// for good, and the record is then as good as none.
+struct Reader {
+    std::istream& in;
+    bool good = true;
+    std::string next(const char* tag) {
+        std::string head;
+        if (!good || !std::getline(in, head) || head.compare(0, head.find(' '), tag) != 0 ||
+            head.find(' ') == std::string::npos)
+            return good = false, "";
+        char* end = nullptr;
+        const unsigned long long size = std::strtoull(head.c_str() + head.find(' ') + 1, &end, 10);
+        if (*end != '\0' || size > (1ULL << 30)) return good = false, "";
+        std::string bytes(static_cast<std::size_t>(size), '\0');
+        if (size > 0 && !in.read(&bytes[0], static_cast<std::streamsize>(size))) good = false;
+        if (in.get() != '\n') good = false;
+        return good ? bytes : "";
+    }
+    double real(const char* tag) { return std::strtod(next(tag).c_str(), nullptr); }
+    std::size_t whole(const char* tag) {
+        return static_cast<std::size_t>(std::strtoull(next(tag).c_str(), nullptr, 10));
+    }
+    std::vector<std::string> list(const char* tag) {
+        std::vector<std::string> items(std::min<std::size_t>(whole(tag), 1 << 20));
+        for (std::string& item : items) item = next("item");
+        return items;
+    }
+};
+
+void writeVerdict(std::ostream& out, const Verdict& v) {
+    field(out, "outcome", std::to_string(static_cast<int>(v.outcome)));
+    field(out, "line", std::to_string(v.line));
+    field(out, "expected", v.expected);
+    field(out, "got", v.got);
+    field(out, "caret", std::to_string(v.caret));
+    field(out, "hint", v.hint);
+    field(out, "note", v.note);
+    field(out, "hint_id", v.hintId);
+    field(out, "line_kind", v.lineKind);
+    fields(out, "typed", v.typed);
+    fields(out, "typed_raw", v.typedRaw);
+    field(out, "expected_line", v.expectedLine);
+    field(out, "got_line", v.gotLine);
+    field(out, "column", std::to_string(v.column));
+    field(out, "errors", v.errors);
+    field(out, "errors_cut", v.errorsCut ? "1" : "0");
+    field(out, "only_when_typed", v.onlyWhenTyped ? "1" : "0");
+    field(out, "cpu", number(v.cpuSeconds));
+    field(out, "wall", number(v.wallSeconds));
+}
+
+void readVerdict(Reader& in, Verdict& v) {
+    const std::size_t outcome = in.whole("outcome");
+    if (outcome > static_cast<std::size_t>(Outcome::outputLimit)) in.good = false;
+    v.outcome = static_cast<Outcome>(outcome);
+    v.line = in.whole("line");
+    v.expected = in.next("expected");
+    v.got = in.next("got");
+    v.caret = in.whole("caret");
+    v.hint = in.next("hint");
+    v.note = in.next("note");
+    v.hintId = in.next("hint_id");
+    v.lineKind = in.next("line_kind");
+    v.typed = in.list("typed");
+    v.typedRaw = in.list("typed_raw");
+    v.expectedLine = in.next("expected_line");
+    v.gotLine = in.next("got_line");
+    v.column = in.whole("column");
+    v.errors = in.next("errors");
+    v.errorsCut = in.next("errors_cut") == "1";
+    v.onlyWhenTyped = in.next("only_when_typed") == "1";
+    v.cpuSeconds = in.real("cpu");
+    v.wallSeconds = in.real("wall");
+}
+
+}  // namespace
+
+const char* const recordName = "result.record";
+
+std::string gradingKey(const Grading& grading) {
+    std::string text = std::string(HASHTABLE_VERSION) + "\n" +
+                       (grading.options.strict ? "strict\n" : "\n") +
+                       number(grading.check.limits.seconds) + "\n" +
+                       std::to_string(grading.check.limits.memoryBytes) + "\n" +
+                       (grading.context.sandboxed ? grading.context.limits : "") + "\n" +
+                       number(grading.studentBudget) + "\n" + grading.options.entry + "\n" +
+                       number(grading.options.buildSeconds) + "\n";
+    for (const char* variable : {"CXX", "CXXFLAGS", "CC", "CFLAGS", "PATH"}) {
+        const char* value = std::getenv(variable);
+        text += std::string(variable) + "=" + (value != nullptr ? value : "") + "\n";
+    }
+    for (const Session& session : grading.sessions)
+        text += std::to_string(session.name.size()) + ":" + session.name +
+                std::to_string(session.input.size()) + ":" + session.input;
+    return textHash(text);
+}
+
+void writeRecord(std::ostream& out, const StudentResult& student, const std::string& key) {
+    out << recordStart << '\n';
+    field(out, "key", key);
+    field(out, "bytes_hash", student.bytesHash);
+    field(out, "sources_hash", student.sourcesHash);
+    field(out, "status", std::to_string(static_cast<int>(student.status)));
+    field(out, "build_output", student.buildOutput);
+    field(out, "why", student.why);
+    field(out, "command", student.context.command);
+    field(out, "program", student.context.program);
+    field(out, "seconds", number(student.seconds));
+    field(out, "budget", number(student.budget));
+    field(out, "sessions", std::to_string(student.results.size()));
+    for (const SessionResult& result : student.results) {
+        field(out, "session", result.session.name);
+        writeVerdict(out, result.verdict);
+    }
+}
+
+bool readRecord(std::istream& in, const std::string& key, const Grading& grading,
+                StudentResult& student) {
+    std::string first;
+    if (!std::getline(in, first) || first != recordStart) return false;
+    Reader read{in};
+    if (read.next("key") != key || !read.good) return false;
+    student.bytesHash = read.next("bytes_hash");
+    student.sourcesHash = read.next("sources_hash");
+    const std::size_t status = read.whole("status");
+    if (status > static_cast<std::size_t>(StudentStatus::cannotRun)) return false;
+    student.status = static_cast<StudentStatus>(status);
+    student.buildOutput = read.next("build_output");
+    student.why = read.next("why");
+    student.context = grading.context;
+    student.context.command = read.next("command");
+    student.context.program = read.next("program");
+    student.seconds = read.real("seconds");
+    student.budget = read.real("budget");
+    const std::size_t count = read.whole("sessions");
+    if (!read.good || (count != 0 && count != grading.sessions.size())) return false;
+    student.results.assign(count, {});
+    for (std::size_t k = 0; k < count && read.good; ++k) {
+        if (read.next("session") != grading.sessions[k].name) return false;
+        student.results[k].session = grading.sessions[k];
+        readVerdict(read, student.results[k].verdict);
+    }
+    if (!read.good || (count == 0 && student.status == StudentStatus::graded &&
+                       !grading.sessions.empty()))
+        return false;
+    scoreStudent(student, grading.sessions, grading.points);
+    return true;
+}

@@ -1,0 +1,182 @@
+#include "submission_hash.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "left_out.h"
+
+namespace {
+
+// FNV-1a, 64 bits: a change of any byte changes it; it is no defence
+// against a submission made to collide, which would only keep its own
+// earlier grade or be shown beside another.
+struct Hash {
+    std::uint64_t value = 14695981039346656037ULL;
+    void add(const std::string& bytes) {
+        for (unsigned char c : bytes) value = (value ^ c) * 1099511628211ULL;
+        // The length ends each part, so that "ab" + "c" is not "a" + "bc".
+        const std::string length = std::to_string(bytes.size()) + ";";
+        for (unsigned char c : length) value = (value ^ c) * 1099511628211ULL;
+    }
+    std::string text() const {
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(value));
+        return hex;
+    }
+};
+
+bool readFile(const std::string& path, std::string& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    bytes = text.str();
+    return !file.bad() && file.is_open();
+}
+
+std::vector<std::string> namesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* folder = opendir(dir.c_str());
+    if (folder == nullptr) return names;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void addTree(Hash& hash, const std::string& dir, const std::string& relative) {
+    for (const std::string& name : namesIn(dir)) {
+        const std::string path = dir + "/" + name, below = relative + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0) continue;
+        std::string bytes;
+        if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            const ssize_t n = readlink(path.c_str(), target, sizeof target);
+            hash.add("link " + below);
+            hash.add(std::string(target, n > 0 ? static_cast<std::size_t>(n) : 0));
+        } else if (S_ISDIR(info.st_mode)) {
+            hash.add("folder " + below);
+            addTree(hash, path, below);
+        } else if (S_ISREG(info.st_mode) && readFile(path, bytes)) {
+            hash.add("file " + below);
+            hash.add(bytes);
+        }
+    }
+}
+
+enum class Kind { none, c, python };
+
+Kind kindOf(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) return Kind::none;
+    const std::string tail = name.substr(dot);
+    if (tail == ".py") return Kind::python;
+    for (const char* c : {".c", ".cc", ".cpp", ".cxx", ".C", ".h", ".hh", ".hpp"}) {
+        if (tail == c) return Kind::c;
+    }
+    return Kind::none;
+}
+
+void addSources(Hash& hash, bool& any, const std::string& dir, const std::string& relative,
+                const LeftOut& leftOut) {
+    for (const std::string& name : namesIn(dir)) {
+        if (name[0] == '.') continue;
+        const std::string path = dir + "/" + name;
+        const std::string below = relative.empty() ? name : relative + "/" + name;
+        struct stat info;
+        if (stat(path.c_str(), &info) != 0) continue;
+        std::string bytes;
+        if (S_ISDIR(info.st_mode)) {
+            if (!leftOut.folder(below)) addSources(hash, any, path, below, leftOut);
+        } else if (kindOf(name) != Kind::none && readFile(path, bytes)) {
+            const std::string stripped = strippedSource(bytes, kindOf(name) == Kind::python);
+            if (stripped.empty()) continue;
+            // The file's name is not part of it: a copy renamed is the same program.
+            hash.add(stripped);
+            any = true;
+        }
+    }
+}
+
+}  // namespace
+
+std::string textHash(const std::string& text) {
+    Hash hash;
+    hash.add(text);
+    return hash.text();
+}
+
+std::string bytesHash(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return "";
+    Hash hash;
+    std::string bytes;
+    if (S_ISDIR(info.st_mode)) {
+        addTree(hash, path, "");
+    } else if (readFile(path, bytes)) {
+        hash.add(bytes);
+    } else {
+        return "";
+    }
+    return hash.text();
+}
+
+std::string sourcesHash(const std::string& path) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return "";
+    Hash hash;
+    bool any = false;
+    std::string bytes;
+    if (S_ISDIR(info.st_mode)) {
+        addSources(hash, any, path, "", leftOutOf(path));
+    } else if (readFile(path, bytes)) {
+        const std::string name = path.substr(path.rfind('/') + 1);
+        if (kindOf(name) != Kind::none) bytes = strippedSource(bytes, kindOf(name) == Kind::python);
+        any = !bytes.empty();
+        hash.add(bytes);
+    }
+    return any ? hash.text() : "";
+}
+
+std::string strippedSource(const std::string& source, bool python) {
+    std::string kept;
+    char quote = 0;  // the quote of the literal we are in, or 0
+    for (std::size_t at = 0; at < source.size(); ++at) {
+        const char c = source[at];
+        const char next = at + 1 < source.size() ? source[at + 1] : '\0';
+        if (quote != 0) {
+            if (c == '\\' && at + 1 < source.size()) {
+                kept += c;
+                kept += source[++at];
+                continue;
+            }
+            if (c == quote) quote = 0;
+            if (!std::isspace(static_cast<unsigned char>(c))) kept += c;
+            continue;
+        }
+        if ((python && c == '#') || (!python && c == '/' && next == '/')) {
+            while (at + 1 < source.size() && source[at + 1] != '\n') ++at;
+            continue;
+        }
+        if (!python && c == '/' && next == '*') {
+            const std::size_t end = source.find("*/", at + 2);
+            at = end == std::string::npos ? source.size() : end + 1;
+            continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        if (!std::isspace(static_cast<unsigned char>(c))) kept += c;
+    }
+    return kept;
+}
