@@ -1,5 +1,17 @@
 #include "class_json.h"
 
+#include "class_mistakes.h"
+
+namespace {
+
+std::string jsonNames(const std::vector<std::string>& names) {
+    std::string json = "[";
+    for (std::size_t k = 0; k < names.size(); ++k) json += (k ? ", " : "") + jsonString(names[k]);
+    return json + "]";
+}
+
+}  // namespace
+
 std::string studentJson(const StudentResult& student) {
     std::string mistakes = "[";
     for (std::size_t k = 0; k < student.mistakes.size(); ++k)
@@ -23,5 +35,14 @@ void writeClassJson(std::ostream& out, const std::vector<StudentResult>& student
     out << "{\"students\": [";
     for (std::size_t i = 0; i < students.size(); ++i)
         out << (i ? ",\n  " : "\n  ") << studentJson(students[i]);
-    out << "\n]}\n";
+    out << "\n],\n\"mistakes\": {";
+    const std::vector<ClassMistake> mistakes = classMistakes(students);
+    for (std::size_t i = 0; i < mistakes.size(); ++i)
+        out << (i ? ",\n  " : "\n  ") << jsonString(mistakes[i].id) << ": "
+            << jsonNames(mistakes[i].students);
+    out << (mistakes.empty() ? "" : "\n") << "},\n\"identical\": [";
+    const std::vector<std::vector<std::string>> groups = identicalGroups(students);
+    for (std::size_t i = 0; i < groups.size(); ++i)
+        out << (i ? ",\n  " : "\n  ") << jsonNames(groups[i]);
+    out << (groups.empty() ? "" : "\n") << "]}\n";
 }

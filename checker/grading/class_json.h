@@ -11,5 +11,7 @@
 // not apply), then the fields of the one-program JSON (jsonResults).
 std::string studentJson(const StudentResult& student);
 
-// {"students": [...]}: studentJson of each, in the order given.
+// {"students": [...], "mistakes": {ID: [STUDENT...]}, "identical": [[STUDENT...]]}:
+// studentJson of each in the order given, the class's mistakes the most
+// made first, and the groups of identical sources (class_mistakes.h).
 void writeClassJson(std::ostream& out, const std::vector<StudentResult>& students);

@@ -12,12 +12,17 @@
 #include <iostream>
 
 #include "class_json.h"
+#include "class_summary.h"
 #include "grader.h"
+#include "gradebook.h"
 #include "grades_csv.h"
 #include "gradescope.h"
 #include "html/html_report.h"
 #include "junit.h"
+#include "result_record.h"
+#include "roster.h"
 #include "shown_name.h"
+#include "submission_hash.h"
 
 namespace {
 
@@ -25,7 +30,7 @@ namespace {
 // it; a folder without it that holds anything is never written into.
 const char* const markerName = ".hashtable-check-results";
 const char* const classFiles[] = {"grades.csv", "junit.xml", "class.json", "index.html"};
-const char* const studentFiles[] = {"report.txt", "results.json", "report.html"};
+const char* const studentFiles[] = {"report.txt", "results.json", "report.html", recordName};
 
 bool isOneOf(const std::string& name, const char* const* first, const char* const* last) {
     return std::find_if(first, last, [&](const char* known) { return name == known; }) != last;
@@ -87,26 +92,188 @@ std::string studentLine(const StudentResult& student, std::size_t width) {
     return line;
 }
 
-std::string summaryLine(const std::vector<StudentResult>& students) {
-    std::size_t full = 0, compileErrors = 0, cannotRun = 0;
-    for (const StudentResult& student : students) {
-        full += student.status == StudentStatus::graded && student.score == student.maxScore;
-        compileErrors += student.status == StudentStatus::compileError;
-        cannotRun += student.status == StudentStatus::cannotRun;
-    }
-    std::string line = std::to_string(students.size()) +
-                       (students.size() == 1 ? " student" : " students") +
-                       " graded: " + std::to_string(full) + " with full marks";
-    if (compileErrors > 0)
-        line += ", " + std::to_string(compileErrors) + " that do" +
-                (compileErrors == 1 ? "es" : "") + " not compile";
-    if (cannotRun > 0) line += ", " + std::to_string(cannotRun) + " that cannot run";
-    return line;
-}
-
 int failure(const std::string& message) {
     std::cerr << "hashtable-check: " << message << "\n";
     return 2;
+}
+
+// Checks that `dir` holds an earlier result and nothing else, then removes
+// its class files and, unless `keepAll`, the folders of entries that are no
+// longer in the class; the students' folders stay, for their records.
+bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& students,
+                        bool keepAll, std::string& error) {
+    std::vector<std::string> names;
+    if (!entriesOf(dir, names)) {
+        error = "cannot read the result folder " + dir + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool earlier = std::find(names.begin(), names.end(), markerName) != names.end();
+    if (keepAll && !earlier) {
+        error = "--only grades into the --out of an earlier run, and " + dir + " is none";
+        return false;
+    }
+    for (const std::string& name : names) {
+        const bool ours = name == markerName || isClassFile(name) ||
+                          (name[0] != '.' && isStudentFolder(dir + "/" + name));
+        if (!earlier || !ours) {
+            error = "the result folder " + dir + " holds " + name +
+                    ", which is not part of an earlier result of hashtable-check: give "
+                    "--out a new or empty folder";
+            return false;
+        }
+    }
+    for (const std::string& name : names) {
+        const std::string path = dir + "/" + name;
+        const bool student = std::find(students.begin(), students.end(), name) != students.end();
+        if (!isFolder(path)) {
+            unlink(path.c_str());
+        } else if (!keepAll && !student) {
+            for (const char* file : studentFiles) unlink((path + "/" + file).c_str());
+            rmdir(path.c_str());
+        }
+    }
+    return true;
+}
+
+bool readClassRoster(const GradingOptions& options, Roster& roster, std::string& error) {
+    if (!options.gradebookFile.empty() && options.rosterFile.empty()) {
+        error = "--gradebook needs --roster: the platform matches students by the roster's ids";
+        return false;
+    }
+    if (options.rosterFile.empty()) return true;
+    std::ifstream file(options.rosterFile, std::ios::binary);
+    if (!file) {
+        error = "cannot read the roster " + options.rosterFile;
+        return false;
+    }
+    if (!readRoster(file, options.rosterFile, roster, error)) return false;
+    if (!options.gradebookFile.empty()) {
+        if (!gradebookReady(options.gradebook, roster, error)) return false;
+        std::ofstream probe(options.gradebookFile, std::ios::binary | std::ios::app);
+        if (!probe) {
+            error = "cannot write " + options.gradebookFile;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The earlier result of `name` in `dir`, where its record was written under
+// `key`.
+bool earlierResult(const std::string& dir, const std::string& name, const std::string& key,
+                   const Grading& grading, StudentResult& student) {
+    std::ifstream file(dir + "/" + name + "/" + recordName, std::ios::binary);
+    if (!file || !readRecord(file, key, grading, student)) return false;
+    student.name = name;
+    return true;
+}
+
+// A student's folder: its reports and its record.
+void writeStudentFiles(const Grading& grading, const StudentResult& student,
+                       const std::string& key, std::string& writeError) {
+    const std::string folder = grading.options.outDir + "/" + student.name;
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (writeError.empty()) writeError = "cannot make " + folder + ": " + std::strerror(errno);
+        return;
+    }
+    writeFile(
+        folder + "/report.txt", [&](std::ostream& out) { writeStudentReport(out, student); },
+        writeError);
+    writeFile(
+        folder + "/results.json",
+        [&](std::ostream& out) { writeGradescope(out, student, grading.points); }, writeError);
+    writeFile(
+        folder + "/report.html", [&](std::ostream& out) { writeStudentPage(out, student); },
+        writeError);
+    // The record goes last: it stands for the files above being whole.
+    writeFile(
+        folder + "/" + recordName, [&](std::ostream& out) { writeRecord(out, student, key); },
+        writeError);
+}
+
+// Before grading, each student to be graded has a results.json that says
+// it is pending, and no record: a run stopped half-way grades it again.
+void writePending(const Grading& grading, const std::vector<Entry>& entries,
+                  std::string& writeError) {
+    for (const Entry& entry : entries) {
+        const std::string folder = grading.options.outDir + "/" + entry.name;
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) continue;
+        unlink((folder + "/" + recordName).c_str());
+        writeFile(
+            folder + "/results.json",
+            [&](std::ostream& out) {
+                writeGradescopePending(out, grading.sessions, grading.points);
+            },
+            writeError);
+    }
+}
+
+void writeClassFiles(const Grading& grading, const std::vector<StudentResult>& students,
+                     const Roster* roster, std::string& writeError) {
+    const std::string& dir = grading.options.outDir;
+    writeFile(
+        dir + "/grades.csv", [&](std::ostream& out) { writeGradesCsv(out, students, roster); },
+        writeError);
+    writeFile(
+        dir + "/junit.xml", [&](std::ostream& out) { writeJunit(out, students); }, writeError);
+    writeFile(
+        dir + "/class.json", [&](std::ostream& out) { writeClassJson(out, students); }, writeError);
+    writeFile(
+        dir + "/index.html",
+        [&](std::ostream& out) { writeClassPage(out, students, grading.sessions); }, writeError);
+    if (roster != nullptr && !grading.options.gradebookFile.empty())
+        writeFile(
+            grading.options.gradebookFile,
+            [&](std::ostream& out) {
+                writeGradebook(out, grading.options.gradebook, *roster, students);
+            },
+            writeError);
+}
+
+// Grades the students that need it, keeps the earlier results of the
+// others, and writes the class's files from all of them.
+int gradeClass(const Grading& grading, const std::vector<std::string>& names,
+               const Roster* roster) {
+    const GradingOptions& options = grading.options;
+    const std::string key = gradingKey(grading);
+    std::vector<StudentResult> kept;
+    std::vector<Entry> entries;
+    std::vector<std::string> missing;
+    std::size_t width = 0;
+    for (const std::string& name : names) {
+        const std::string path = options.classDir + "/" + name;
+        StudentResult earlier;
+        const bool found = earlierResult(options.outDir, name, key, grading, earlier);
+        const bool named =
+            std::find(options.only.begin(), options.only.end(), name) != options.only.end();
+        const bool again = options.only.empty() ? !found || earlier.bytesHash != bytesHash(path)
+                                                : named;
+        if (again) {
+            entries.push_back({name, path, {}});
+            width = std::max(width, widthOf(shownName(name)));
+        } else if (found) {
+            kept.push_back(std::move(earlier));
+        } else {
+            missing.push_back(name);
+        }
+    }
+    width = std::min<std::size_t>(width, 24);
+    std::string writeError;
+    writePending(grading, entries, writeError);
+    auto done = [&](const StudentResult& student) {
+        std::cout << studentLine(student, width) << "\n" << std::flush;
+        writeStudentFiles(grading, student, key, writeError);
+    };
+    std::vector<StudentResult> students =
+        gradeAll(grading, entries, done, options.progress ? &std::cerr : nullptr);
+    const std::size_t graded = students.size();
+    for (StudentResult& student : kept) students.push_back(std::move(student));
+    std::sort(students.begin(), students.end(),
+              [](const StudentResult& a, const StudentResult& b) { return a.name < b.name; });
+    writeClassFiles(grading, students, roster, writeError);
+    printClassSummary(std::cout, students, graded, missing, roster);
+    if (!writeError.empty()) return failure(writeError);
+    return std::cout ? 0 : 2;
 }
 
 }  // namespace
@@ -127,7 +294,7 @@ bool listStudents(const std::string& dir, std::vector<std::string>& names, std::
 }
 
 bool prepareResultFolder(const std::string& dir, const std::vector<std::string>& students,
-                         std::string& error) {
+                         bool keepAll, std::string& error) {
     for (const std::string& name : students) {
         if (isClassFile(name)) {
             error = "a student named " + name + " would take the place of the class's own " + name +
@@ -137,6 +304,10 @@ bool prepareResultFolder(const std::string& dir, const std::vector<std::string>&
     }
     struct stat info;
     if (stat(dir.c_str(), &info) != 0) {
+        if (keepAll) {
+            error = "--only grades into the --out of an earlier run, and " + dir + " is none";
+            return false;
+        }
         if (mkdir(dir.c_str(), 0777) != 0) {
             error = "cannot make the result folder " + dir + ": " + std::strerror(errno);
             return false;
@@ -144,32 +315,8 @@ bool prepareResultFolder(const std::string& dir, const std::vector<std::string>&
     } else if (!S_ISDIR(info.st_mode)) {
         error = "the result folder " + dir + " is not a folder";
         return false;
-    } else {
-        std::vector<std::string> names;
-        if (!entriesOf(dir, names)) {
-            error = "cannot read the result folder " + dir + ": " + std::strerror(errno);
-            return false;
-        }
-        const bool earlier = std::find(names.begin(), names.end(), markerName) != names.end();
-        for (const std::string& name : names) {
-            const bool ours = name == markerName || isClassFile(name) ||
-                              (name[0] != '.' && isStudentFolder(dir + "/" + name));
-            if (!earlier || !ours) {
-                error = "the result folder " + dir + " holds " + name +
-                        ", which is not part of an earlier result of hashtable-check: give "
-                        "--out a new or empty folder";
-                return false;
-            }
-        }
-        for (const std::string& name : names) {
-            const std::string path = dir + "/" + name;
-            if (isFolder(path)) {
-                for (const char* file : studentFiles) unlink((path + "/" + file).c_str());
-                rmdir(path.c_str());
-            } else {
-                unlink(path.c_str());
-            }
-        }
+    } else if (!clearEarlierResult(dir, students, keepAll, error)) {
+        return false;
     }
     std::string writeError;
     if (!writeFile(
@@ -197,51 +344,16 @@ int runClass(const GradingOptions& options) {
         stat(options.outDir.c_str(), &outInfo) == 0 && classInfo.st_dev == outInfo.st_dev &&
         classInfo.st_ino == outInfo.st_ino)
         return failure("--out must not be the class folder itself");
+    for (const std::string& name : options.only) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            return failure("--only " + name + ": the class folder " + options.classDir +
+                           " has no entry of that name");
+    }
+    Roster roster;
+    if (!readClassRoster(options, roster, error)) return failure(error);
     Grading grading;
     if (!prepareGrading(options, grading, error)) return failure(error);
-    if (!prepareResultFolder(options.outDir, names, error)) return failure(error);
-
-    std::vector<Entry> entries;
-    std::size_t width = 0;
-    for (const std::string& name : names) {
-        entries.push_back({name, options.classDir + "/" + name, {}});
-        width = std::max(width, widthOf(shownName(name)));
-    }
-    width = std::min<std::size_t>(width, 24);
-
-    std::string writeError;
-    auto done = [&](const StudentResult& student) {
-        std::cout << studentLine(student, width) << "\n" << std::flush;
-        const std::string folder = options.outDir + "/" + student.name;
-        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-            if (writeError.empty())
-                writeError = "cannot make " + folder + ": " + std::strerror(errno);
-            return;
-        }
-        writeFile(
-            folder + "/report.txt", [&](std::ostream& out) { writeStudentReport(out, student); },
-            writeError);
-        writeFile(
-            folder + "/results.json",
-            [&](std::ostream& out) { writeGradescope(out, student, grading.points); }, writeError);
-        writeFile(
-            folder + "/report.html", [&](std::ostream& out) { writeStudentPage(out, student); },
-            writeError);
-    };
-    const std::vector<StudentResult> students =
-        gradeAll(grading, entries, done, options.progress ? &std::cerr : nullptr);
-
-    const std::string& dir = options.outDir;
-    writeFile(
-        dir + "/grades.csv", [&](std::ostream& out) { writeGradesCsv(out, students); }, writeError);
-    writeFile(
-        dir + "/junit.xml", [&](std::ostream& out) { writeJunit(out, students); }, writeError);
-    writeFile(
-        dir + "/class.json", [&](std::ostream& out) { writeClassJson(out, students); }, writeError);
-    writeFile(
-        dir + "/index.html",
-        [&](std::ostream& out) { writeClassPage(out, students, grading.sessions); }, writeError);
-    std::cout << summaryLine(students) << "\n" << std::flush;
-    if (!writeError.empty()) return failure(writeError);
-    return std::cout ? 0 : 2;
+    if (!prepareResultFolder(options.outDir, names, !options.only.empty(), error))
+        return failure(error);
+    return gradeClass(grading, names, options.rosterFile.empty() ? nullptr : &roster);
 }

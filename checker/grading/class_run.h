@@ -14,14 +14,22 @@
 bool listStudents(const std::string& dir, std::vector<std::string>& names, std::string& error);
 
 // Makes `dir` ready for a new result: it is created, or it is empty, or it
-// holds an earlier result only (which is removed); anything else is refused.
-// False, with `error` set, when it is refused or cannot be written.
+// holds an earlier result only, whose class files are removed, and unless
+// `keepAll` the folders of entries no longer among `students` (the other
+// students' folders stay: their records serve again). With `keepAll` (a
+// regrade of some), `dir` must hold an earlier result. Anything else is
+// refused. False, with `error` set, when it is refused or cannot be written.
 bool prepareResultFolder(const std::string& dir, const std::vector<std::string>& students,
-                         std::string& error);
+                         bool keepAll, std::string& error);
 
 // Grades the class of options.classDir into options.outDir: grades.csv,
-// junit.xml, class.json, index.html, and NAME/report.txt, NAME/results.json
-// and NAME/report.html per student. The exit status: 0 when every student
+// junit.xml, class.json, index.html, and NAME/report.txt, NAME/results.json,
+// NAME/report.html and NAME/result.record per student. A student whose
+// submission's bytes did not change since its record was written under the
+// same settings keeps that result; with options.only, the students named
+// are graded again and all others keep theirs. The class's files are
+// written from every result; with a roster grades.csv carries its columns,
+// and with a gradebook its file is written too. The exit status: 0 when every student
 // was graded, whatever they scored; 2 for a usage error or a result that
 // cannot be written, said on standard error.
 int runClass(const GradingOptions& options);

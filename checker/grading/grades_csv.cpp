@@ -10,13 +10,20 @@ std::string csvField(const std::string& field) {
     return quoted + "\"";
 }
 
-void writeGradesCsv(std::ostream& out, const std::vector<StudentResult>& students) {
-    out << "student,score,max_score,passed,failed,status,mistakes\r\n";
+void writeGradesCsv(std::ostream& out, const std::vector<StudentResult>& students,
+                    const Roster* roster) {
+    const std::size_t carried = roster != nullptr ? roster->columns.size() : 1;
+    out << "student";
+    for (std::size_t k = 1; k < carried; ++k) out << ',' << csvField(roster->columns[k]);
+    out << ",score,max_score,passed,failed,status,mistakes\r\n";
     for (const StudentResult& student : students) {
         std::string mistakes;
         for (const std::string& mistake : student.mistakes)
             mistakes += (mistakes.empty() ? "" : ";") + mistake;
-        out << csvField(student.name) << ',' << pointsText(student.score) << ','
+        out << csvField(student.name);
+        const std::vector<std::string>* row = roster != nullptr ? roster->rowOf(student.name) : nullptr;
+        for (std::size_t k = 1; k < carried; ++k) out << ',' << (row ? csvField((*row)[k]) : "");
+        out << ',' << pointsText(student.score) << ','
             << pointsText(student.maxScore) << ',' << student.passed << ',' << student.failed << ','
             << statusName(student.status) << ',' << csvField(mistakes) << "\r\n";
     }

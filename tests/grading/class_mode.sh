@@ -116,16 +116,31 @@ done
 grep -q '^      rerun: printf .* | class/emil$' results/emil.cpp/report.txt ||
     fail "emil's rerun command: $(grep -m 1 rerun results/emil.cpp/report.txt)"
 
-# The same class at -j 1, into the earlier result, which is replaced: the
-# same lines and the same reports.
+# The same class at -j 1, into a new folder: the same lines and the same
+# reports. Every student's own time is the build and its runs: one worker
+# does one thing at a time, so they add up to no more than the whole run.
 name="-j 1"
-cp -r results first
-grade -j 1 --out results >out1 2>err || fail "status $?: $(cat err)"
+start=$(date +%s.%N)
+grade -j 1 --out results-j1 >out1 2>err || fail "status $?: $(cat err)"
+end=$(date +%s.%N)
 cmp -s out out1 || fail "the lines depend on -j: $(diff out out1)"
-cmp -s first/grades.csv results/grades.csv || fail "grades.csv depends on -j"
-for report in first/*/report.txt; do
-    cmp -s "$report" "results/${report#first/}" || fail "$report depends on -j"
+cmp -s results/grades.csv results-j1/grades.csv || fail "grades.csv depends on -j"
+for report in results/*/report.txt; do
+    cmp -s "$report" "results-j1/${report#results/}" || fail "$report depends on -j"
 done
+"$python" - "$start" "$end" <<'PY' || fail "times: see above"
+import json, sys
+import xml.etree.ElementTree as ET
+whole = float(sys.argv[2]) - float(sys.argv[1])
+suites = ET.parse("results-j1/junit.xml").getroot().findall("testsuite")
+own = sum(float(s.get("time")) for s in suites)
+assert own <= whole, f"the students' times add up to {own} s in a run of {whole} s"
+for suite in suites:
+    cases = sum(float(c.get("time")) for c in suite.findall("testcase"))
+    assert float(suite.get("time")) >= cases - 0.01, (suite.get("name"), suite.get("time"), cases)
+    gradescope = json.load(open("results-j1/" + suite.get("name") + "/results.json"))
+    assert abs(gradescope["execution_time"] - float(suite.get("time"))) < 0.002, suite.get("name")
+PY
 
 name="foreign folder"
 mkdir foreign

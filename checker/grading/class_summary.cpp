@@ -1,0 +1,60 @@
+#include "class_summary.h"
+
+#include "class_mistakes.h"
+#include "shown_name.h"
+
+namespace {
+
+std::string namesText(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + shownName(name);
+    return text;
+}
+
+std::string students(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " student" : " students");
+}
+
+}  // namespace
+
+std::string summaryLine(const std::vector<StudentResult>& students) {
+    std::size_t full = 0, compileErrors = 0, cannotRun = 0;
+    for (const StudentResult& student : students) {
+        full += student.status == StudentStatus::graded && student.score == student.maxScore;
+        compileErrors += student.status == StudentStatus::compileError;
+        cannotRun += student.status == StudentStatus::cannotRun;
+    }
+    std::string line = ::students(students.size()) + " graded: " + std::to_string(full) + " with full marks";
+    if (compileErrors > 0)
+        line += ", " + std::to_string(compileErrors) + " that do" +
+                (compileErrors == 1 ? "es" : "") + " not compile";
+    if (cannotRun > 0) line += ", " + std::to_string(cannotRun) + " that cannot run";
+    return line;
+}
+
+void printClassSummary(std::ostream& out, const std::vector<StudentResult>& all,
+                       std::size_t graded, const std::vector<std::string>& missing,
+                       const Roster* roster) {
+    if (graded < all.size())
+        out << all.size() - graded << " result" << (all.size() - graded == 1 ? "" : "s")
+            << " kept from the earlier run: graded before, and not changed since\n";
+    if (!missing.empty())
+        out << "no result yet, not graded (name them with --only, or run without it): "
+            << namesText(missing) << "\n";
+    out << summaryLine(all) << "\n";
+    for (const ClassMistake& mistake : classMistakes(all))
+        out << "mistake " << mistake.id << ": " << students(mistake.students.size()) << ": "
+            << namesText(mistake.students) << "\n";
+    for (const std::vector<std::string>& group : identicalGroups(all))
+        out << "identical sources once comments and whitespace are taken out (worth a look, "
+               "not a verdict): "
+            << namesText(group) << "\n";
+    if (roster == nullptr) return;
+    std::vector<std::string> names, notInRoster, noEntry;
+    for (const StudentResult& student : all) names.push_back(student.name);
+    for (const std::string& name : missing) names.push_back(name);
+    rosterGaps(*roster, names, notInRoster, noEntry);
+    if (!notInRoster.empty()) out << "not in the roster: " << namesText(notInRoster) << "\n";
+    if (!noEntry.empty())
+        out << "in the roster, with no entry in the class folder: " << namesText(noEntry) << "\n";
+}
