@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "class_findings.h"
 #include "html_text.h"
 #include "page_detail.h"
 
@@ -567,14 +568,17 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     if (notRun) out << ", " << notRun << " that cannot run";
     out << ".</p>\n<p class=\"meta\">Each name links to the student's page. In a session's column, "
            "&#10003; is a session passed and &#10007; names the outcome of one failed.</p>\n"
-           "</header>\n<main>\n<div class=\"scroll\"><table class=\"grades\">\n<thead><tr>"
+           "</header>\n<main>\n";
+    writeClassFindings(out, students);
+    out << "<div class=\"scroll\"><table class=\"grades\">\n<thead><tr>"
            "<th class=\"student\">student</th><th>score</th><th>status</th><th>mistakes</th>";
     for (const Session& session : sessions)
         out << "<th class=\"session\" scope=\"col\"><span>" << htmlEscaped(session.name)
             << "</span></th>";
     out << "</tr></thead>\n<tbody>\n";
     for (const StudentResult* s : byName) {
-        out << "<tr><th class=\"student\" scope=\"row\"><a href=\"" << urlSegment(s->name)
+        out << "<tr id=\"" << htmlEscaped(studentRowId(s->name))
+            << "\"><th class=\"student\" scope=\"row\"><a href=\"" << urlSegment(s->name)
             << "/report.html\">" << htmlEscaped(s->name) << "</a></th><td class=\"score\">"
             << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>"
             << (s->status == StudentStatus::graded

@@ -1,0 +1,49 @@
+#include "class_findings.h"
+
+#include "grading/class_mistakes.h"
+#include "html_text.h"
+
+namespace {
+
+void writeNames(std::ostream& out, const std::vector<std::string>& names) {
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out << (i ? ", " : "") << "<a href=\"#" << htmlEscaped(studentRowId(names[i])) << "\">"
+            << htmlEscaped(names[i]) << "</a>";
+}
+
+}  // namespace
+
+std::string studentRowId(const std::string& name) {
+    // An id holds no space; the name's own bytes otherwise, escaped as a URL
+    // segment is, so that every name gives one id of its own.
+    return "student-" + urlSegment(name);
+}
+
+void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& students) {
+    const std::vector<ClassMistake> mistakes = classMistakes(students);
+    if (!mistakes.empty()) {
+        out << "<section class=\"findings\" aria-labelledby=\"mistakes\">\n"
+               "<h2 id=\"mistakes\">The class's mistakes</h2>\n<ul>\n";
+        for (const ClassMistake& mistake : mistakes) {
+            out << "<li><code>" << htmlEscaped(mistake.id) << "</code>: "
+                << mistake.students.size() << " student" << (mistake.students.size() == 1 ? "" : "s")
+                << ": ";
+            writeNames(out, mistake.students);
+            out << "</li>\n";
+        }
+        out << "</ul>\n</section>\n";
+    }
+    const std::vector<std::vector<std::string>> groups = identicalGroups(students);
+    if (groups.empty()) return;
+    out << "<section class=\"findings\" aria-labelledby=\"identical\">\n"
+           "<h2 id=\"identical\">Identical sources</h2>\n<p>These submissions have the same "
+           "sources once comments and whitespace are taken out. That is worth a look, and no "
+           "verdict: a starting file handed out, or a short exercise, gives the same program "
+           "honestly.</p>\n<ul>\n";
+    for (const std::vector<std::string>& group : groups) {
+        out << "<li>";
+        writeNames(out, group);
+        out << "</li>\n";
+    }
+    out << "</ul>\n</section>\n";
+}
