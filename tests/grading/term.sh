@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# A term of grading: a first run of a class with a roster and a grade book,
+# the class's mistakes and its identical sources; a late submission and a
+# changed one, which are the only ones graded again; --only, which grades
+# the named students again and writes the class's files from all results.
+# The class holds a folder of several Python files (main.py imports its
+# helper) and a C++ folder whose tests/ folder has a main of its own and
+# which leaves out a broken folder by .hashtable-check-ignore.
+# Usage: term.sh CHECKER
+set -u
+checker=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../common.sh"
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+cd "$work"
+
+mkdir -p class/gita class/hana/tests class/hana/old
+cp "$here/class/chen.py" class/gita/helpers.py
+printf 'import helpers  # the dialogue runs as it is imported\n' >class/gita/main.py
+cp "$here/class/alice/"* class/hana/
+printf 'int main() { return 1; }\n' >class/hana/tests/main_test.cpp
+printf 'this is not C++\n' >class/hana/old/broken.cpp
+printf '# the first try\nold\n' >class/hana/.hashtable-check-ignore
+zoe=$'Zo\xc3\xab.cpp'
+cp "$here/class/emil.cpp" "class/$zoe"
+# The same program as Zoë's, but for its comments and its spacing.
+sed -e 's|//.*||' -e 's/  */ /g' "$here/class/emil.cpp" >class/kim.cpp
+cp "$here/class/dana.cpp" class/lou.cpp
+printf 'entry,id,email\r\ngita,1001,gita@example.org\r\nhana,1002,hana@example.org\r\n' >roster.csv
+printf '%s,1003,zoe@example.org\r\nnobody,1009,nobody@example.org\r\n' "${zoe%.cpp}" >>roster.csv
+
+# The sandbox where this machine can make one.
+sandbox=()
+grade() { "$checker" "${sandbox[@]}" --class class --out results --roster roster.csv \
+    --gradebook canvas canvas.csv "$@"; }
+grade >out 2>err
+status=$?
+if [ "$status" -eq 2 ] && grep -q 'cannot make a sandbox' err; then
+    sandbox=(--no-sandbox)
+    grade >out 2>err
+    status=$?
+fi
+[ "$status" -eq 0 ] || fail "first run: status $status: $(cat err)"
+n=$("$python" -c 'import json; print(len(json.load(open("results/gita/results.json"))["tests"]))')
+
+name="first run"
+grep -Eq "^gita +$n/$n\$" out || fail "several Python files: $(grep gita out)"
+grep -Eq "^hana +$n/$n\$" out || fail "tests/ and the ignored folder: $(grep hana out)"
+grep -q "^mistake no_last_separator: 2 students: $zoe, kim.cpp\$" out ||
+    fail "the class's mistakes: $(grep mistake out)"
+grep -q "^identical sources .*(worth a look, not a verdict): $zoe, kim.cpp\$" out ||
+    fail "identical sources: $(grep identical out)"
+grep -q '^not in the roster: kim.cpp, lou.cpp$' out || fail "entries without a row: $(cat out)"
+grep -q '^in the roster, with no entry in the class folder: nobody$' out ||
+    fail "rows without an entry: $(cat out)"
+"$python" - "$n" <<'PY' || fail "the class's files: see above"
+import csv, json, sys, re
+n = int(sys.argv[1])
+whole = json.load(open("results/class.json", encoding="utf-8"))
+assert whole["mistakes"] == {"no_last_separator": ["Zoë.cpp", "kim.cpp"]}, whole["mistakes"]
+assert whole["identical"] == [["Zoë.cpp", "kim.cpp"]], whole["identical"]
+assert [s["student"] for s in whole["students"]] == ["Zoë.cpp", "gita", "hana", "kim.cpp", "lou.cpp"]
+rows = list(csv.reader(open("results/grades.csv", newline="", encoding="utf-8")))
+assert rows[0][:4] == ["student", "id", "email", "score"], rows[0]
+byname = {r[0]: r for r in rows[1:]}
+assert byname["Zoë.cpp"][1:4] == ["1003", "zoe@example.org", "0"], byname["Zoë.cpp"]
+assert byname["gita"][1:4] == ["1001", "gita@example.org", str(n)], byname["gita"]
+assert byname["kim.cpp"][1:3] == ["", ""], byname["kim.cpp"]
+canvas = list(csv.reader(open("canvas.csv", newline="", encoding="utf-8")))
+assert canvas[0] == ["Student", "ID", "SIS User ID", "SIS Login ID", "Section", "hashtable-check"], canvas[0]
+assert canvas[1] == ["Points Possible", "", "", "", "", str(n)], canvas[1]
+assert sorted(canvas[2:]) == sorted([["", "1003", "", "zoe@example.org", "", "0"],
+                                     ["", "1001", "", "gita@example.org", "", str(n)],
+                                     ["", "1002", "", "hana@example.org", "", str(n)]]), canvas[2:]
+page = open("results/index.html", encoding="utf-8").read()
+section = page[page.index("The class's mistakes"):page.index("<table")]
+links = re.findall(r'href="#([^"]+)"', section)
+assert len(links) == 4, links
+for target in links:
+    assert f'<tr id="{target}"' in page, target
+PY
+grep -q 'worth a look, and no verdict' results/index.html || fail "the page's identical sources"
+
+# A late submission, and one that changed: only those two are graded.
+name="late submissions"
+cp "$here/class/bruno.c" class/mona.c
+printf '// late, but the same program\n' >>class/lou.cpp
+cp results/gita/report.txt gita-before.txt
+grade >out 2>err || fail "status $?: $(cat err)"
+[ "$(grep -Ec '^[^ ]+ +[0-9]+/[0-9]+' out)" = 2 ] || fail "graded again: $(cat out)"
+grep -Eq "^mona\.c +$n/$n\$" out && grep -Eq '^lou\.cpp +0/' out || fail "$(cat out)"
+grep -q '^4 results kept from the earlier run' out || fail "kept: $(cat out)"
+grep -q '^6 students graded: 3 with full marks, 1 that does not compile$' out || fail "$(cat out)"
+cmp -s gita-before.txt results/gita/report.txt || fail "a kept student's report changed"
+[ "$(grep -c '^mona\.c,' results/grades.csv)" = 1 ] || fail "mona is not in grades.csv"
+
+# --only grades the named students again, whatever changed.
+name="--only"
+grade --only gita hana >out 2>err || fail "status $?: $(cat err)"
+[ "$(grep -Ec '^[^ ]+ +[0-9]+/[0-9]+' out)" = 2 ] || fail "graded: $(cat out)"
+grep -q '^4 results kept' out || fail "kept: $(cat out)"
+[ "$(($(wc -l <results/grades.csv) - 1))" = 6 ] || fail "grades.csv: $(cat results/grades.csv)"
+grade --only nobody >out 2>err
+[ $? -eq 2 ] && grep -q -- '--only nobody: the class folder class has no entry' err ||
+    fail "a name not in the class: $(cat err)"
+"$checker" "${sandbox[@]}" --class class --out fresh --only gita >out 2>err
+[ $? -eq 2 ] && grep -q 'earlier run' err || fail "--only into a new folder: $(cat err)"
+
+# Other settings are other results: nothing is kept.
+name="other settings"
+grade --time-limit 2 >out 2>err || fail "status $?: $(cat err)"
+! grep -q 'kept' out || fail "a result of other limits was kept: $(cat out)"
+
+exit $((failures > 0))
