@@ -113,6 +113,7 @@ std::string gradingKey(const Grading& grading) {
                        (grading.context.sandboxed ? grading.context.limits : "") + "\n" +
                        number(grading.studentBudget) + "\n" + grading.options.entry + "\n" +
                        number(grading.options.buildSeconds) + "\n";
+    for (const std::string& variable : grading.check.limits.environment) text += variable + "\n";
     for (const char* variable : {"CXX", "CXXFLAGS", "CC", "CFLAGS", "PATH"}) {
         const char* value = std::getenv(variable);
         text += std::string(variable) + "=" + (value != nullptr ? value : "") + "\n";
