@@ -24,12 +24,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// After a difference, the candidate gets this long to finish the line that
-// differs, so that the report can show it whole.
-const auto restOfLineTime = std::chrono::milliseconds(200);
-// Once that line is whole, this long to see whether the candidate goes on,
-// waits for input or ends.
-const auto afterLineTime = std::chrono::milliseconds(50);
+// After a difference the candidate runs on to the end of its input, but one
+// that neither writes nor reads for this long is stopped there.
+const auto quietAfterDifferenceTime = std::chrono::seconds(1);
+// The time limit holds for a transcript of up to this many MiB; a larger one
+// gets it once for every this many MiB, about 0.2 s of CPU per MiB at the
+// default of 5 s. The long session (335 MiB) then gets 70 s: more than six
+// times the most that a textbook solution (iostream, std::endl after every
+// line) and a Python one (print with flush=True) took on it, 10.5 s, with
+// every processor of the machine busy.
+const double mibPerLimit = 24;
 // After the candidate's own process ends, children of its may still hold the
 // pipe open; what they write after this is not read.
 const auto drainTime = std::chrono::milliseconds(100);
@@ -175,284 +179,386 @@ Clock::duration seconds(double value) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
 }
 
-}  // namespace
+// One run of a candidate, from its start to its last byte of standard error.
+class Runner {
+   public:
+    Runner(const Program& program, const Expected& expected, const Limits& limits)
+        : program_(program), expected_(expected), limits_(limits), buffer_(1 << 16) {}
+    Run go();
 
-Run runCandidate(const Program& program, const Expected& expected, const Limits& limits) {
-    Run run;
-    std::vector<std::string> command = program.argv;
-    std::string path = program.path;
-    std::unique_ptr<sandbox::Run> jail;
-    if (limits.sandbox != nullptr) {
-        char* real = realpath(program.path.c_str(), nullptr);
-        if (real == nullptr) return run.startError = errno, run;
+   private:
+    bool start();
+    void loop();
+    void typeInput(Clock::time_point now);
+    bool limitReached(Clock::time_point now);
+    void pollOnce();
+    void reapIfEnded();
+    void writeInput();
+    bool readOutput();
+    void readErrors();
+    void take(const char* data, std::size_t size);
+    void judgedPartDone();
+    void watchForWaiting();
+    bool quietAfterDifference(Clock::time_point now);
+    void finish();
+    std::size_t unreadInput() const;
+    std::size_t nextGate() const;
+    bool waitsShort();
+    std::vector<pid_t> processes() const {
+        return jail_ ? jail_->processes() : std::vector<pid_t>{pid_};
+    }
+    double cpuNow() const { return jail_ ? jail_->cpuSeconds() : cpuSecondsOf({pid_}); }
+
+    const Program& program_;
+    const Expected& expected_;
+    const Limits& limits_;
+    Run run_;
+    std::unique_ptr<sandbox::Run> jail_;
+    Pipes pipes_;
+    int& input_ = pipes_.toChild[1];
+    int& output_ = pipes_.fromChild[0];
+    int& errors_ = pipes_.errChild[0];
+    pid_t pid_ = -1;
+    Clock::time_point started_, deadline_, lastOutput_, lastProgress_;
+    // Set by a difference, the end of the judged part or the candidate's end.
+    Clock::time_point stopAt_ = Clock::time_point::max();
+    Clock::time_point nextCpuCheck_, nextWaitCheck_;
+    std::uint64_t cap_ = 0;
+    std::string pending_;  // what is typed, from `pendingAt_` on not yet written
+    std::size_t pendingAt_ = 0, unread_ = 0;
+    bool reaped_ = false;
+    int waitStatus_ = 0;
+    rusage usage_{};
+    // Once the candidate was seen waiting for input, the rest is typed at once.
+    bool atOnce_ = false, seenWaiting_ = false;
+    std::vector<char> buffer_;
+};
+
+Run Runner::go() {
+    if (!start()) return run_;
+    loop();
+    finish();
+    return run_;
+}
+
+// Starts the candidate with its input, output and standard error on pipes;
+// false, with the reason in `run_`, when it could not be started.
+bool Runner::start() {
+    std::vector<std::string> command = program_.argv;
+    std::string path = program_.path;
+    if (limits_.sandbox != nullptr) {
+        char* real = realpath(program_.path.c_str(), nullptr);
+        if (real == nullptr) return run_.startError = errno, false;
         command[0] = real;
         std::free(real);
-        std::vector<std::string> files = program.files;
+        std::vector<std::string> files = program_.files;
         files.push_back(command[0]);
-        jail = std::make_unique<sandbox::Run>(*limits.sandbox, files);
-        if (!jail->ready(run.startMessage)) return run.startError = EPERM, run;
-        command = jail->command(command);
+        jail_ = std::make_unique<sandbox::Run>(*limits_.sandbox, files);
+        if (!jail_->ready(run_.startMessage)) return run_.startError = EPERM, false;
+        command = jail_->command(command);
         path = command[0];
     }
-    Pipes pipes;
-    if (!pipes.open()) return run.startError = errno, run;
+    if (!pipes_.open()) return run_.startError = errno, false;
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     // A sandbox sets the same environment inside.
-    const std::vector<std::string> environment = runEnvironment(limits.environment);
+    const std::vector<std::string> environment = runEnvironment(limits_.environment);
     std::vector<char*> envp;
     for (const std::string& each : environment) envp.push_back(const_cast<char*>(each.c_str()));
     envp.push_back(nullptr);
 
-    const pid_t pid = fork();
-    if (pid < 0) return run.startError = errno, run;
-    if (pid == 0) {
+    pid_ = fork();
+    if (pid_ < 0) return run_.startError = errno, false;
+    if (pid_ == 0) {
         // Only async-signal-safe calls from here to exec: other threads may
         // have held locks at the fork.
         setpgid(0, 0);
         signal(SIGPIPE, SIG_DFL);
-        if (jail) jail->enterFromChild();
-        if (limits.memoryBytes > 0) {
-            const rlimit memory = {limits.memoryBytes, limits.memoryBytes};
+        if (jail_) jail_->enterFromChild();
+        if (limits_.memoryBytes > 0) {
+            const rlimit memory = {limits_.memoryBytes, limits_.memoryBytes};
             setrlimit(RLIMIT_AS, &memory);
         }
-        if (dup2(pipes.toChild[0], 0) < 0 || dup2(pipes.fromChild[1], 1) < 0 ||
-            dup2(pipes.errChild[1], 2) < 0) {
-            const int error = errno;
-            (void)!write(pipes.startErrors[1], &error, sizeof error);
-            _exit(127);
+        if (dup2(pipes_.toChild[0], 0) >= 0 && dup2(pipes_.fromChild[1], 1) >= 0 &&
+            dup2(pipes_.errChild[1], 2) >= 0) {
+            if (jail_)
+                execv(path.c_str(), argv.data());
+            else
+                execve(path.c_str(), argv.data(), envp.data());
         }
-        if (jail)
-            execv(path.c_str(), argv.data());
-        else
-            execve(path.c_str(), argv.data(), envp.data());
         const int error = errno;
-        (void)!write(pipes.startErrors[1], &error, sizeof error);
+        (void)!write(pipes_.startErrors[1], &error, sizeof error);
         _exit(127);
     }
-    setpgid(pid, pid);
-    const auto started = Clock::now();
-    Pipes::shut(pipes.toChild[0]);
-    Pipes::shut(pipes.fromChild[1]);
-    Pipes::shut(pipes.errChild[1]);
-    Pipes::shut(pipes.startErrors[1]);
+    setpgid(pid_, pid_);
+    started_ = lastOutput_ = lastProgress_ = Clock::now();
+    for (int* end : {&pipes_.toChild[0], &pipes_.fromChild[1], &pipes_.errChild[1],
+                     &pipes_.startErrors[1]})
+        Pipes::shut(*end);
     int error = 0;
     ssize_t got;
-    while ((got = read(pipes.startErrors[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    while ((got = read(pipes_.startErrors[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
     if (got == static_cast<ssize_t>(sizeof error)) {
         int status;
-        waitpid(pid, &status, 0);
-        run.startError = error;
-        return run;
+        waitpid(pid_, &status, 0);
+        run_.startError = error;
+        return false;
     }
-    run.started = true;
+    return run_.started = true;
+}
 
-    int& input = pipes.toChild[1];
-    int& output = pipes.fromChild[0];
-    int& errors = pipes.errChild[0];
-    for (int fd : {input, output, errors}) fcntl(fd, F_SETFL, O_NONBLOCK);
-    const std::uint64_t cap = outputCap(expected);
-    const auto deadline = started + seconds(limits.wallSeconds());
-    // Set by a difference, the end of the judged part or the candidate's end.
-    auto stopAt = Clock::time_point::max();
-    auto nextCpuCheck = started + cpuCheckTime, nextWaitCheck = started + waitCheckTime;
-    std::string pending;
-    std::size_t pendingAt = 0;
-    bool reaped = false;
-    int waitStatus = 0;
-    rusage usage{};
-    // Once the candidate was seen waiting for input, the rest is typed at once.
-    bool atOnce = false;
-    bool seenWaiting = false;
-    std::vector<char> buffer(1 << 16);
-    if (!expected.strict && expected.judged == 0) {
-        run.judgedDone = true;
-        stopAt = started + seconds(limits.graceSeconds);
-    }
-
-    auto processes = [&] { return jail ? jail->processes() : std::vector<pid_t>{pid}; };
-    auto cpuNow = [&] { return jail ? jail->cpuSeconds() : cpuSecondsOf({pid}); };
-    // Where the reference would read next: the candidate should have written
-    // this much before it waits for input.
-    auto nextGate = [&] {
-        if (run.linesSent < expected.gates.size()) return expected.gates[run.linesSent];
-        if (run.linesSent == expected.lines.size()) return expected.endOfInput;
-        return expected.out.size();
-    };
-    // Compares what arrives with the reference byte by byte. What matched is
-    // not kept: the reference holds it.
-    auto take = [&](const char* data, std::size_t size) {
-        run.written += size;
-        std::size_t i = 0;
-        while (i < size && !run.differs && !run.judgedDone) {
-            const std::size_t at = gotSize(run);
-            if (!expected.strict && at >= expected.judged) {
-                run.judgedDone = true;
-                stopAt = std::min(stopAt, Clock::now() + seconds(limits.graceSeconds));
-            } else if (at >= expected.out.size() || data[i] != expected.out[at]) {
-                run.differs = true;
-                run.differsAt = at;
-                stopAt = std::min(stopAt, Clock::now() + restOfLineTime);
-            } else {
-                ++run.gotStart;
-                ++i;
-            }
-        }
-        if (!expected.strict && !run.differs && !run.judgedDone &&
-            gotSize(run) >= expected.judged) {
-            run.judgedDone = true;
-            stopAt = std::min(stopAt, Clock::now() + seconds(limits.graceSeconds));
-        }
-        if (run.differs) {
-            const std::size_t room =
-                keptAfterDifference - std::min(keptAfterDifference, gotSize(run) - run.differsAt);
-            run.got.append(data + i, std::min(size - i, room));
-            if (run.got.find('\n') != std::string::npos) {
-                // The line that differs is whole: a moment more tells whether
-                // the program goes on, waits or ends there.
-                stopAt = std::min(stopAt, Clock::now() + afterLineTime);
-            }
-        }
-    };
-    // Reads what the candidate has written; false when nothing was there.
-    auto readOutput = [&] {
-        if (output < 0) return false;
-        const ssize_t n = read(output, buffer.data(), buffer.size());
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
-        if (n <= 0) {
-            Pipes::shut(output);
-            return false;
-        }
-        take(buffer.data(), static_cast<std::size_t>(n));
-        return true;
-    };
-    auto readErrors = [&] {
-        if (errors < 0) return;
-        const ssize_t n = read(errors, buffer.data(), buffer.size());
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
-        if (n <= 0) return Pipes::shut(errors);
-        const std::size_t size = static_cast<std::size_t>(n);
-        const std::size_t room = errorsKept - run.errors.size();
-        run.errors.append(buffer.data(), std::min(size, room));
-        run.errorsCut = run.errorsCut || size > room;
-    };
-    // Whether the candidate waits in a read of its input, with everything
-    // typed taken from the pipe, while the reference would first write more.
-    auto waitsShort = [&] {
-        if (input < 0 || pendingAt < pending.size() || gotSize(run) >= nextGate()) return false;
-        int unread = 0;
-        if (ioctl(input, FIONREAD, &unread) != 0 || unread > 0) return false;
-        return waitsForInput(processes());
-    };
-
+void Runner::loop() {
+    for (int fd : {input_, output_, errors_}) fcntl(fd, F_SETFL, O_NONBLOCK);
+    cap_ = outputCap(expected_);
+    run_.cpuBudget = cpuBudget(limits_, expected_);
+    deadline_ = started_ + seconds(Limits::wallSeconds(run_.cpuBudget));
+    nextCpuCheck_ = started_ + cpuCheckTime, nextWaitCheck_ = started_ + waitCheckTime;
+    if (!expected_.strict && expected_.judged == 0) judgedPartDone();
     for (;;) {
-        // Type the lines the candidate is ready for; end its input once it has
-        // come as far as the reference had when that found no more. Past the
-        // judged part, or once it was seen waiting, everything left is typed
-        // at once.
-        if (input >= 0 && !run.differs) {
-            const bool all = atOnce || run.judgedDone;
-            while (run.linesSent < expected.lines.size() &&
-                   (all || (run.linesSent < expected.gates.size() &&
-                            gotSize(run) >= expected.gates[run.linesSent]))) {
-                pending += expected.lines[run.linesSent++];
-            }
-            if (run.linesSent == expected.lines.size() && pendingAt == pending.size() &&
-                (all || gotSize(run) >= expected.endOfInput)) {
-                Pipes::shut(input);
-            }
-        }
-
         const auto now = Clock::now();
-        if (now >= stopAt) {
-            if (run.judgedDone && !reaped) run.stoppedInGrace = true;
-            break;
-        }
-        if (!reaped && !run.judgedDone) {
-            if (now >= deadline) {
-                run.timedOut = true;
-                run.waitingForInput = allAsleep(processes());
-                break;
-            }
-            if (now >= nextCpuCheck) {
-                nextCpuCheck = now + cpuCheckTime;
-                if (cpuNow() >= limits.seconds) {
-                    run.timedOut = run.cpuLimit = true;
-                    break;
-                }
-            }
-        }
-        if (output < 0 && reaped) break;
-
-        pollfd fds[3];
-        nfds_t count = 0;
-        const bool typing = input >= 0 && pendingAt < pending.size();
-        if (output >= 0) fds[count++] = {output, POLLIN, 0};
-        if (errors >= 0) fds[count++] = {errors, POLLIN, 0};
-        if (typing) fds[count++] = {input, POLLOUT, 0};
-        // Wake often enough to notice the candidate's own end.
-        poll(fds, count, std::min({msUntil(deadline), msUntil(stopAt), 10}));
-
-        if (!reaped && wait4(pid, &waitStatus, WNOHANG, &usage) == pid) {
-            reaped = true;
-            run.ended = true;
-            stopAt = std::min(stopAt, Clock::now() + drainTime);
-        }
-        if (typing) {
-            const ssize_t sent =
-                writeQuietly(input, pending.data() + pendingAt, pending.size() - pendingAt);
-            if (sent > 0) pendingAt += static_cast<std::size_t>(sent);
-            // A candidate that closed its input gets nothing more.
-            if (sent < 0 && errno != EAGAIN && errno != EINTR) Pipes::shut(input);
-        }
+        typeInput(now);
+        if (now >= stopAt_ || limitReached(now) || (output_ < 0 && reaped_)) break;
+        pollOnce();
+        reapIfEnded();
+        writeInput();
         readErrors();
-        if (readOutput()) {
-            seenWaiting = false;
-        } else if (!atOnce && !reaped && !run.differs && !run.judgedDone &&
-                   Clock::now() >= nextWaitCheck) {
-            nextWaitCheck = Clock::now() + waitCheckTime;
-            // Seen twice in a row, with its output read to the end between the
-            // two looks: then it really waits.
-            const bool waits = waitsShort();
-            if (waits && seenWaiting) {
-                while (readOutput()) {
-                }
-                if (!run.differs && waitsShort()) {
-                    run.waitedForInput = true;
-                    run.waitedAt = gotSize(run);
-                    atOnce = true;
-                }
-            }
-            seenWaiting = waits;
-        }
-        if (run.written > cap) {
-            run.outputCapped = true;
+        if (readOutput())
+            seenWaiting_ = false;
+        else
+            watchForWaiting();
+        if (quietAfterDifference(Clock::now())) break;
+        if (run_.written > cap_) {
+            run_.outputCapped = true;
             break;
         }
     }
+}
 
-    Pipes::shut(input);
-    Pipes::shut(output);
-    if (jail && !reaped) run.cpuSeconds = jail->cpuSeconds();
-    if (!reaped) {
-        if (!jail) run.cpuSeconds = cpuSecondsOf({pid});
-        stopGroup(pid, reaped, waitStatus);
+// Types the lines the candidate is ready for, and ends its input once it has
+// come as far as the reference had when that found no more. Past the judged
+// part, after a difference, or once it was seen waiting, everything left is
+// typed at once.
+void Runner::typeInput(Clock::time_point now) {
+    if (input_ < 0) return;
+    const bool all = atOnce_ || run_.judgedDone || run_.differs;
+    const std::vector<std::string>& lines = expected_.lines;
+    while (run_.linesSent < lines.size() &&
+           (all || (run_.linesSent < expected_.gates.size() &&
+                    gotSize(run_) >= expected_.gates[run_.linesSent]))) {
+        pending_ += lines[run_.linesSent++];
+    }
+    if (run_.linesSent < lines.size() || pendingAt_ < pending_.size() ||
+        !(all || gotSize(run_) >= expected_.endOfInput))
+        return;
+    // After a difference the input stays open until the candidate has read
+    // all of it: what it does at its end is what the report tells.
+    if (run_.differs && unreadInput() > 0) return;
+    Pipes::shut(input_);
+    // Nothing after the judged part is judged: the run ends here.
+    if (run_.judgedDone) stopAt_ = now;
+    if (run_.differs) stopAt_ = std::min(stopAt_, now + seconds(limits_.graceSeconds));
+}
+
+// Whether the CPU budget or the wall time ran out; they hold until the
+// candidate ended or its judged part is complete.
+bool Runner::limitReached(Clock::time_point now) {
+    if (reaped_ || run_.judgedDone) return false;
+    if (now >= deadline_) {
+        run_.timedOut = true;
+        run_.waitingForInput = allAsleep(processes());
+    } else if (now >= nextCpuCheck_) {
+        nextCpuCheck_ = now + cpuCheckTime;
+        if (cpuNow() >= run_.cpuBudget) run_.timedOut = run_.cpuLimit = true;
+    }
+    if (run_.timedOut)
+        run_.quietSeconds = std::chrono::duration<double>(now - lastOutput_).count();
+    return run_.timedOut;
+}
+
+void Runner::pollOnce() {
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (output_ >= 0) fds[count++] = {output_, POLLIN, 0};
+    if (errors_ >= 0) fds[count++] = {errors_, POLLIN, 0};
+    if (input_ >= 0 && pendingAt_ < pending_.size()) fds[count++] = {input_, POLLOUT, 0};
+    // Wake often enough to notice the candidate's own end.
+    poll(fds, count, std::min({msUntil(deadline_), msUntil(stopAt_), 10}));
+}
+
+void Runner::reapIfEnded() {
+    if (reaped_ || wait4(pid_, &waitStatus_, WNOHANG, &usage_) != pid_) return;
+    reaped_ = run_.ended = true;
+    stopAt_ = std::min(stopAt_, Clock::now() + drainTime);
+}
+
+void Runner::writeInput() {
+    if (input_ >= 0 && pendingAt_ < pending_.size()) {
+        const ssize_t sent =
+            writeQuietly(input_, pending_.data() + pendingAt_, pending_.size() - pendingAt_);
+        if (sent > 0) pendingAt_ += static_cast<std::size_t>(sent);
+        // A candidate that closed its input gets nothing more.
+        if (sent < 0 && errno != EAGAIN && errno != EINTR) Pipes::shut(input_);
+    }
+    // Input taken from the pipe is the candidate getting on.
+    const std::size_t unread = unreadInput();
+    if (unread < unread_) lastProgress_ = Clock::now();
+    unread_ = unread;
+}
+
+std::size_t Runner::unreadInput() const {
+    int unread = 0;
+    if (input_ < 0 || ioctl(input_, FIONREAD, &unread) != 0) return 0;
+    return static_cast<std::size_t>(std::max(unread, 0));
+}
+
+// Reads what the candidate has written; false when nothing was there.
+bool Runner::readOutput() {
+    if (output_ < 0) return false;
+    const ssize_t n = read(output_, buffer_.data(), buffer_.size());
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    if (n <= 0) {
+        Pipes::shut(output_);
+        return false;
+    }
+    lastOutput_ = lastProgress_ = Clock::now();
+    take(buffer_.data(), static_cast<std::size_t>(n));
+    return true;
+}
+
+void Runner::readErrors() {
+    if (errors_ < 0) return;
+    const ssize_t n = read(errors_, buffer_.data(), buffer_.size());
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) return Pipes::shut(errors_);
+    const std::size_t size = static_cast<std::size_t>(n);
+    const std::size_t room = errorsKept - run_.errors.size();
+    run_.errors.append(buffer_.data(), std::min(size, room));
+    run_.errorsCut = run_.errorsCut || size > room;
+}
+
+// Compares what arrives with the reference byte by byte. What matched is not
+// kept: the reference holds it.
+void Runner::take(const char* data, std::size_t size) {
+    run_.written += size;
+    std::size_t i = 0;
+    while (i < size && !run_.differs && !run_.judgedDone) {
+        const std::size_t at = gotSize(run_);
+        if (!expected_.strict && at >= expected_.judged) {
+            judgedPartDone();
+        } else if (at >= expected_.out.size() || data[i] != expected_.out[at]) {
+            run_.differs = true;
+            run_.differsAt = at;
+        } else {
+            ++run_.gotStart;
+            ++i;
+        }
+    }
+    if (!expected_.strict && !run_.differs && !run_.judgedDone && gotSize(run_) >= expected_.judged)
+        judgedPartDone();
+    if (run_.differs) {
+        const std::size_t room =
+            keptAfterDifference - std::min(keptAfterDifference, gotSize(run_) - run_.differsAt);
+        run_.got.append(data + i, std::min(size - i, room));
+    }
+}
+
+// The judged part is complete: the rest of the input is typed at once, and
+// the run ends as soon as it is closed, or after the grace where the
+// candidate does not take it.
+void Runner::judgedPartDone() {
+    run_.judgedDone = true;
+    stopAt_ = std::min(stopAt_, Clock::now() + seconds(limits_.graceSeconds));
+}
+
+// Where the reference would read next: the candidate should have written
+// this much before it waits for input.
+std::size_t Runner::nextGate() const {
+    if (run_.linesSent < expected_.gates.size()) return expected_.gates[run_.linesSent];
+    if (run_.linesSent == expected_.lines.size()) return expected_.endOfInput;
+    return expected_.out.size();
+}
+
+// Whether the candidate waits in a read of its input, with everything typed
+// taken from the pipe, while the reference would first write more.
+bool Runner::waitsShort() {
+    if (input_ < 0 || pendingAt_ < pending_.size() || gotSize(run_) >= nextGate()) return false;
+    int unread = 0;
+    if (ioctl(input_, FIONREAD, &unread) != 0 || unread > 0) return false;
+    return waitsForInput(processes());
+}
+
+void Runner::watchForWaiting() {
+    if (atOnce_ || reaped_ || run_.differs || run_.judgedDone || Clock::now() < nextWaitCheck_)
+        return;
+    nextWaitCheck_ = Clock::now() + waitCheckTime;
+    // Seen twice in a row, with its output read to the end between the two
+    // looks: then it really waits.
+    const bool waits = waitsShort();
+    if (waits && seenWaiting_) {
+        while (readOutput()) {
+        }
+        if (!run_.differs && waitsShort()) {
+            run_.waitedForInput = true;
+            run_.waitedAt = gotSize(run_);
+            atOnce_ = true;
+        }
+    }
+    seenWaiting_ = waits;
+}
+
+// After a difference the candidate runs on while it writes or reads; one that
+// does neither for a while is stopped there.
+bool Runner::quietAfterDifference(Clock::time_point now) {
+    if (!run_.differs || reaped_ || now - lastProgress_ < quietAfterDifferenceTime) return false;
+    run_.stoppedQuiet = true;
+    run_.quietSeconds = std::chrono::duration<double>(now - lastProgress_).count();
+    return true;
+}
+
+// Ends what is left of the run and collects its standard error and status.
+void Runner::finish() {
+    // It may have ended since the last look: then it is not said to run on.
+    reapIfEnded();
+    if (run_.differs && !reaped_ && !run_.timedOut && !run_.outputCapped && !run_.stoppedQuiet)
+        run_.stoppedAfterInput = input_ < 0;
+    Pipes::shut(input_);
+    Pipes::shut(output_);
+    if (!reaped_) {
+        run_.cpuSeconds = cpuNow();
+        stopGroup(pid_, reaped_, waitStatus_);
     } else {
-        run.cpuSeconds = jail ? jail->cpuSeconds()
-                              : static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        run_.cpuSeconds = jail_ ? jail_->cpuSeconds()
+                                : static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
+                                      (usage_.ru_utime.tv_usec + usage_.ru_stime.tv_usec) / 1e6;
     }
-    kill(-pid, SIGKILL);  // children it left behind
-    if (jail) jail->killAll();
-    readErrors();
-    run.wallSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+    kill(-pid_, SIGKILL);  // children it left behind
+    if (jail_) jail_->killAll();
+    // Its standard error to the end, whenever it came, but not from children
+    // that escaped the kill and hold it open.
+    const auto until = Clock::now() + drainTime;
+    while (errors_ >= 0 && Clock::now() < until) {
+        pollfd ready = {errors_, POLLIN, 0};
+        poll(&ready, 1, msUntil(until));
+        readErrors();
+    }
+    run_.wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
     // bwrap ends with 128 + N where signal N ended the program.
-    if (jail) waitStatus = sandbox::programStatus(waitStatus);
-    if (run.ended) {
-        if (WIFEXITED(waitStatus)) run.exitStatus = WEXITSTATUS(waitStatus);
-        if (WIFSIGNALED(waitStatus)) run.signal = WTERMSIG(waitStatus);
+    if (jail_) waitStatus_ = sandbox::programStatus(waitStatus_);
+    if (run_.ended) {
+        if (WIFEXITED(waitStatus_)) run_.exitStatus = WEXITSTATUS(waitStatus_);
+        if (WIFSIGNALED(waitStatus_)) run_.signal = WTERMSIG(waitStatus_);
     }
-    return run;
+}
+
+}  // namespace
+
+double cpuBudget(const Limits& limits, const Expected& expected) {
+    const double transcriptMiB = static_cast<double>(expected.out.size()) / (1 << 20);
+    return limits.seconds * std::max(1.0, transcriptMiB / mibPerLimit);
+}
+
+Run runCandidate(const Program& program, const Expected& expected, const Limits& limits) {
+    return Runner(program, expected, limits).go();
 }

@@ -22,14 +22,17 @@ struct Program {
 struct Limits {
     double seconds = 5;                      // CPU time of one run, user and system
     std::uint64_t memoryBytes = 2ULL << 30;  // address space; 0 for none
-    double graceSeconds = 0.5;               // after the judged part ends
+    // How long a candidate may take to read the rest of its input once its
+    // judged part is complete, and to end once its input ended after a
+    // difference.
+    double graceSeconds = 0.5;
     // NAME=VALUE added to the environment of every run, which holds PATH,
     // HOME and LANG=C and nothing else.
     std::vector<std::string> environment;
     // Runs in a sandbox with these settings; none when null.
     const sandbox::Settings* sandbox = nullptr;
-    // Wall time of one run: against programs that sleep.
-    double wallSeconds() const { return 3 * seconds + 1; }
+    // Wall time of a run of `cpuBudget` CPU seconds: against programs that sleep.
+    static double wallSeconds(double cpuBudget) { return 3 * cpuBudget + 1; }
 };
 
 struct Run {
@@ -55,13 +58,19 @@ struct Run {
     std::size_t waitedAt = 0;
     bool outputCapped = false;
     bool judgedDone = false;      // every judged byte matched
-    bool stoppedInGrace = false;  // still running when the grace after that ran out
-    bool ended = false;           // the candidate's own process ended by itself
+    // After a difference, with the rest of its input given at once: stopped
+    // when it neither wrote nor read for a while, or when it was still
+    // running a grace after its input ended.
+    bool stoppedQuiet = false;
+    bool stoppedAfterInput = false;
+    bool ended = false;  // the candidate's own process ended by itself
     int exitStatus = -1;
     int signal = 0;          // the signal that ended it, 0 if none
     std::string errors;      // the first bytes of its standard error
     bool errorsCut = false;  // and there was more
     double cpuSeconds = 0, wallSeconds = 0;
+    double cpuBudget = 0;     // the CPU seconds the run was given
+    double quietSeconds = 0;  // at a time limit: how long since its last output
 };
 
 // The candidate's bytes from `from` up to `to` (or its end): the part that
@@ -83,5 +92,10 @@ std::string resolveProgram(const std::string& name);
 
 // The output cap for a session: a few times the reference's transcript.
 std::uint64_t outputCap(const Expected& expected);
+
+// The CPU seconds a run of the session gets: `limits.seconds` for a
+// transcript of up to 24 MiB, and in proportion for a longer one: the long
+// session's 335 MiB get 14 times as much (70 s at the default 5 s).
+double cpuBudget(const Limits& limits, const Expected& expected);
 
 Run runCandidate(const Program& program, const Expected& expected, const Limits& limits);

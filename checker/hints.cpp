@@ -349,8 +349,12 @@ Hint hintFor(const Session& session, const Expected& expected, const Run& run, s
     // program waits for input right after it.
     if (at < known && gotAt(at) == "\n" && (at >= out.size() || out[at] != '\n')) {
         const std::size_t after = at + 1;
+        // As far as the end of the reference's line: the run goes on after
+        // a difference, and the same mistake may come again further on.
+        const std::size_t lineEnd = out.find('\n', at);
         const std::size_t rest =
-            std::min(known - std::min(known, after), out.size() - std::min(out.size(), at));
+            std::min({known - std::min(known, after), out.size() - std::min(out.size(), at),
+                      lineEnd == std::string::npos ? out.size() : lineEnd + 1 - at});
         const bool goesOn =
             known > after ? gotText(expected, run, after, after + rest) == out.substr(at, rest)
                           : !run.ended;

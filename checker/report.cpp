@@ -182,6 +182,7 @@ void writeBlock(std::ostream& out, const SessionResult& result, const RunContext
         out << "        got:      " << v.got << "\n";
         out << "                  " << std::string(v.caret, ' ') << "^\n";
     }
+    if (!v.ending.empty()) out << "      " << v.ending << "\n";
     if (!v.hint.empty()) out << "      hint (" << v.hintId << "): " << v.hint << "\n";
     if (!v.errors.empty()) {
         out << "      standard error" << (v.errorsCut ? " (its first 4 KiB)" : "") << ":\n";
@@ -266,7 +267,9 @@ std::string jsonSession(const SessionResult& result, const RunContext& context) 
         << ", \"only_when_typed\": " << (v.onlyWhenTyped ? "true" : "false")
         << ", \"stderr\": " << (failed ? jsonString(v.errors) : "null")
         << ", \"stderr_cut\": " << (v.errorsCut ? "true" : "false")
+        << ", \"ending\": " << jsonOrNull(v.ending)
         << ", \"cpu_seconds\": " << secondsText(v.cpuSeconds)
+        << ", \"cpu_budget_seconds\": " << secondsText(v.cpuBudget)
         << ", \"wall_seconds\": " << secondsText(v.wallSeconds) << "}";
     return out.str();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string_view>
@@ -65,35 +66,31 @@ std::string shown(const std::string& line, Window window, std::size_t at, std::s
     return text;
 }
 
+// A signal's name and what it means: "SIGSEGV (segmentation fault)".
 std::string signalName(int signal) {
-    switch (signal) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGABRT:
-            return "SIGABRT";
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGILL:
-            return "SIGILL";
-        case SIGKILL:
-            return "SIGKILL";
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGPIPE:
-            return "SIGPIPE";
-        case SIGXCPU:
-            return "SIGXCPU";
-        case SIGXFSZ:
-            return "SIGXFSZ";
-        case SIGSYS:
-            return "SIGSYS";
-        case SIGTRAP:
-            return "SIGTRAP";
-        default:
-            return "signal " + std::to_string(signal);
+    struct Known {
+        int signal;
+        const char* name;
+        const char* meaning;
+    };
+    static const Known known[] = {
+        {SIGSEGV, "SIGSEGV", "segmentation fault"},
+        {SIGFPE, "SIGFPE", "arithmetic error, such as a division by zero"},
+        {SIGABRT, "SIGABRT", "aborted"},
+        {SIGBUS, "SIGBUS", "bus error"},
+        {SIGILL, "SIGILL", "illegal instruction"},
+        {SIGKILL, "SIGKILL", "killed"},
+        {SIGTERM, "SIGTERM", "terminated"},
+        {SIGPIPE, "SIGPIPE", "broken pipe"},
+        {SIGXCPU, "SIGXCPU", "CPU time limit exceeded"},
+        {SIGXFSZ, "SIGXFSZ", "file size limit exceeded"},
+        {SIGSYS, "SIGSYS", "bad system call"},
+        {SIGTRAP, "SIGTRAP", "trace trap"},
+    };
+    for (const Known& each : known) {
+        if (each.signal == signal) return std::string(each.name) + " (" + each.meaning + ")";
     }
+    return "signal " + std::to_string(signal);
 }
 
 std::string typedLine(const std::string& line) {
@@ -119,6 +116,56 @@ std::string seconds(double value) {
     char text[32];
     std::snprintf(text, sizeof text, value < 10 ? "%.1f" : "%.0f", value);
     return text;
+}
+
+// "N of M MB", in the unit of `whole`: MB, KB or bytes.
+std::string portion(std::uint64_t part, std::uint64_t whole) {
+    char text[64];
+    if (whole >= 1000000)
+        std::snprintf(text, sizeof text, "%.1f of %.1f MB", part / 1e6, whole / 1e6);
+    else if (whole >= 1000)
+        std::snprintf(text, sizeof text, "%.1f of %.1f KB", part / 1e3, whole / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%llu of %llu bytes", static_cast<unsigned long long>(part),
+                      static_cast<unsigned long long>(whole));
+    return text;
+}
+
+// A candidate that wrote within the last quarter of its run, or the last
+// second of a longer one, was still writing when its time ran out.
+double stillWritingSeconds(const Run& run) {
+    return std::min(1.0, run.wallSeconds / 4);
+}
+
+// Why a run met its time limit, as far as the checker saw it.
+std::string timeLimitNote(const Run& run, const Expected& expected) {
+    const std::string cpu = " (" + seconds(run.cpuSeconds) + " s of CPU of " +
+                            seconds(run.cpuBudget) + " s, " + seconds(run.wallSeconds) + " s in all)";
+    if (run.waitingForInput) return "asleep, not reading its input" + cpu;
+    if (run.quietSeconds < stillWritingSeconds(run))
+        return "still writing when stopped: " + portion(run.written, expected.out.size()) +
+               " written, too slow" + cpu;
+    return "no output for the last " + seconds(run.quietSeconds) + " s: a loop that does not end" +
+           cpu;
+}
+
+// How a run went on after its first difference, given the rest of its input.
+std::string endingAfterDifference(const Run& run, const Expected& expected,
+                                  const Limits& limits) {
+    if (run.ended && run.signal != 0) return "then killed by " + signalName(run.signal);
+    if (run.ended) return "then exit status " + std::to_string(run.exitStatus);
+    if (run.timedOut) return "then stopped at the time limit: " + timeLimitNote(run, expected);
+    if (run.outputCapped)
+        return "then stopped at the output cap of " + std::to_string(outputCap(expected)) +
+               " bytes";
+    if (run.stoppedQuiet)
+        return "then stopped: it neither wrote nor read for " + seconds(run.quietSeconds) + " s";
+    if (run.stoppedAfterInput) {
+        std::ostringstream text;
+        text << "then still running " << limits.graceSeconds << " s after its input ended; stopped";
+        return text.str();
+    }
+    return "";
 }
 
 }  // namespace
@@ -178,6 +225,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
     verdict.errorsCut = run.errorsCut;
     verdict.cpuSeconds = run.cpuSeconds;
     verdict.wallSeconds = run.wallSeconds;
+    verdict.cpuBudget = run.cpuBudget;
     // Where the program waited, only the lines typed before count as typed.
     std::size_t typed = run.linesSent;
     if (run.waitedForInput) {
@@ -264,6 +312,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
         useHint(hintFor(session, expected, run, run.differsAt, lineStart));
         if (run.differsAt >= expected.out.size())
             verdict.note = "output goes on after the reference's end";
+        verdict.ending = endingAfterDifference(run, expected, limits);
         return verdict;
     }
     if (run.judgedDone) {
@@ -271,14 +320,9 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
             expected.judged + 1 == expected.out.size() || expected.judged == expected.out.size()
                 ? "after its input ended"
                 : "after a size the exercise leaves open";
-        if (run.outputCapped)
+        if (run.outputCapped) {
             verdict.note = "went on writing " + open + "; stopped at the output cap (not judged)";
-        else if (run.stoppedInGrace) {
-            std::ostringstream grace;
-            grace << "still running " << limits.graceSeconds << " s " << open
-                  << "; stopped (not judged)";
-            verdict.note = grace.str();
-        } else {
+        } else if (run.ended) {
             verdict.note = ending(open);
             if (!verdict.note.empty()) verdict.note += " (not judged)";
         }
@@ -291,15 +335,10 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
     }
     const std::size_t at = gotSize(run);
     if (run.timedOut) {
+        // No line is shown: the run was cut, wherever it stood, and the
+        // place of the cut is no difference.
         verdict.outcome = Outcome::timeLimit;
-        showLineAt(at, at);
-        if (run.cpuLimit) {
-            verdict.note = seconds(limits.seconds) + " s of CPU: a loop that does not end";
-        } else {
-            verdict.note = seconds(run.cpuSeconds) + " s of CPU in " +
-                           seconds(limits.wallSeconds()) + " s of waiting";
-            if (run.waitingForInput) verdict.note += " (asleep, but not in a read of its input)";
-        }
+        verdict.note = timeLimitNote(run, expected);
         return verdict;
     }
     // The candidate ended by itself before the judged part was complete.

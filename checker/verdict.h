@@ -42,7 +42,12 @@ struct Verdict {
     // The failure shows only when input is typed line by line: the same input
     // given at once gives the right transcript.
     bool onlyWhenTyped = false;
+    // After a difference: how the run went on with the rest of its input
+    // given at once ("then exit status 0", "then killed by SIGSEGV
+    // (segmentation fault)"); empty where it was not seen to end.
+    std::string ending;
     double cpuSeconds = 0, wallSeconds = 0;
+    double cpuBudget = 0;  // the CPU seconds the run was given
 };
 
 Verdict judge(const Session& session, const Expected& expected, const Run& run,

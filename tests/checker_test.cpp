@@ -109,7 +109,7 @@ TEST(Checker, namesEachMistake) {
 
 TEST(Checker, crashNamesTheSignal) {
     const Verdict verdict = check("crash", builtIn("worked_example_cat_act"), false);
-    EXPECT_EQ(verdict.note, "killed by SIGSEGV");
+    EXPECT_EQ(verdict.note, "killed by SIGSEGV (segmentation fault)");
 }
 
 // A program that waits for input where the reference first writes more is
@@ -129,19 +129,58 @@ TEST(Checker, judgesAWaitForInputAtOnce) {
 }
 
 // The time limit is one of CPU time; a program asleep elsewhere than in a
-// read of its input meets the wall limit.
-TEST(Checker, stopsWhatDoesNotEnd) {
+// read of its input meets the wall limit. The note tells the three apart,
+// and no line is shown: where the run was cut is no difference.
+TEST(Checker, tellsWhyTheTimeRanOut) {
+    struct Case {
+        const char* mode;
+        const char* session;
+        const char* note;  // how the note begins
+    };
+    const Case cases[] = {
+        {"loop", "worked_example_cat_act", "no output for the last "},
+        {"sleeps", "worked_example_cat_act", "asleep, not reading its input ("},
+        {"slow-writer", "random_session_2003_buckets", "still writing when stopped: "},
+    };
     Limits limits = defaultLimits();
     limits.seconds = 0.3;
-    const Session session = builtIn("worked_example_cat_act");
-    const Verdict looping = check("loop", session, false, limits);
-    EXPECT_EQ(looping.outcome, Outcome::timeLimit);
-    EXPECT_EQ(looping.note, "0.3 s of CPU: a loop that does not end");
-    EXPECT_GE(looping.cpuSeconds, 0.3);
-    const Verdict sleeping = check("sleeps", session, false, limits);
-    EXPECT_EQ(sleeping.outcome, Outcome::timeLimit);
-    EXPECT_NE(sleeping.note.find("s of CPU in 1.9 s of waiting (asleep"), std::string::npos)
-        << sleeping.note;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Verdict verdict = check(c.mode, builtIn(c.session), false, limits);
+        EXPECT_EQ(verdict.outcome, Outcome::timeLimit);
+        EXPECT_EQ(verdict.note.rfind(c.note, 0), 0u) << verdict.note;
+        EXPECT_EQ(verdict.line, 0u);
+        EXPECT_DOUBLE_EQ(verdict.cpuBudget, 0.3);
+    }
+}
+
+// After the first difference the program is given the rest of its input at
+// once and followed to its end: how it ended and its standard error are
+// shown, however long after the difference they came.
+TEST(Checker, followsTheRunToItsEnd) {
+    struct Case {
+        const char* mode;
+        const char* session;
+        const char* ending;
+        const char* errors;  // a part of its standard error; "" for none
+    };
+    const Case cases[] = {
+        {"differs-then-crashes", "long_word", "then killed by SIGSEGV (segmentation fault)",
+         "*** stack smashing detected ***"},
+        {"slope", "worked_example_cat_act", "then exit status 0", ""},
+        {"differs-then-loops", "long_word", "then still running 0.5 s after its input ended; stopped",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const Verdict verdict = check(c.mode, builtIn(c.session), false);
+        EXPECT_EQ(verdict.outcome, Outcome::wrongOutput);
+        EXPECT_EQ(verdict.ending, c.ending);
+        if (*c.errors)
+            EXPECT_NE(verdict.errors.find(c.errors), std::string::npos) << verdict.errors;
+        else
+            EXPECT_EQ(verdict.errors, "");
+    }
 }
 
 TEST(Checker, keepsTheProgramsStandardError) {
@@ -196,8 +235,8 @@ TEST(Checker, judgesWhatIsLeftOpenOnlyWhenStrict) {
         Outcome strict;
     };
     const Case cases[] = {
-        {"flood-after-input", "worked_example_cat_act", "went on writing after its input ended",
-         Outcome::wrongOutput},
+        // Ended at once when its judged part is complete: nothing to say.
+        {"flood-after-input", "worked_example_cat_act", "", Outcome::wrongOutput},
         {"exit-at-bound", "slope_cycles_into_the_probe_bound",
          "ended the run at the probe bound (exit status 2 there)", Outcome::wrongOutput},
         {"exit-at-bound", "word_after_the_probe_bound",

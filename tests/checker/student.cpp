@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -46,6 +47,25 @@ std::string rewritten(std::string line) {
             }
         if (mode == "missing-line-end") line.pop_back();
         if (mode == "sleeps" && hashedLines == 2) sleep(30);
+        // A wrong first hash, and then, a while later, what an overrun
+        // buffer ends in.
+        const bool differsThen = mode == "differs-then-crashes" || mode == "differs-then-loops";
+        if (differsThen && hashedLines == 1) line = "Your key word hashed to 99\n";
+        if (differsThen && hashedLines == 2) {
+            usleep(300000);
+            if (mode == "differs-then-loops")
+                for (volatile int spin = 0;; spin = spin + 1) {
+                }
+            std::cerr << "*** stack smashing detected ***: terminated" << std::endl;
+            signal(SIGSEGV, SIG_DFL);
+            raise(SIGSEGV);
+        }
+    }
+    if (mode == "slow-writer") {
+        // 5 ms of CPU for every line: a run of thousands of lines is too slow.
+        const std::clock_t until = std::clock() + CLOCKS_PER_SEC / 200;
+        while (std::clock() < until) {
+        }
     }
     if (mode == "crlf" && !line.empty() && line.back() == '\n') line.insert(line.size() - 1, "\r");
     if (mode == "slope") {
