@@ -231,6 +231,9 @@ class Runner {
     rusage usage_{};
     // Once the candidate was seen waiting for input, the rest is typed at once.
     bool atOnce_ = false, seenWaiting_ = false;
+    // The CPU time at the first look after its latest output.
+    double cpuAtLastOutput_ = 0;
+    bool wroteSinceCheck_ = false;
     std::vector<char> buffer_;
 };
 
@@ -370,7 +373,13 @@ bool Runner::limitReached(Clock::time_point now) {
         run_.waitingForInput = allAsleep(processes());
     } else if (now >= nextCpuCheck_) {
         nextCpuCheck_ = now + cpuCheckTime;
-        if (cpuNow() >= run_.cpuBudget) run_.timedOut = run_.cpuLimit = true;
+        const double cpu = cpuNow();
+        if (wroteSinceCheck_) cpuAtLastOutput_ = cpu;
+        wroteSinceCheck_ = false;
+        if (cpu >= run_.cpuBudget) {
+            run_.timedOut = run_.cpuLimit = true;
+            run_.quietCpuSeconds = cpu - cpuAtLastOutput_;
+        }
     }
     if (run_.timedOut)
         run_.quietSeconds = std::chrono::duration<double>(now - lastOutput_).count();
@@ -423,6 +432,7 @@ bool Runner::readOutput() {
         return false;
     }
     lastOutput_ = lastProgress_ = Clock::now();
+    wroteSinceCheck_ = true;
     take(buffer_.data(), static_cast<std::size_t>(n));
     return true;
 }

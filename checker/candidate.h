@@ -70,7 +70,9 @@ struct Run {
     bool errorsCut = false;  // and there was more
     double cpuSeconds = 0, wallSeconds = 0;
     double cpuBudget = 0;     // the CPU seconds the run was given
-    double quietSeconds = 0;  // at a time limit: how long since its last output
+    // At a time limit: how long since its last output, in wall time and, at
+    // the CPU limit, in CPU time (which does not depend on the load).
+    double quietSeconds = 0, quietCpuSeconds = 0;
 };
 
 // The candidate's bytes from `from` up to `to` (or its end): the part that

@@ -135,7 +135,8 @@ std::string secondsText(double seconds) {
 }
 
 std::string rerunCommand(const Session& session, const RunContext& context) {
-    return rerunInput(session, context.checker) + " | " + context.command;
+    const std::string build = context.build.empty() ? "" : context.build + " && ";
+    return build + rerunInput(session, context.checker) + " | " + context.command;
 }
 
 std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {

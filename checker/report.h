@@ -22,6 +22,7 @@ struct SessionResult {
 // What every block of a report needs to know of the run as a whole.
 struct RunContext {
     std::string command;  // the candidate's command line, quoted for a shell
+    std::string build;    // the commands that build it, for a source; else empty
     std::string checker;  // the checker's own name, quoted for a shell
     std::string program;  // the program as the user named it
     bool sandboxed = false;
@@ -49,7 +50,8 @@ void writeJson(std::ostream& out, const RunContext& context,
 // The JSON object of one run's results, without a line end, for class.json.
 std::string jsonResults(const RunContext& context, const std::vector<SessionResult>& results);
 
-// The command that reruns one session: its input piped into the program.
+// The command that reruns one session: its input piped into the program,
+// after the commands that build it where it is a source.
 std::string rerunCommand(const Session& session, const RunContext& context);
 
 // Seconds with three decimals, as the JSON and the grading formats give them.

@@ -137,16 +137,18 @@ double stillWritingSeconds(const Run& run) {
     return std::min(1.0, run.wallSeconds / 4);
 }
 
-// Why a run met its time limit, as far as the checker saw it.
+// Why a run met its time limit, as far as the checker saw it. The figures
+// are ones the load of the machine does not change, so that a report is
+// the same at any -j; the JSON has the measured times.
 std::string timeLimitNote(const Run& run, const Expected& expected) {
-    const std::string cpu = " (" + seconds(run.cpuSeconds) + " s of CPU of " +
-                            seconds(run.cpuBudget) + " s, " + seconds(run.wallSeconds) + " s in all)";
-    if (run.waitingForInput) return "asleep, not reading its input" + cpu;
+    if (run.waitingForInput)
+        return "asleep, not reading its input: stopped at the wall time limit, " +
+               seconds(Limits::wallSeconds(run.cpuBudget)) + " s";
     if (run.quietSeconds < stillWritingSeconds(run))
         return "still writing when stopped: " + portion(run.written, expected.out.size()) +
-               " written, too slow" + cpu;
-    return "no output for the last " + seconds(run.quietSeconds) + " s: a loop that does not end" +
-           cpu;
+               " written, too slow";
+    const double quiet = run.cpuLimit ? run.quietCpuSeconds : run.quietSeconds;
+    return "no output for the last " + seconds(quiet) + " s: a loop that does not end";
 }
 
 // How a run went on after its first difference, given the rest of its input.

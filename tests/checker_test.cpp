@@ -139,7 +139,7 @@ TEST(Checker, tellsWhyTheTimeRanOut) {
     };
     const Case cases[] = {
         {"loop", "worked_example_cat_act", "no output for the last "},
-        {"sleeps", "worked_example_cat_act", "asleep, not reading its input ("},
+        {"sleeps", "worked_example_cat_act", "asleep, not reading its input: "},
         {"slow-writer", "random_session_2003_buckets", "still writing when stopped: "},
     };
     Limits limits = defaultLimits();
@@ -259,6 +259,17 @@ TEST(Checker, judgesWhatIsLeftOpenOnlyWhenStrict) {
     }
 }
 
+// Once the judged part is complete and the input given, nothing more is
+// judged: the run ends there, without a grace, whatever the program does next.
+TEST(Checker, endsTheRunOnceTheJudgedPartIsComplete) {
+    Limits limits = defaultLimits();
+    limits.graceSeconds = 20;
+    const Verdict verdict = check("lingers", builtIn("worked_example_cat_act"), false, limits);
+    EXPECT_EQ(verdict.outcome, Outcome::passed);
+    EXPECT_EQ(verdict.note, "");
+    EXPECT_LT(verdict.wallSeconds, limits.graceSeconds);
+}
+
 // Only the long session has a free bucket at the 9,999th probe: a program that
 // examines that bucket passes the others.
 TEST(Checker, longSessionCatchesTheLastProbeExamined) {
@@ -266,9 +277,12 @@ TEST(Checker, longSessionCatchesTheLastProbeExamined) {
     const Session& chain = sessions.back();
     ASSERT_EQ(chain.name, "nearly_full_probe_chain");
     const Expected expected = expectedFor(chain, false);
-    // Hundreds of MB of output: more than a few seconds under the sanitizers.
+    // Hundreds of MB of output: the default budget of a session that long,
+    // but under the sanitizers far more than that.
     Limits limits = defaultLimits();
+#ifdef CANDIDATES_SANITIZED
     limits.seconds = 300;
+#endif
     EXPECT_EQ(check("right", chain, expected, limits).outcome, Outcome::passed);
     const Verdict examines = check("examines-last-probe", chain, expected, limits);
     EXPECT_EQ(examines.outcome, Outcome::wrongOutput);

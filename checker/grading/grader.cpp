@@ -151,6 +151,7 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
         student.context = grading.context;
         student.context.program = entries[s].path;
         student.context.command = submission.command;
+        student.context.build = submission.build;
         if (submission.status == BuildStatus::compileError) {
             student.status = StudentStatus::compileError;
             student.buildOutput = submission.compilerOutput;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -246,27 +247,102 @@ std::string runnable(const std::string& path) {
     return path.find('/') == std::string::npos ? "./" + path : path;
 }
 
-void compile(Submission& submission, const std::string& path, std::vector<std::string> cxx,
-             std::vector<std::string> c, const BuildOptions& options) {
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(options.seconds));
+// A compiler and its flags as the environment names them: $CXX $CXXFLAGS
+// or $CC $CFLAGS, split at whitespace.
+std::vector<std::string> compilerWords(const char* variable, const char* fallback,
+                                       const char* flagsVariable, const char* flagsFallback) {
+    std::vector<std::string> argv = words(variable, fallback);
+    if (argv.empty()) argv.push_back(fallback);
+    for (const std::string& flag : words(flagsVariable, flagsFallback)) argv.push_back(flag);
+    return argv;
+}
+
+// The commands that build `program` of the sources by hand, for the rerun
+// line: c++ -std=c++17 -O2 -o prog prog.cpp; with C and C++ sources, each C
+// source to an object first.
+std::string buildCommandOf(const std::vector<std::string>& cxx, const std::vector<std::string>& c,
+                           const std::string& program) {
+    std::vector<std::string> link = cxx.empty() ? compilerWords("CC", "cc", "CFLAGS", "-O2")
+                                                : compilerWords("CXX", "c++", "CXXFLAGS",
+                                                                "-std=c++17 -O2");
+    link.insert(link.end(), {"-o", program});
+    link.insert(link.end(), cxx.begin(), cxx.end());
+    std::string steps;
+    for (const std::string& source : c) {
+        if (cxx.empty()) {
+            link.push_back(source);
+            continue;
+        }
+        std::string object = source.substr(source.find_last_of('/') + 1);
+        object = object.substr(0, object.rfind('.')) + ".o";
+        std::vector<std::string> argv = compilerWords("CC", "cc", "CFLAGS", "-O2");
+        argv.insert(argv.end(), {"-c", "-o", object, source});
+        steps += commandOf(argv) + " && ";
+        link.push_back(object);
+    }
+    return steps + commandOf(link);
+}
+
+// Makes the submission's private build folder; false, with `why` set, when
+// there is none.
+bool makeBuildFolder(Submission& submission) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
                           "/hashtable-check-build.XXXXXX";
     if (mkdtemp(&pattern[0]) == nullptr) {
         submission.why = "cannot make a build folder: " + std::string(std::strerror(errno));
-        return;
+        return false;
     }
     submission.folder = BuildFolder(pattern);
+    return true;
+}
+
+Clock::time_point deadlineOf(Clock::time_point start, const BuildOptions& options) {
+    return start + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(options.seconds));
+}
+
+// Makes a failed build step a compile_error with what the compiler said.
+void compileError(Submission& submission, const CompilerOutput& output, StepResult result,
+                  const BuildOptions& options) {
+    submission.status = BuildStatus::compileError;
+    submission.compilerOutput = output.text;
+    if (output.cut) submission.compilerOutput += "[more lines cut]\n";
+    if (result == StepResult::timedOut) {
+        std::ostringstream stopped;
+        stopped << "[the compile was stopped after " << options.seconds << " s]\n";
+        submission.compilerOutput += stopped.str();
+    }
+}
+
+// Compiles a Python script without running it, so that a syntax error is a
+// compile_error as for C++; the compiled file goes to the build folder, not
+// beside the script. False when the script is not ready to run.
+bool compilePython(Submission& submission, const std::string& interpreter,
+                   const std::string& script, const BuildOptions& options) {
+    if (!makeBuildFolder(submission)) return false;
+    const std::string dir = submission.folder.path();
+    CompilerOutput output;
+    const StepResult result =
+        runStep({interpreter, "-X", "pycache_prefix=" + dir, "-m", "py_compile", script}, dir,
+                {script}, options, deadlineOf(Clock::now(), options), output, submission.why);
+    if (result == StepResult::done) return true;
+    if (result != StepResult::notStarted) compileError(submission, output, result, options);
+    return false;
+}
+
+void compile(Submission& submission, const std::string& path, std::vector<std::string> cxx,
+             std::vector<std::string> c, const BuildOptions& options) {
+    const auto start = Clock::now();
+    const auto deadline = deadlineOf(start, options);
+    if (!makeBuildFolder(submission)) return;
     const std::string dir = submission.folder.path();
     const std::string built = dir + "/program";
     std::vector<std::string> readOnly = {absolute(path)};
 
     auto compiler = [&](const char* variable, const char* fallback, const char* flagsVariable,
                         const char* flagsFallback, std::vector<std::string>& argv) {
-        argv = words(variable, fallback);
-        if (argv.empty()) argv.push_back(fallback);
+        argv = compilerWords(variable, fallback, flagsVariable, flagsFallback);
         const std::string found = resolveProgram(argv[0]);
         if (found.empty()) {
             submission.why = std::string("the compiler ") + argv[0] + " ($" + variable +
@@ -274,7 +350,6 @@ void compile(Submission& submission, const std::string& path, std::vector<std::s
             return false;
         }
         argv[0] = absolute(found);
-        for (const std::string& flag : words(flagsVariable, flagsFallback)) argv.push_back(flag);
         return true;
     };
     CompilerOutput output;
@@ -282,15 +357,7 @@ void compile(Submission& submission, const std::string& path, std::vector<std::s
         const StepResult result =
             runStep(argv, dir, readOnly, options, deadline, output, submission.why);
         if (result == StepResult::done) return true;
-        if (result == StepResult::notStarted) return false;
-        submission.status = BuildStatus::compileError;
-        submission.compilerOutput = output.text;
-        if (output.cut) submission.compilerOutput += "[more lines cut]\n";
-        if (result == StepResult::timedOut) {
-            std::ostringstream stopped;
-            stopped << "[the compile was stopped after " << options.seconds << " s]\n";
-            submission.compilerOutput += stopped.str();
-        }
+        if (result != StepResult::notStarted) compileError(submission, output, result, options);
         return false;
     };
 
@@ -348,10 +415,76 @@ bool isSourceSubmission(const std::string& path) {
     return isFolder(path) || languageOf(path) != Language::none;
 }
 
+namespace {
+
+const char* const sourceEndings = ".c, .cpp, .cc, .cxx, .C or .py";
+
+// Why the file `path` (no folder, no source by its name) cannot run as it
+// is, in words that say what to do; empty when it can.
+std::string whyNotRunnable(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    const std::size_t slash = path.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        std::string lower = path.substr(dot);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (languageOf(lower) != Language::none)
+            return path + ": a source is known by its ending, " + sourceEndings +
+                   ", in just that case: rename it " + path.substr(0, dot) + lower;
+    }
+    if (access(path.c_str(), X_OK) != 0) {
+        return path + " is not executable, and not a source by its name (" + sourceEndings +
+               "): chmod +x " + path + " to run it as it is";
+    }
+    // The kernel runs a binary or a script that names its interpreter; text
+    // without a "#!" line would fail with no word on which file it was.
+    char head[64] = {};
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t size = fd >= 0 ? read(fd, head, sizeof head) : -1;
+    if (fd >= 0) close(fd);
+    const std::string start(head, size > 0 ? static_cast<std::size_t>(size) : 0);
+    const bool text = start.find('\0') == std::string::npos;
+    if (size > 0 && text && start.compare(0, 2, "#!") != 0 && start.compare(0, 4, "\x7f" "ELF") != 0) {
+        return path + " is a text file without a \"#!\" line, so it cannot run as it is: give it "
+                      "a first line such as #!/bin/sh, or give its source (" +
+                      sourceEndings + ")";
+    }
+    return "";
+}
+
+// A Python script, run by python3 found on PATH once it compiles; a run
+// sees `folder` (absolute) where it is given, else the script alone.
+void preparePython(Submission& submission, const std::string& source, const std::string& folder,
+                   const std::vector<std::string>& args, const BuildOptions& options) {
+    std::string interpreter = resolveProgram("python3");
+    interpreter = interpreter.empty() ? "" : absolute(interpreter);
+    // A sandbox shows the system folders only: an interpreter installed
+    // elsewhere (a version manager's) is not there.
+    const bool system = interpreter.rfind("/usr/", 0) == 0 || interpreter.rfind("/bin/", 0) == 0;
+    if (options.sandbox != nullptr && !system && access("/usr/bin/python3", X_OK) == 0)
+        interpreter = "/usr/bin/python3";
+    if (interpreter.empty()) {
+        submission.why = "python3 is not on PATH";
+        return;
+    }
+    const std::string script = absolute(source);
+    submission.command = commandOf({"python3", source});
+    for (const std::string& arg : args) submission.command += " " + shellQuoted(arg);
+    if (!compilePython(submission, interpreter, script, options)) return;
+    submission.status = BuildStatus::ready;
+    submission.program.path = interpreter;
+    submission.program.argv = {"python3", script};
+    submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
+    submission.program.files = {folder.empty() ? script : folder};
+}
+
+}  // namespace
+
 Submission prepareSubmission(const std::string& path, const std::vector<std::string>& args,
                              const BuildOptions& options) {
     const auto start = Clock::now();
     Submission submission;
+    struct stat info;
+    const bool here = stat(path.c_str(), &info) == 0;
     // A program named without a folder is looked up on PATH, as a shell does.
     if (path.find('/') == std::string::npos && !isSourceSubmission(path)) {
         const std::string found = resolveProgram(path);
@@ -361,10 +494,12 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
         }
         submission.why = "cannot start " + path + ": not an executable file on PATH";
         if (access(path.c_str(), X_OK) == 0) submission.why += "; did you mean ./" + path + "?";
+        // A file of that name here is what was meant: say what it lacks.
+        if (here && S_ISREG(info.st_mode) && !whyNotRunnable(path).empty())
+            submission.why = whyNotRunnable(path);
         return submission;
     }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
+    if (!here) {
         submission.why = "cannot read " + path + ": " + std::strerror(errno);
         return submission;
     }
@@ -383,6 +518,11 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
 
     if (!cxx.empty() || !c.empty()) {
         compile(submission, path, cxx, c, options);
+        // "-o prog", and then "./prog" to run it.
+        const std::string built = shownName.compare(0, 2, "./") == 0 && !S_ISDIR(info.st_mode)
+                                      ? shownName.substr(2)
+                                      : shownName;
+        submission.build = buildCommandOf(cxx, c, built);
         submission.program.argv = {shownName};
         submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
         submission.command = commandOf(submission.program.argv);
@@ -400,27 +540,9 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
         python = {*found};
     }
     if (python.size() == 1) {
-        std::string interpreter = resolveProgram("python3");
-        interpreter = interpreter.empty() ? "" : absolute(interpreter);
-        // A sandbox shows the system folders only: an interpreter installed
-        // elsewhere (a version manager's) is not there.
-        const bool system =
-            interpreter.rfind("/usr/", 0) == 0 || interpreter.rfind("/bin/", 0) == 0;
-        if (options.sandbox != nullptr && !system && access("/usr/bin/python3", X_OK) == 0)
-            interpreter = "/usr/bin/python3";
-        if (interpreter.empty()) {
-            submission.why = "python3 is not on PATH";
-            return submission;
-        }
-        const std::string script = absolute(python[0]);
-        submission.status = BuildStatus::ready;
-        submission.program.path = interpreter;
-        submission.program.argv = {"python3", script};
-        submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
         // A folder's scripts import each other: it is there whole.
-        submission.program.files = {S_ISDIR(info.st_mode) ? absolute(path) : script};
-        submission.command = commandOf({"python3", python[0]});
-        for (const std::string& arg : args) submission.command += " " + shellQuoted(arg);
+        preparePython(submission, python[0], S_ISDIR(info.st_mode) ? absolute(path) : "", args,
+                      options);
         submission.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         return submission;
     }
@@ -428,11 +550,8 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
         submission.why = path + " holds no C, C++ or Python source";
         return submission;
     }
-    const std::string found = resolveProgram(runnable(path));
-    if (found.empty()) {
-        submission.why = path + " is neither an executable file nor a C, C++ or Python source";
-        return submission;
-    }
-    readyToRun(submission, found, path, args);
+    submission.why = whyNotRunnable(path);
+    if (!submission.why.empty()) return submission;
+    readyToRun(submission, resolveProgram(runnable(path)), path, args);
     return submission;
 }

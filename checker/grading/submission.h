@@ -36,6 +36,9 @@ struct Submission {
     // included: the program that `make NAME` builds of NAME.cpp (or NAME.c),
     // FOLDER/a.out for a folder's sources, python3 NAME.py, or the executable.
     std::string command;
+    // How to build it by hand, for the rerun line ("c++ -std=c++17 -O2 -o prog
+    // prog.cpp"); empty for an executable or a script.
+    std::string build;
     std::string compilerOutput;  // compile_error: the compiler's first 30 lines
     std::string why;             // cannot_run: what went wrong, one sentence
     double seconds = 0;          // wall time of the build

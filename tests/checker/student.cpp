@@ -185,6 +185,11 @@ int main(int argc, char** argv) {
     const int status =
         model::modelDialogue(in, out, std::numeric_limits<std::int32_t>::max(), mistakes);
     out.flush();
+    if (mode == "lingers") {
+        // Its whole transcript written, it does not end at the end of input.
+        filter.finish();
+        sleep(30);
+    }
     if (mode == "flood-after-input") {
         for (;;) writeOut("Your key word hashed to 7\n");
     }

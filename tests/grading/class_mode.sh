@@ -113,7 +113,7 @@ done
 [ -s results/index.html ] || fail "no index.html"
 [ "$(tail -n 1 results/emil.cpp/report.txt)" = "0 passed, $n failed" ] ||
     fail "emil's report ends in: $(tail -n 1 results/emil.cpp/report.txt)"
-grep -q '^      rerun: printf .* | class/emil$' results/emil.cpp/report.txt ||
+grep -q '^      rerun: c++ .*-o class/emil class/emil.cpp && printf .* | class/emil$' results/emil.cpp/report.txt ||
     fail "emil's rerun command: $(grep -m 1 rerun results/emil.cpp/report.txt)"
 
 # The same class at -j 1, into a new folder: the same lines and the same
