@@ -460,6 +460,7 @@ void Runner::take(const char* data, std::size_t size) {
         } else if (at >= expected_.out.size() || data[i] != expected_.out[at]) {
             run_.differs = true;
             run_.differsAt = at;
+            run_.linesBeforeDifference = run_.linesSent;
         } else {
             ++run_.gotStart;
             ++i;

@@ -45,6 +45,9 @@ struct Run {
     std::size_t gotStart = 0;
     std::uint64_t written = 0;  // every byte it wrote
     std::size_t linesSent = 0;
+    // How many had been sent at the first difference: after it, the rest is
+    // given at once to see how the run ends.
+    std::size_t linesBeforeDifference = 0;
     bool differs = false;
     std::size_t differsAt = 0;  // first byte that differs from the reference
     bool timedOut = false;

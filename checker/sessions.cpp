@@ -81,6 +81,12 @@ std::vector<Session> builtInSessions(bool strict, bool longSessions) {
         // A word refused at the bound is not counted: the load factor after
         // dog is 0.3. Ending the run at the bound is also right.
         {"word_after_the_probe_bound", "10\ncat\nact\nhello\ndog\n"},
+        // What a person types: the same word in three cases, words that
+        // look like commands or numbers, digits and punctuation. None of
+        // them means anything to the program.
+        {"words_in_mixed_case", "10\nCat\ncat\nCAT\n"},
+        {"words_like_commands", "11\nquit\nexit\nq\nhelp\n0\n-1\nstop\n"},
+        {"digits_and_punctuation", "13\n42\nhello,\nworld!\nit's\n3.14\n#1\n(a)\n"},
     };
     if (strict) {
         battery.push_back({"refused_sizes", "ten\n0\n-4\n99999999999\n3 cat\n"});

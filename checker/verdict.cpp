@@ -229,7 +229,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
     verdict.wallSeconds = run.wallSeconds;
     verdict.cpuBudget = run.cpuBudget;
     // Where the program waited, only the lines typed before count as typed.
-    std::size_t typed = run.linesSent;
+    std::size_t typed = run.differs ? run.linesBeforeDifference : run.linesSent;
     if (run.waitedForInput) {
         typed = 0;
         while (typed < expected.gates.size() && expected.gates[typed] <= run.waitedAt) ++typed;

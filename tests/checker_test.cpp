@@ -317,7 +317,9 @@ TEST(Checker, neverPassesAMistake) {
                              "newline-after-prompt",
                              "missing-line-end",
                              "prompt-typo",
-                             "counts-refused-word"}) {
+                             "counts-refused-word",
+                             "lower-cases",
+                             "stops-at-quit"}) {
         SCOPED_TRACE(mode);
         int failed = 0;
         for (const Session& session : builtInSessions(false)) {

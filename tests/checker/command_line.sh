@@ -15,9 +15,9 @@ source "$(dirname "$0")/../common.sh"
 
 # The project's own program passes every session, strictly too.
 check "$hashtable" >"$work/out" 2>"$work/err" || fail "own program: status $?"
-[ "$(tail -n 1 "$work/out")" = "19 passed, 0 failed" ] || fail "own program: $(tail -n 1 "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "22 passed, 0 failed" ] || fail "own program: $(tail -n 1 "$work/out")"
 check --strict -j 3 -- "$hashtable" >"$work/out" 2>&1 || fail "own program, strict: status $?"
-[ "$(tail -n 1 "$work/out")" = "22 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "25 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
 
 # A failing candidate: status 1, the same report whatever -j, and JSON.
 check "$student" slope >"$work/one" 2>&1
@@ -35,7 +35,7 @@ if command -v python3 >/dev/null; then
     python3 - "$work/report.json" <<'PY' || fail "JSON: $(head -c 300 "$work/report.json")"
 import json, sys
 report = json.load(open(sys.argv[1]))
-assert report["passed"] == 7 and report["failed"] == 12, report
+assert report["passed"] == 8 and report["failed"] == 14, report
 assert report["checker_version"] and report["sandboxed"] is False
 first = report["sessions"][0]
 assert first["name"] == "worked_example_cat_act" and first["outcome"] == "wrong_output"
@@ -45,6 +45,9 @@ assert first["expected_line"] == "probing after collision 1 with slobe = 5...\n"
 assert first["got_line"] == "probing after collision 1 with slope = 5...\n"
 assert first["input"] == ["10\n", "cat\n", "act\n"], first["input"]
 assert first["rerun"].endswith("slope") and first["stderr"] == ""
+assert first["ending"] == "then exit status 0", first["ending"]
+budgets = {s["name"]: s["cpu_budget_seconds"] for s in report["sessions"]}
+assert set(budgets.values()) == {5.0}, budgets
 PY
 fi
 
@@ -79,8 +82,24 @@ mkdir "$work/sessions"
 printf '7\nzebra\n' >"$work/sessions/b_zebra.in"
 printf 'seven\n7\nok\n' >"$work/sessions/a_refused_size.in"
 check --sessions "$work/sessions" "$hashtable" >"$work/out" 2>&1 || fail "teacher sessions: status $?"
-[ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n21 passed, 0 failed' ] ||
+[ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n24 passed, 0 failed' ] ||
     fail "teacher sessions: $(tail -n 3 "$work/out")"
+
+# A teacher's session of a large transcript gets a CPU budget in proportion,
+# shown in the JSON: 2,000 words in 10,001 buckets make 49 MB, twice what the
+# limit covers.
+mkdir "$work/large"
+{ echo 10001; for i in $(seq 2000); do echo "w$i"; done; } >"$work/large/many_words.in"
+check --sessions "$work/large" --json "$work/large.json" "$hashtable" >/dev/null 2>&1 ||
+    fail "large teacher session: status $?"
+if command -v python3 >/dev/null; then
+    python3 - "$work/large.json" <<'PY' || fail "large session budget: see above"
+import json, sys
+large = json.load(open(sys.argv[1]))["sessions"][-1]
+assert large["name"] == "many_words" and large["outcome"] == "passed", large
+assert 8 < large["cpu_budget_seconds"] < 11, large["cpu_budget_seconds"]
+PY
+fi
 
 # Children left behind holding the output do not keep the checker waiting.
 start=$(date +%s)
@@ -99,6 +118,43 @@ for args in "" "--time-limit" "--time-limit 0 $hashtable" "--time-limit 0.05 $ha
     [ "$status" -eq 2 ] && [ ! -s "$work/out" ] && grep -q '^hashtable-check: ' "$work/err" ||
         fail "'$args': status $status, stdout $(head -c 100 "$work/out")"
 done
+
+# Slips in naming SUBMISSION: each message says what is wrong and what to do.
+printf 'int main() {}\n' >"$work/prog.CPP"
+printf 'words\n' >"$work/prog.txt"
+printf 'echo hello\n' >"$work/no-interpreter"
+chmod +x "$work/no-interpreter"
+while IFS='|' read -r args said; do
+    # shellcheck disable=SC2086
+    "$checker" $args >"$work/out" 2>"$work/err"
+    status=$?
+    [ "$status" -eq 2 ] && grep -q -- "$said" "$work/err" ||
+        fail "'$args': status $status, $(cat "$work/err")"
+done <<EOF
+|no SUBMISSION given
+$work/prog.CPP|rename it $work/prog.cpp
+$work/prog.txt|chmod +x $work/prog.txt
+$work/no-interpreter|without a "#!" line
+EOF
+
+# A Python syntax error is one compile_error, as for C++, and leaves no
+# compiled file beside the script.
+if command -v python3 >/dev/null; then
+    mkdir "$work/py"
+    printf 'print("Hash Table"\n' >"$work/py/broken.py"
+    check "$work/py/broken.py" >"$work/out" 2>&1
+    status=$?
+    [ "$status" -eq 1 ] && [ "$(grep -c '^FAIL' "$work/out")" -eq 1 ] &&
+        grep -q '^FAIL  compiles: compile_error' "$work/out" && grep -q 'SyntaxError' "$work/out" ||
+        fail "Python syntax error: status $status, $(head -n 5 "$work/out")"
+    [ -z "$(ls -A "$work/py" | grep -v '^broken.py$')" ] || fail "files beside the script: $(ls -A "$work/py")"
+fi
+
+# The rerun line of a source builds it first.
+sed 's/slobe/slope/' "$(dirname "$0")/textbook.cpp" >"$work/tb.cpp"
+check "$work/tb.cpp" >"$work/out" 2>&1
+grep -q "^      rerun: .* -o $work/tb $work/tb.cpp && printf '10\\\\ncat\\\\nact\\\\n' | $work/tb\$" "$work/out" ||
+    fail "the rerun line of a source: $(grep -m 1 rerun "$work/out")"
 
 "$checker" --help | grep -q -- '--sandbox' || fail "--help does not name the sandbox"
 

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
@@ -128,6 +129,33 @@ class Filter : public std::streambuf {
     std::string line_, held_;
 };
 
+// The input as two mistaken programs read it, a line at a time: every
+// letter lower-cased, or ended at a line that is the word "quit".
+class TypedInput : public std::streambuf {
+   public:
+    explicit TypedInput(std::streambuf* from) : from_(from) {}
+
+   protected:
+    int_type underflow() override {
+        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+        line_.clear();
+        for (int_type c; !traits_type::eq_int_type(c = from_->sbumpc(), traits_type::eof());) {
+            line_ += traits_type::to_char_type(c);
+            if (line_.back() == '\n') break;
+        }
+        if (mode == "stops-at-quit" && (line_ == "quit\n" || line_ == "quit")) line_.clear();
+        if (mode == "lower-cases")
+            for (char& c : line_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (line_.empty()) return traits_type::eof();
+        setg(&line_[0], &line_[0], &line_[0] + line_.size());
+        return traits_type::to_int_type(line_[0]);
+    }
+
+   private:
+    std::streambuf* from_;
+    std::string line_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,7 +201,9 @@ int main(int argc, char** argv) {
         text << std::cin.rdbuf();
         all.str(text.str());
     }
-    std::istream& in = mode == "reads-all-first" ? all : std::cin;
+    TypedInput typedInput(std::cin.rdbuf());
+    std::istream typed(&typedInput);
+    std::istream& in = mode == "reads-all-first" ? all : typed;
     if (mode == "error-then-exit") {
         std::cerr << "Traceback (most recent call last):\n  File \"mine.py\", line 3\nValueError: "
                      "invalid literal for int() with base 10: '10 cat act'\n";
