@@ -163,19 +163,23 @@ TEST(Checker, followsTheRunToItsEnd) {
         const char* session;
         const char* ending;
         const char* errors;  // a part of its standard error; "" for none
+        std::size_t typed;   // the lines shown as typed: those before the difference
     };
     const Case cases[] = {
         {"differs-then-crashes", "long_word", "then killed by SIGSEGV (segmentation fault)",
-         "*** stack smashing detected ***"},
-        {"slope", "worked_example_cat_act", "then exit status 0", ""},
+         "*** stack smashing detected ***", 2},
+        {"slope", "worked_example_cat_act", "then exit status 0", "", 3},
         {"differs-then-loops", "long_word", "then still running 0.5 s after its input ended; stopped",
-         ""},
+         "", 2},
+        {"differs-then-sleeps", "worked_example_cat_act",
+         "then stopped: it neither wrote nor read for 1.0 s", "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         const Verdict verdict = check(c.mode, builtIn(c.session), false);
         EXPECT_EQ(verdict.outcome, Outcome::wrongOutput);
         EXPECT_EQ(verdict.ending, c.ending);
+        EXPECT_EQ(verdict.typed.size(), c.typed);
         if (*c.errors)
             EXPECT_NE(verdict.errors.find(c.errors), std::string::npos) << verdict.errors;
         else
@@ -188,6 +192,12 @@ TEST(Checker, keepsTheProgramsStandardError) {
     EXPECT_EQ(verdict.outcome, Outcome::wrongOutput);
     EXPECT_NE(verdict.errors.find("ValueError: invalid literal"), std::string::npos);
     EXPECT_FALSE(verdict.errorsCut);
+    // What it writes as it is stopped is kept too.
+    Limits limits = defaultLimits();
+    limits.seconds = 0.3;
+    const Verdict stopped = check("goodbye", builtIn("worked_example_cat_act"), false, limits);
+    EXPECT_EQ(stopped.outcome, Outcome::timeLimit);
+    EXPECT_EQ(stopped.errors, "stopped, goodbye\n");
 }
 
 // Both lines are cut with the same window, so that the caret stands at the

@@ -50,8 +50,13 @@ std::string rewritten(std::string line) {
         if (mode == "sleeps" && hashedLines == 2) sleep(30);
         // A wrong first hash, and then, a while later, what an overrun
         // buffer ends in.
-        const bool differsThen = mode == "differs-then-crashes" || mode == "differs-then-loops";
+        const bool differsThen = mode == "differs-then-crashes" || mode == "differs-then-loops" ||
+                                 mode == "differs-then-sleeps";
         if (differsThen && hashedLines == 1) line = "Your key word hashed to 99\n";
+        if (mode == "differs-then-sleeps" && hashedLines == 1) {
+            writeOut(line);  // and then reads no more
+            sleep(30);
+        }
         if (differsThen && hashedLines == 2) {
             usleep(300000);
             if (mode == "differs-then-loops")
@@ -179,6 +184,16 @@ int main(int argc, char** argv) {
     if (mode == "integer-load-factor") mistakes.loadFactor = LoadFactor::integer;
     if (mode == "ten-digit-load-factor") mistakes.loadFactorDigits = 10;
 
+    if (mode == "goodbye") {
+        // Stopped at the time limit, it says so on its way out.
+        signal(SIGTERM, [](int) {
+            static const char goodbye[] = "stopped, goodbye\n";
+            (void)!write(2, goodbye, sizeof goodbye - 1);
+            _exit(1);
+        });
+        for (volatile int spin = 0;; spin = spin + 1) {
+        }
+    }
     if (mode == "flood") {
         const std::string junk(4096, '\xfe');
         for (;;) writeOut(junk);
