@@ -17,8 +17,11 @@ namespace {
 // and parentheses itself: the state first. Empty when the process is gone.
 std::string statFields(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
+    // Through the stream, not its buffer: a process that ends while its file
+    // is read makes the read fail (ESRCH), which a buffer iterator would let
+    // escape as an exception, and the stream turns into a failed read.
+    std::string text;
+    std::getline(file, text);
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? "" : text.substr(close + 2);
 }

@@ -227,20 +227,24 @@ std::string commandOf(const std::vector<std::string>& argv) {
 // A name as a shell finds it in the current folder: with a '/' in it.
 // An executable, run as it is: `found` is where it is, `path` as it was named.
 void readyToRun(Submission& submission, const std::string& found, const std::string& path,
-                const std::vector<std::string>& args) {
+                const std::vector<std::string>& args, bool sandboxed) {
     submission.status = BuildStatus::ready;
     submission.program.path = found;
     submission.program.argv = {path};
     submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
     submission.program.files = {absolute(found)};
-    // A script named after the program (python3 main.py) is part of it; a
-    // folder named so is not taken whole, for it may be anyone's.
-    for (const std::string& arg : args) {
-        struct stat info;
-        if (stat(arg.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            submission.program.files.push_back(absolute(arg));
-    }
     submission.command = commandOf(submission.program.argv);
+    if (!sandboxed) return;
+    // A script named after the program (python3 main.py) is part of it: the
+    // sandbox shows it at its own path, which the program is given. A
+    // folder named so is not taken whole, for it may be anyone's.
+    for (std::size_t k = 1; k < submission.program.argv.size(); ++k) {
+        std::string& arg = submission.program.argv[k];
+        struct stat info;
+        if (stat(arg.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        arg = absolute(arg);
+        submission.program.files.push_back(arg);
+    }
 }
 
 std::string runnable(const std::string& path) {
@@ -489,7 +493,7 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
     if (path.find('/') == std::string::npos && !isSourceSubmission(path)) {
         const std::string found = resolveProgram(path);
         if (!found.empty()) {
-            readyToRun(submission, found, path, args);
+            readyToRun(submission, found, path, args, options.sandbox != nullptr);
             return submission;
         }
         submission.why = "cannot start " + path + ": not an executable file on PATH";
@@ -552,6 +556,6 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
     }
     submission.why = whyNotRunnable(path);
     if (!submission.why.empty()) return submission;
-    readyToRun(submission, resolveProgram(runnable(path)), path, args);
+    readyToRun(submission, resolveProgram(runnable(path)), path, args, options.sandbox != nullptr);
     return submission;
 }

@@ -107,6 +107,45 @@ grade --only nobody >out 2>err
 "$checker" "${sandbox[@]}" --class class --out fresh --only gita >out 2>err
 [ $? -eq 2 ] && grep -q 'earlier run' err || fail "--only into a new folder: $(cat err)"
 
+# Moodle's layout, and what a grade book and a class need to be given.
+name="moodle"
+grade --only gita --gradebook moodle moodle.csv >out 2>err || fail "status $?: $(cat err)"
+[ "$(head -n 1 moodle.csv)" = $'ID number,Email address,hashtable-check\r' ] &&
+    grep -q $'^1001,gita@example.org,'"$n"$'\r$' moodle.csv &&
+    grep -q $'^1003,zoe@example.org,0\r$' moodle.csv && [ "$(wc -l <moodle.csv)" = 4 ] ||
+    fail "moodle.csv: $(cat moodle.csv)"
+name="usage errors"
+mkdir twice
+printf '4\nab\n' >twice/worked_example_cat_act.in
+while IFS='|' read -r words message; do
+    read -ra words <<<"$words"
+    "$checker" --no-sandbox --class class --out results "${words[@]}" >out 2>err
+    [ $? -eq 2 ] && grep -qF -- "$message" err || fail "${words[*]}: $(cat err)"
+done <<'CASES'
+--gradebook canvas x.csv|--gradebook needs --roster
+--roster roster.csv --gradebook blackboard x.csv|--gradebook needs canvas or moodle, then a file name, not blackboard x.csv
+--sessions twice|two sessions are named worked_example_cat_act: the built-in session worked_example_cat_act and twice/worked_example_cat_act.in
+CASES
+
+# A folder of several Python files without a main.py says what to do; --entry
+# names the one that runs.
+name="--entry"
+mkdir -p py/ola
+cp "$here/class/chen.py" py/ola/dialogue.py
+printf 'print("not this one")\n' >py/ola/other.py
+"$checker" "${sandbox[@]}" --class py --out py-results >out 2>err
+grep -q '^ola  0/[0-9]*  cannot run: py/ola holds 2 Python files and no main.py: name the one that runs with --entry NAME$' out ||
+    fail "no main.py: $(cat out err)"
+"$checker" "${sandbox[@]}" --class py --out py-results --entry dialogue.py >out 2>err
+grep -Eq "^ola +$n/$n\$" out || fail "--entry: $(cat out err)"
+
+# The script of "python3 SCRIPT" is readable in the sandbox.
+if [ "${#sandbox[@]}" -eq 0 ]; then
+    name="script after --"
+    (cd "$here/class" && "$checker" --sandbox --gradescope "$work/script.json" -- "$python" chen.py) \
+        >out 2>err || fail "python3 chen.py: status $?: $(head -n 8 out; cat err)"
+fi
+
 # Other settings are other results: nothing is kept.
 name="other settings"
 grade --time-limit 2 >out 2>err || fail "status $?: $(cat err)"
