@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "grading/class_mistakes.h"
 #include "grading/grades_csv.h"
 #include "grading/junit.h"
 #include "grading/points.h"
 #include "report.h"
 #include "grading/submission.h"
+#include "grading/submission_hash.h"
 
 namespace {
 
@@ -136,6 +138,73 @@ TEST(Json, jsonStringKeepsUtf8) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(jsonString(c.text), c.json);
+    }
+}
+
+StudentResult student(const std::string& name, std::vector<std::string> mistakes,
+                      const std::string& sources = "") {
+    StudentResult result;
+    result.name = name;
+    result.mistakes = std::move(mistakes);
+    result.sourcesHash = sources;
+    return result;
+}
+
+// The most made mistake first, then by id; each with its students in the
+// order given.
+TEST(ClassMistakes, classMistakes) {
+    const std::vector<StudentResult> students = {
+        student("ann", {"time_limit", "listing"}),
+        student("ben", {"signed_remainder"}),
+        student("cal", {}),
+        student("dee", {"signed_remainder", "listing"}),
+        student("eve", {"listing"}),
+    };
+    const std::vector<ClassMistake> mistakes = classMistakes(students);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"listing", {"ann", "dee", "eve"}},
+        {"signed_remainder", {"ben", "dee"}},
+        {"time_limit", {"ann"}},
+    };
+    ASSERT_EQ(mistakes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(mistakes[i].id, expected[i].first);
+        EXPECT_EQ(mistakes[i].students, expected[i].second);
+    }
+    EXPECT_TRUE(classMistakes({student("cal", {})}).empty());
+}
+
+// Groups of two or more, in the order of their first student; a student
+// without a hash (no sources) is in none.
+TEST(ClassMistakes, identicalGroups) {
+    const std::vector<StudentResult> students = {
+        student("ann", {}, "1"), student("ben", {}, "2"), student("cal", {}, ""),
+        student("dee", {}, ""),  student("eve", {}, "1"), student("fay", {}, "2"),
+        student("gus", {}, "3"),
+    };
+    const std::vector<std::vector<std::string>> expected = {{"ann", "eve"}, {"ben", "fay"}};
+    EXPECT_EQ(identicalGroups(students), expected);
+}
+
+// Comments and whitespace go, strings stay whole but for their spaces; a
+// comment marker inside a string is no comment.
+TEST(SubmissionHash, strippedSource) {
+    struct Case {
+        std::string source;
+        bool python;
+        std::string stripped;
+    } cases[] = {
+        {"int a; // x\n", false, "inta;"},
+        {"int /* a\n b */ c;\n", false, "intc;"},
+        {"s = \"// not a comment\"; // one\n", false, "s=\"//notacomment\";"},
+        {"c = '\\''; /* q */ d;\n", false, "c='\\'';d;"},
+        {"x = 1  # one\nprint('#', x)\n", true, "x=1print('#',x)"},
+        {"/* never closed\n", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(strippedSource(c.source, c.python), c.stripped);
     }
 }
 

@@ -148,7 +148,7 @@ fi
 
 # Other settings are other results: nothing is kept.
 name="other settings"
-grade --time-limit 2 >out 2>err || fail "status $?: $(cat err)"
-! grep -q 'kept' out || fail "a result of other limits was kept: $(cat out)"
+grade --strict >out 2>err || fail "status $?: $(cat err)"
+! grep -q 'kept' out || fail "a result of other settings was kept: $(cat out)"
 
 exit $((failures > 0))
