@@ -148,7 +148,7 @@ fi
 
 # Other settings are other results: nothing is kept.
 name="other settings"
-grade --strict >out 2>err || fail "status $?: $(cat err)"
+grade --env GRADING_TERM=2 >out 2>err || fail "status $?: $(cat err)"
 ! grep -q 'kept' out || fail "a result of other settings was kept: $(cat out)"
 
 exit $((failures > 0))
