@@ -256,7 +256,7 @@ bool Runner::start() {
         std::free(real);
         std::vector<std::string> files = program_.files;
         files.push_back(command[0]);
-        jail_ = std::make_unique<sandbox::Run>(*limits_.sandbox, files);
+        jail_ = std::make_unique<sandbox::Run>(*limits_.sandbox, files, "", program_.workDir);
         if (!jail_->ready(run_.startMessage)) return run_.startError = EPERM, false;
         command = jail_->command(command);
         path = command[0];
@@ -284,7 +284,8 @@ bool Runner::start() {
             setrlimit(RLIMIT_AS, &memory);
         }
         if (dup2(pipes_.toChild[0], 0) >= 0 && dup2(pipes_.fromChild[1], 1) >= 0 &&
-            dup2(pipes_.errChild[1], 2) >= 0) {
+            dup2(pipes_.errChild[1], 2) >= 0 &&
+            (jail_ || program_.workDir.empty() || chdir(program_.workDir.c_str()) == 0)) {
             if (jail_)
                 execv(path.c_str(), argv.data());
             else

@@ -17,6 +17,9 @@ struct Program {
     // What a sandboxed run must see of the host, read-only: the program
     // itself and, for a script, its source.
     std::vector<std::string> files;
+    // The folder it runs in, absolute (a Python folder's own); empty for
+    // the checker's own, or in a sandbox its private /tmp.
+    std::string workDir;
 };
 
 struct Limits {

@@ -30,7 +30,7 @@ Limits defaultLimits() {
 
 Verdict check(const std::string& mode, const Session& session, const Expected& expected,
               Limits limits = defaultLimits()) {
-    Program program{STUDENT_PROGRAM, {"student", mode}, {}};
+    Program program{STUDENT_PROGRAM, {"student", mode}, {}, {}};
     const Run run = runCandidate(program, expected, limits);
     EXPECT_TRUE(run.started);
     return judge(session, expected, run, limits);

@@ -456,7 +456,7 @@ std::string whyNotRunnable(const std::string& path) {
 }
 
 // A Python script, run by python3 found on PATH once it compiles; a run
-// sees `folder` (absolute) where it is given, else the script alone.
+// sees `folder` (absolute), and runs in it, where it is given, else the script alone.
 void preparePython(Submission& submission, const std::string& source, const std::string& folder,
                    const std::vector<std::string>& args, const BuildOptions& options) {
     std::string interpreter = resolveProgram("python3");
@@ -479,6 +479,7 @@ void preparePython(Submission& submission, const std::string& source, const std:
     submission.program.argv = {"python3", script};
     submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
     submission.program.files = {folder.empty() ? script : folder};
+    submission.program.workDir = folder;
 }
 
 }  // namespace

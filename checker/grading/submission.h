@@ -65,7 +65,7 @@ bool isSourceSubmission(const std::string& path);
 // left out (left_out.h). A .py file, or a folder whose only sources are .py
 // files, runs with python3 found on PATH: the folder's one .py file, or of
 // several `options.entry` (default main.py, a path below the folder), with
-// the whole folder readable in the sandbox. An executable's arguments that
+// the whole folder as its working folder, readable in the sandbox. An executable's arguments that
 // name files are readable in the sandbox too (python3 main.py).
 // A compile that fails or takes longer than `options.seconds` is a
 // compile_error; anything else that stops it (no such file, no source, no

@@ -103,6 +103,7 @@ struct Command {
     const Settings& settings;
     const std::vector<std::string>& readOnly;
     const std::string& writable;
+    const std::string& workingFolder;
     int infoFd;  // -1 for none
     bool nproc;
 };
@@ -136,7 +137,8 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
                              std::to_string(c.settings.tmpBytes), "--tmpfs", privateFolder});
     for (const std::string& path : c.readOnly) line.insert(line.end(), {"--ro-bind", path, path});
     if (!c.writable.empty()) line.insert(line.end(), {"--bind", c.writable, c.writable});
-    line.insert(line.end(), {"--chdir", c.writable.empty() ? privateFolder : c.writable});
+    const std::string& working = !c.workingFolder.empty() ? c.workingFolder : c.writable;
+    line.insert(line.end(), {"--chdir", working.empty() ? privateFolder : working});
     if (c.infoFd >= 0) line.insert(line.end(), {"--info-fd", std::to_string(c.infoFd)});
     line.push_back("--");
     // The bound must be set inside the sandbox's user namespace: set before
@@ -189,7 +191,8 @@ bool tryOnce(const Machine& machine, const std::vector<std::string>& namespaces,
     const std::vector<std::string> readOnly{machine.bwrap};
     const std::string none;
     const std::vector<std::string> line = bwrapCommand(
-        {machine, namespaces, settings, readOnly, none, -1, false}, {machine.bwrap, "--version"});
+        {machine, namespaces, settings, readOnly, none, none, -1, false},
+        {machine.bwrap, "--version"});
     std::vector<char*> argv;
     for (const std::string& arg : line) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -325,7 +328,7 @@ std::string describe(const Settings& settings) {
 struct Run::State {
     Settings settings;
     std::vector<std::string> readOnly;
-    std::string writable;
+    std::string writable, workingFolder;
     std::string error;  // empty when ready
     Cgroup group;
     bool grouped = false;
@@ -375,12 +378,14 @@ void Run::State::waitForFirstEnd() const {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-Run::Run(const Settings& settings, std::vector<std::string> readOnly, std::string writable)
+Run::Run(const Settings& settings, std::vector<std::string> readOnly, std::string writable,
+         std::string workingFolder)
     : state_(new State) {
     State& s = *state_;
     s.settings = settings;
     s.readOnly = std::move(readOnly);
     s.writable = std::move(writable);
+    s.workingFolder = std::move(workingFolder);
     const Machine& m = machine();
     if (!m.ok) {
         s.error = m.why;
@@ -436,7 +441,8 @@ std::vector<std::string> Run::command(const std::vector<std::string>& argv) cons
     const State& s = *state_;
     const Machine& m = machine();
     return bwrapCommand(
-        {m, m.namespaces, s.settings, s.readOnly, s.writable, s.infoWrite, m.bound == Bound::nproc},
+        {m, m.namespaces, s.settings, s.readOnly, s.writable, s.workingFolder, s.infoWrite,
+         m.bound == Bound::nproc},
         argv);
 }
 

@@ -47,8 +47,10 @@ class Run {
     // read-only (the built program, a script). `writable`: an absolute host
     // folder seen read-write at the same path, and then the working folder (a
     // compile's build folder); empty for none, and the working folder is the
-    // private /tmp.
-    Run(const Settings& settings, std::vector<std::string> readOnly, std::string writable = "");
+    // private /tmp. `workingFolder`, where given, is the working folder
+    // instead: one of those paths, or below one (a script's own folder).
+    Run(const Settings& settings, std::vector<std::string> readOnly, std::string writable = "",
+        std::string workingFolder = "");
     ~Run();
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;

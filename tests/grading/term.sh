@@ -4,7 +4,7 @@
 # changed one, which are the only ones graded again; --only, which grades
 # the named students again and writes the class's files from all results.
 # The class holds a folder of several Python files (main.py imports its
-# helper) and a C++ folder whose tests/ folder has a main of its own and
+# helper, and finds it in its working folder) and a C++ folder whose tests/ folder has a main of its own and
 # which leaves out a broken folder by .hashtable-check-ignore.
 # Usage: term.sh CHECKER
 set -u
@@ -17,7 +17,9 @@ cd "$work"
 
 mkdir -p class/gita class/hana/tests class/hana/old
 cp "$here/class/chen.py" class/gita/helpers.py
-printf 'import helpers  # the dialogue runs as it is imported\n' >class/gita/main.py
+# The folder is the working folder too: its files are found by their names.
+printf 'import os\nassert os.path.isfile("helpers.py")\nimport helpers  # the dialogue runs as it is imported\n' \
+    >class/gita/main.py
 cp "$here/class/alice/"* class/hana/
 printf 'int main() { return 1; }\n' >class/hana/tests/main_test.cpp
 printf 'this is not C++\n' >class/hana/old/broken.cpp
