@@ -1,11 +1,11 @@
 #include "html_report.h"
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <string>
 
-#include "class_findings.h"
 #include "html_text.h"
 #include "page_detail.h"
 
@@ -14,6 +14,8 @@ namespace {
 // How many of the lines typed before a difference are shown at once, and
 // how many of the earlier ones fold away behind them.
 const std::size_t typedShown = 8, typedFolded = 200;
+// A typed line longer than this many bytes is cut.
+const std::size_t typedCut = 60;
 
 // Colour is never the only mark: every mark has a sign or a word too, and
 // borders carry it on paper, where backgrounds are left out.
@@ -35,13 +37,19 @@ a { color: #0b3d91; }
 .sign { font-weight: bold; }
 .meta, .legend, .cut, .gaptext { color: #333; font-size: 0.9em; }
 .scroll { overflow-x: auto; max-width: 100%; }
+.scroll:focus-visible { outline: 3px solid #0b3d91; outline-offset: 2px; }
 table { border-collapse: collapse; }
 th, td { text-align: left; vertical-align: top; }
 .sessions td, .sessions th, .grades td, .grades th { border: 1px solid #888; padding: 0.25rem 0.5rem; }
 .sessions { width: 100%; }
-.transcript { width: 100%; table-layout: fixed; min-width: 34rem; }
+.transcript { width: 100%; min-width: 34rem; }
 .transcript th, .transcript td { border: 1px solid #888; padding: 0.2rem 0.4rem; }
-.transcript .n { width: 6rem; text-align: right; white-space: nowrap; }
+.transcript .n { width: 1%; text-align: right; white-space: nowrap; }
+.transcript td.text, .transcript th.text { width: 50%; }
+.transcript.one { min-width: 0; margin-bottom: 0.6rem; }
+.transcript.one td.text { width: auto; }
+.transcript caption { text-align: left; font-weight: bold; padding: 0.2rem 0; }
+.stacked { display: none; }
 .transcript .text { white-space: pre-wrap; overflow-wrap: anywhere; }
 .transcript tr.differs td { background: #fff6db; border-top: 2px solid #111; border-bottom: 2px solid #111; }
 .transcript .ends { font-family: inherit; font-style: italic; color: #333; }
@@ -63,12 +71,29 @@ mark.missing { background: none; color: #9b1111; text-decoration: none; }
 .buckets td.took { outline: 3px solid #0b3d91; outline-offset: -6px; }
 .buckets .mark.took { color: #0b3d91; font-weight: bold; }
 .buckets td.gap { background: repeating-linear-gradient(135deg, #fff, #fff 6px, #eee 6px, #eee 12px); }
+.buckets td.entry .index { font-style: italic; }
+.where { margin: 0.4rem 0; }
+.strip { display: flex; height: 0.9rem; border: 1px solid #444; max-width: 40rem; }
+.strip span { flex: 1; border-right: 1px solid #ccc; }
+.strip span:last-child { border-right: none; }
+.strip span.hit { background: #9b1111; }
+.strip span.here { background: #0b3d91; }
+.stripends { display: flex; justify-content: space-between; max-width: 40rem; font-size: 0.8em; color: #333; }
+details.window { margin: 0.5rem 0; }
+details.window summary { cursor: pointer; }
 .trace li, .sides li { margin: 0.2rem 0; }
 ol.typed { padding-left: 4.5em; }
 pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: auto;
   white-space: pre-wrap; overflow-wrap: anywhere; }
 .hint { border-left: 4px solid #0b3d91; padding-left: 0.6rem; }
-.grades th.student { position: sticky; left: 0; z-index: 1; background: #fff; }
+.grid { max-height: 85vh; overflow: auto; }
+.grades thead th { position: sticky; top: 0; z-index: 2; background: #fff; box-shadow: inset 0 -2px #444; }
+.grades th.student { position: sticky; left: 0; z-index: 1; background: #fff; box-shadow: inset -2px 0 #444; }
+.grades thead th.student { z-index: 3; }
+.grades tbody th.student { font-weight: normal; }
+.printonly { display: none; }
+.counts { columns: 20rem; padding-left: 1.2rem; }
+.counts li { break-inside: avoid; }
 .grades th.session { vertical-align: bottom; padding: 0.4rem 0.2rem; }
 .grades th.session span { writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap;
   font-weight: normal; font-size: 0.85em; }
@@ -78,7 +103,10 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
 .grades .score { white-space: nowrap; text-align: right; }
 @media (max-width: 40rem) {
   body { padding: 0.5rem; font-size: 15px; }
-  .transcript .n { width: 3.2rem; }
+  .wide { display: none; }
+  .stacked { display: block; }
+  .buckets th.side { width: 4.6rem; min-width: 4.6rem; font-size: 0.85em; }
+  .buckets td { width: 4.4rem; min-width: 4.4rem; max-width: 4.4rem; font-size: 0.9em; }
 }
 @media print {
   body { max-width: none; padding: 0; font-size: 10pt; }
@@ -88,7 +116,12 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
   .buckets, .buckets tbody { display: block; }
   .buckets tr { display: flex; flex-wrap: wrap; }
   .buckets th.side { position: static; width: 100%; border-right: 1px solid #444; }
-  .grades th.student { position: static; }
+  .grades th.student, .grades thead th { position: static; box-shadow: none; }
+  .grid { max-height: none; overflow: visible; }
+  .screenonly { display: none; }
+  .printonly { display: block; }
+  .stacked { display: none; }
+  .wide { display: block; }
   h2, h3 { break-after: avoid; }
   tr, td.bucket { break-inside: avoid; }
 }
@@ -104,6 +137,30 @@ void pageStart(std::ostream& out, const std::string& title) {
 void pageEnd(std::ostream& out) {
     out << "<footer><p class=\"meta\">Made by hashtable-check " HASHTABLE_VERSION
            ". The page needs no script and fetches nothing.</p></footer>\n</body>\n</html>\n";
+}
+
+// Now, in UTC, to the minute: the date of the run whose page is written.
+std::string runDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc) ? text : "";
+}
+
+// The line every page has under its title: when, by which version, within
+// which limits.
+void writeRunLine(std::ostream& out, const std::string& limits) {
+    out << "<p class=\"meta\">Checked on " << runDate() << " by hashtable-check " HASHTABLE_VERSION
+        << ". Limits: " << (limits.empty() ? std::string("none given") : htmlEscaped(limits))
+        << ".</p>\n";
+}
+
+// A box that scrolls sideways: keyboard users reach it by Tab, and its label
+// says what it holds.
+std::string scrollOpen(const std::string& label, const char* more = "") {
+    return std::string("<div class=\"scroll") + more +
+           "\" tabindex=\"0\" role=\"region\" aria-label=\"" + htmlEscaped(label) + "\">";
 }
 
 // The outcome with its sign; `narrow` lets it break after its underscore.
@@ -178,24 +235,44 @@ std::string lineHtml(const TranscriptLine& line) {
     return html;
 }
 
-void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d) {
-    out << "<h3>Line " << withCommas(v.line) << " of the transcript";
-    if (!v.lineKind.empty()) out << ", in " << kindWords(v.lineKind);
-    out << "</h3>\n<p>The first difference is at byte " << withCommas(d.column + 1)
-        << " of the line.</p>\n";
-    out << "<div class=\"scroll\"><table class=\"transcript\">\n<thead><tr><th "
-           "class=\"n\">line</th>"
-           "<th>expected (the reference)</th><th>got (the program)</th></tr></thead>\n<tbody>\n";
+std::string numberCell(const TranscriptLine& line) {
+    return std::string("<td class=\"n\">") +
+           (line.differs ? "<span class=\"sign\" title=\"differs\">&ne;</span> " : "") +
+           withCommas(line.number) + "</td>";
+}
+
+// One side's lines as a table of their own, for narrow screens.
+void writeOneSide(std::ostream& out, const char* caption, const std::vector<TranscriptLine>& lines,
+                  const char* ends, bool endsShown) {
+    out << scrollOpen(caption) << "<table class=\"transcript one\"><caption>" << caption
+        << "</caption>\n<thead><tr><th class=\"n\" scope=\"col\">line</th><th class=\"text\" "
+           "scope=\"col\">text</th></tr></thead>\n<tbody>\n";
+    for (const TranscriptLine& line : lines)
+        out << "<tr" << (line.differs ? " class=\"differs\"" : "") << ">" << numberCell(line)
+            << "<td class=\"text\">" << lineHtml(line) << "</td></tr>\n";
+    if (endsShown)
+        out << "<tr><td class=\"n\"></td><td class=\"text\"><span class=\"ends\">" << ends
+            << "</span></td></tr>\n";
+    out << "</tbody></table></div>\n";
+}
+
+const char* const referenceEnds = "(the reference's output ends here)";
+const char* const programEnds = "(its output ends here)";
+
+// Both sides line by line in one table, for wide screens and paper.
+void writeSideBySide(std::ostream& out, const PageDetail& d) {
+    out << scrollOpen("the two transcripts side by side", " wide")
+        << "<table class=\"transcript\">\n<thead><tr><th class=\"n\" scope=\"col\">line</th>"
+           "<th class=\"text\" scope=\"col\">expected (the reference)</th><th class=\"text\" "
+           "scope=\"col\">got (the program)</th></tr></thead>\n<tbody>\n";
     const std::size_t rows = std::max(d.expectedLines.size(), d.gotLines.size());
     bool gotEndShown = false, expectedEndShown = false;
     for (std::size_t i = 0; i < rows; ++i) {
         const TranscriptLine* e = i < d.expectedLines.size() ? &d.expectedLines[i] : nullptr;
         const TranscriptLine* g = i < d.gotLines.size() ? &d.gotLines[i] : nullptr;
-        const bool differs = (e && e->differs) || (g && g->differs);
-        const std::size_t number = e ? e->number : g->number;
-        out << "<tr" << (differs ? " class=\"differs\"" : "") << "><td class=\"n\">"
-            << (differs ? "<span class=\"sign\" title=\"differs\">&ne;</span> " : "")
-            << withCommas(number) << "</td>";
+        TranscriptLine number = e ? *e : *g;
+        number.differs = (e && e->differs) || (g && g->differs);
+        out << "<tr" << (number.differs ? " class=\"differs\"" : "") << ">" << numberCell(number);
         auto cell = [&](const TranscriptLine* line, bool& endShown, const char* ends) {
             if (line) {
                 out << "<td class=\"text\">" << lineHtml(*line) << "</td>";
@@ -206,11 +283,25 @@ void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d) 
                 out << "<td class=\"text\"></td>";
             }
         };
-        cell(e, expectedEndShown, "(the reference's output ends here)");
-        cell(g, gotEndShown, "(its output ends here)");
+        cell(e, expectedEndShown, referenceEnds);
+        cell(g, gotEndShown, programEnds);
         out << "</tr>\n";
     }
     out << "</tbody></table></div>\n";
+}
+
+void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d) {
+    out << "<h3>Line " << withCommas(v.line) << " of the transcript";
+    if (!v.lineKind.empty()) out << ", in " << kindWords(v.lineKind);
+    out << "</h3>\n<p>The first difference is at byte " << withCommas(d.column + 1)
+        << " of the line.</p>\n";
+    writeSideBySide(out, d);
+    const std::size_t rows = std::max(d.expectedLines.size(), d.gotLines.size());
+    out << "<div class=\"stacked\">\n";
+    writeOneSide(out, "expected (the reference)", d.expectedLines, referenceEnds,
+                 d.expectedLines.size() < rows);
+    writeOneSide(out, "got (the program)", d.gotLines, programEnds, d.gotLines.size() < rows);
+    out << "</div>\n";
     if (d.gotEnds)
         out << "<p class=\"meta\">The program's output ends within these lines: "
             << (d.programEnded ? "the program ended there." : "nothing more was read of it.")
@@ -218,7 +309,7 @@ void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d) 
     out << "<p class=\"legend\"><mark>Marked</mark>: the bytes that differ, a space at their ends "
            "as &#9251;; <mark class=\"missing\">&#8248;</mark> where the other side has bytes "
            "that this one lacks. "
-        << htmlEscaped(visibleLegend) << "</p>\n";
+        << htmlEscaped(pageLegend) << "</p>\n";
 }
 
 // The verdict's own two lines, for a failure without the page's detail.
@@ -271,53 +362,117 @@ std::string bucketWords(std::int64_t bucket) {
     return bucket < 0 ? std::string("none") : withCommas(static_cast<std::uint64_t>(bucket));
 }
 
-void writeSide(std::ostream& out, const char* who, const TurnSide& side) {
+// `placed`: the side's listing can be read as the table's buckets.
+void writeSide(std::ostream& out, const char* who, const TurnSide& side, bool placed) {
     out << "<li><strong>" << who << "</strong>: ";
     if (!side.seen) {
         out << "its output does not reach this turn.</li>\n";
         return;
     }
-    out << "home bucket " << (side.homeKnown ? std::to_string(side.home) : std::string("unknown"))
-        << "; " << withCommas(side.trace.count) << (side.trace.count == 1 ? " probe" : " probes")
-        << (side.taken < 0 ? "; took no bucket."
-                           : "; took bucket " + bucketWords(side.taken) + ".");
+    out << "home bucket " << (side.homeKnown ? numberText(side.home) : std::string("unknown"))
+        << "; " << counted(side.trace.count, "probe", "probes")
+        << (!placed           ? "; where it stored the word its listing does not say."
+            : side.taken < 0 ? "; took no bucket."
+                             : "; took bucket " + bucketWords(side.taken) + ".");
     if (!side.note.empty()) out << " " << htmlEscaped(side.note);
     out << "</li>\n";
+}
+
+// One side's row of buckets; `label` names the side.
+void writeBucketRow(std::ostream& out, const char* side, const char* label,
+                    const std::vector<BucketColumn>& columns, BucketView BucketColumn::*view) {
+    out << "<table class=\"buckets\" data-side=\"" << side << "\"><tbody><tr>"
+        << "<th class=\"side\" scope=\"row\">" << label << "</th>";
+    for (const BucketColumn& column : columns) writeBucket(out, column, column.*view);
+    out << "</tr></tbody></table>\n";
+}
+
+// A listing that cannot be read as the table's buckets: its first entries
+// in the order listed, numbered as entries, never as buckets.
+void writeEntryRow(std::ostream& out, const PageDetail& d) {
+    out << "<table class=\"buckets\" data-side=\"got-entries\"><tbody><tr>"
+        << "<th class=\"side\" scope=\"row\">the program, as listed</th>";
+    for (std::size_t i = 0; i < d.gotEntries.size(); ++i)
+        out << "<td class=\"entry\"><span class=\"index\">entry " << withCommas(i + 1)
+            << "</span>" << keyHtml(d.gotEntries[i]) << "</td>";
+    if (d.got.listedKeys > d.gotEntries.size())
+        out << "<td class=\"gap\"><span class=\"gaptext\">&hellip; "
+            << counted(d.got.listedKeys - d.gotEntries.size(), "more entry", "more entries")
+            << "</span></td>";
+    if (d.gotEntries.empty()) out << "<td class=\"entry\">no entries</td>";
+    out << "</tr></tbody></table>\n";
+}
+
+void writeBucketRows(std::ostream& out, const PageDetail& d,
+                     const std::vector<BucketColumn>& columns, const std::string& label) {
+    out << scrollOpen(label, " tables") << "\n";
+    writeBucketRow(out, "expected", "the reference", columns, &BucketColumn::expected);
+    if (d.gotPlaced)
+        writeBucketRow(out, "got", "the program", columns, &BucketColumn::got);
+    else
+        writeEntryRow(out, d);
+    out << "</div>\n";
+}
+
+// Where the first view of a large table lies in 0 to M - 1: a sentence and
+// a strip of twenty parts, those with a differing bucket drawn in red.
+void writeWhere(std::ostream& out, const PageDetail& d) {
+    const std::int64_t first = d.focus.front().first, last = d.focus.back().last;
+    out << "<p class=\"where\">Drawn first: buckets " << numberText(first) << " to "
+        << numberText(last) << " of 0 to " << numberText(d.M - 1) << ", around the first "
+        << (d.differingBuckets == 1 ? "bucket that differs" : "buckets that differ") << ".</p>\n";
+    const std::int64_t parts = 20;
+    std::vector<const char*> marks(parts, "");
+    for (const BucketColumn& column : d.columns)
+        if (column.differs) marks[column.first * parts / d.M] = " class=\"hit\"";
+    for (std::int64_t p = first * parts / d.M; p <= last * parts / d.M; ++p)
+        marks[p] = " class=\"here\"";
+    out << "<div class=\"strip\" aria-hidden=\"true\">";
+    for (const char* mark : marks) out << "<span" << mark << "></span>";
+    out << "</div><div class=\"stripends\" aria-hidden=\"true\"><span>0</span><span>"
+        << numberText(d.M - 1) << "</span></div>\n";
 }
 
 void writeTables(std::ostream& out, const PageDetail& d) {
     out << "<h3>The table after turn " << withCommas(d.turn) << ": the word <code>"
         << visibleHtml(d.expected.word) << "</code></h3>\n";
-    out << "<p>M = " << withCommas(static_cast<std::uint64_t>(d.M)) << " buckets";
-    if (d.M > 0 && !d.columns.empty() &&
-        std::any_of(d.columns.begin(), d.columns.end(),
-                    [](const BucketColumn& c) { return c.gap; }))
+    const bool gaps = std::any_of(d.columns.begin(), d.columns.end(),
+                                  [](const BucketColumn& c) { return c.gap; });
+    out << "<p>M = " << counted(static_cast<std::uint64_t>(d.M), "bucket", "buckets");
+    if (gaps)
         out << "; the buckets around those that matter are drawn, and the gaps say how many are "
                "left out";
     out << ". ";
-    if (d.differingBuckets == 0)
+    if (!d.gotPlaced)
+        out << "<span class=\"fail\"><span class=\"sign\">&ne;</span> The program's listing has "
+            << counted(d.got.listedKeys, "entry", "entries") << " for "
+            << counted(static_cast<std::uint64_t>(d.M), "bucket", "buckets")
+            << ": its entries are drawn in the order listed.</span>";
+    else if (d.differingBuckets == 0)
         out << "The two tables hold the same keys.";
     else
         out << "<span class=\"fail\"><span class=\"sign\">&ne;</span> "
-            << withCommas(d.differingBuckets) << " bucket" << (d.differingBuckets == 1 ? "" : "s")
-            << " differ.</span>";
+            << counted(d.differingBuckets, "bucket differs", "buckets differ") << ".</span>";
     out << "</p>\n<ul class=\"sides\">\n";
-    writeSide(out, "The reference", d.expected);
-    writeSide(out, "The program", d.got);
-    out << "</ul>\n<div class=\"scroll tables\">\n";
-    const struct {
-        const char* side;
-        const char* label;
-        BucketView BucketColumn::*view;
-    } sides[] = {{"expected", "the reference", &BucketColumn::expected},
-                 {"got", "the program", &BucketColumn::got}};
-    for (const auto& side : sides) {
-        out << "<table class=\"buckets\" data-side=\"" << side.side << "\"><tbody><tr>"
-            << "<th class=\"side\" scope=\"row\">" << side.label << "</th>";
-        for (const BucketColumn& column : d.columns) writeBucket(out, column, column.*side.view);
-        out << "</tr></tbody></table>\n";
+    writeSide(out, "The reference", d.expected, true);
+    writeSide(out, "The program", d.got, d.gotPlaced);
+    out << "</ul>\n";
+    const std::string whole = "the table after turn " + withCommas(d.turn);
+    if (d.focus.empty()) {
+        writeBucketRows(out, d, d.columns, whole);
+    } else {
+        writeWhere(out, d);
+        writeBucketRows(out, d, d.focus, "the buckets around the difference");
+        out << "<details class=\"window\"><summary>All the buckets drawn ("
+            << counted(static_cast<std::uint64_t>(std::count_if(
+                           d.columns.begin(), d.columns.end(),
+                           [](const BucketColumn& c) { return !c.gap; })),
+                       "bucket", "buckets")
+            << ", the gaps between them counted)</summary>\n";
+        writeBucketRows(out, d, d.columns, whole);
+        out << "</details>\n";
     }
-    out << "</div>\n<p class=\"legend\">&#8962; home: the bucket the word hashes to; probe k: the "
+    out << "<p class=\"legend\">&#8962; home: the bucket the word hashes to; probe k: the "
            "bucket of the k-th probe, (home + 5k mod M) mod M, for the program counted from its "
            "trace and measured from its home bucket; &#10003; took: where the word was stored "
            "(the program's from its listing); &ne; and a dashed border: the two tables hold "
@@ -328,8 +483,8 @@ std::string numberList(const std::vector<std::int64_t>& values, std::uint64_t co
                        std::int64_t last) {
     std::string text;
     for (std::size_t i = 0; i < values.size(); ++i)
-        text += (i ? ", " : "") + std::to_string(values[i]);
-    if (count > values.size()) text += ", &hellip;, " + std::to_string(last);
+        text += (i ? ", " : "") + numberText(values[i]);
+    if (count > values.size()) text += ", &hellip;, " + numberText(last);
     return text;
 }
 
@@ -357,13 +512,23 @@ void writeTrace(std::ostream& out, const char* who, const ProbeTrace& trace, boo
     out << ".</li>\n";
 }
 
+// A typed line without its line end, cut where it is long.
+std::string typedHtml(const std::string& raw) {
+    const std::string_view line = std::string_view(raw).substr(0, raw.size() - (!raw.empty() && raw.back() == '\n'));
+    const std::size_t cut = utf8Cut(line, typedCut);
+    std::string html = "<code>" + visibleHtml(line.substr(0, cut)) + "</code>";
+    if (cut < line.size())
+        html += "&hellip;<span class=\"cut\"> (" + counted(line.size(), "byte", "bytes") + ")</span>";
+    return html;
+}
+
 void writeTyped(std::ostream& out, const Verdict& v) {
     out << "<h3>Input typed so far</h3>\n";
-    if (v.typed.empty()) {
+    if (v.typedRaw.empty()) {
         out << "<p>Nothing.</p>\n";
         return;
     }
-    const std::size_t first = v.typed.size() > typedShown ? v.typed.size() - typedShown : 0;
+    const std::size_t first = v.typedRaw.size() > typedShown ? v.typedRaw.size() - typedShown : 0;
     if (first > 0) {
         // A long session's earlier lines would outweigh the rest of the page.
         const std::size_t from = first > typedFolded ? first - typedFolded : 0;
@@ -373,12 +538,12 @@ void writeTyped(std::ostream& out, const Verdict& v) {
             out << "<p class=\"meta\">The first " << withCommas(from) << " not shown.</p>";
         out << "<ol class=\"typed\" start=\"" << from + 1 << "\">";
         for (std::size_t i = from; i < first; ++i)
-            out << "<li><code>" << htmlEscaped(v.typed[i]) << "</code></li>";
+            out << "<li>" << typedHtml(v.typedRaw[i]) << "</li>";
         out << "</ol></details>\n";
     }
     out << "<ol class=\"typed\" start=\"" << first + 1 << "\">";
-    for (std::size_t i = first; i < v.typed.size(); ++i)
-        out << "<li><code>" << htmlEscaped(v.typed[i]) << "</code></li>";
+    for (std::size_t i = first; i < v.typedRaw.size(); ++i)
+        out << "<li>" << typedHtml(v.typedRaw[i]) << "</li>";
     out << "</ol>\n";
 }
 
@@ -437,9 +602,16 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
     out << "</section>\n";
 }
 
-// The run page's body; `student` adds its name and score.
+void writeBackLink(std::ostream& out, const std::string& classPage) {
+    out << "<nav aria-label=\"the class\"><a href=\"" << htmlEscaped(classPage)
+        << "\">&larr; The class page</a></nav>\n";
+}
+
+// The run page's body; `student` adds its name and score, `classPage` a
+// link back to the class page.
 void writeRunBody(std::ostream& out, const RunContext& context,
-                  const std::vector<SessionResult>& results, const StudentResult* student) {
+                  const std::vector<SessionResult>& results, const StudentResult* student,
+                  const std::string& classPage) {
     const std::vector<Block> blocks = failureBlocks(results);
     std::vector<std::size_t> blockOf(results.size(), 0);
     for (std::size_t b = 0; b < blocks.size(); ++b)
@@ -448,7 +620,9 @@ void writeRunBody(std::ostream& out, const RunContext& context,
     for (const SessionResult& r : results) passed += r.verdict.outcome == Outcome::passed;
     const std::size_t failed = results.size() - passed;
 
-    out << "<header>\n<h1>";
+    out << "<header>\n";
+    if (!classPage.empty()) writeBackLink(out, classPage);
+    out << "<h1>";
     if (student)
         out << htmlEscaped(student->name);
     else
@@ -465,10 +639,11 @@ void writeRunBody(std::ostream& out, const RunContext& context,
         out << "<span class=\"pass\"><span class=\"sign\">&#10003;</span> " << passed
             << " passed</span>, of " << results.size() << " session"
             << (results.size() == 1 ? "" : "s") << ".";
-    out << "</p>\n<p class=\"meta\">";
+    out << "</p>\n";
+    writeRunLine(out, context.limits);
+    out << "<p class=\"meta\">";
     if (!context.command.empty())
         out << "Command: <code>" << htmlEscaped(context.command) << "</code>. ";
-    if (!context.limits.empty()) out << "Limits: " << htmlEscaped(context.limits) << ". ";
     out << (context.sandboxed ? "Run in a sandbox."
                               : "Run without a sandbox, with the user's rights.")
         << "</p>\n</header>\n";
@@ -518,22 +693,27 @@ void writeRunBody(std::ostream& out, const RunContext& context,
 void writeRunPage(std::ostream& out, const RunContext& context,
                   const std::vector<SessionResult>& results) {
     pageStart(out, "hashtable-check: " + context.program);
-    writeRunBody(out, context, results, nullptr);
+    writeRunBody(out, context, results, nullptr, "");
     pageEnd(out);
 }
 
-void writeStudentPage(std::ostream& out, const StudentResult& student) {
+void writeStudentPage(std::ostream& out, const StudentResult& student,
+                      const std::string& classPage) {
     pageStart(out, student.name + ": hashtable-check");
     if (student.status == StudentStatus::graded) {
-        writeRunBody(out, student.context, student.results, &student);
+        writeRunBody(out, student.context, student.results, &student, classPage);
     } else {
-        out << "<header>\n<h1>" << htmlEscaped(student.name) << "</h1>\n<p class=\"summary\">"
+        out << "<header>\n";
+        writeBackLink(out, classPage);
+        out << "<h1>" << htmlEscaped(student.name) << "</h1>\n<p class=\"summary\">"
             << "Score " << pointsText(student.score) << " of " << pointsText(student.maxScore)
             << ". <strong class=\"fail\"><span class=\"sign\">&#10007;</span> "
             << statusName(student.status) << "</strong>: "
             << (student.status == StudentStatus::compileError ? "the submission does not compile"
                                                               : "the submission cannot be run")
-            << ", so no session was run.</p>\n</header>\n<main>\n";
+            << ", so no session was run.</p>\n";
+        writeRunLine(out, student.context.limits);
+        out << "</header>\n<main>\n";
         if (!student.why.empty()) out << "<p>" << htmlEscaped(student.why) << "</p>\n";
         if (!student.buildOutput.empty())
             out << "<h2>The compiler's first lines</h2>\n<pre class=\"stderr\">"
@@ -543,6 +723,139 @@ void writeStudentPage(std::ostream& out, const StudentResult& student) {
     pageEnd(out);
 }
 
+namespace {
+
+const char* notRunWords(const StudentResult& s) {
+    return s.status == StudentStatus::compileError ? "it does not compile" : "it cannot be run";
+}
+
+// The student's verdicts by session name.
+std::map<std::string, const Verdict*> verdictsOf(const StudentResult& s) {
+    std::map<std::string, const Verdict*> verdicts;
+    for (const SessionResult& r : s.results) verdicts.emplace(r.session.name, &r.verdict);
+    return verdicts;
+}
+
+void writeClassHeader(std::ostream& out, const std::vector<const StudentResult*>& byName) {
+    std::size_t full = 0, notCompiled = 0, notRun = 0;
+    for (const StudentResult* s : byName) {
+        full += s->status == StudentStatus::graded && s->score == s->maxScore;
+        notCompiled += s->status == StudentStatus::compileError;
+        notRun += s->status == StudentStatus::cannotRun;
+    }
+    out << "<header>\n<h1>hashtable-check: a class</h1>\n<p class=\"summary\">"
+        << counted(byName.size(), "student", "students") << " graded: " << withCommas(full)
+        << " with full marks";
+    if (notCompiled)
+        out << ", " << withCommas(notCompiled) << " that do" << (notCompiled == 1 ? "es" : "")
+            << " not compile";
+    if (notRun) out << ", " << withCommas(notRun) << " that cannot run";
+    out << ".</p>\n";
+    writeRunLine(out, byName.empty() ? std::string() : byName.front()->context.limits);
+    out << "</header>\n";
+}
+
+// Per session, how many of the class passed it.
+void writeSessionCounts(std::ostream& out, const std::vector<const StudentResult*>& byName,
+                        const std::vector<Session>& sessions) {
+    out << "<section id=\"sessions\">\n<h2>Sessions: how many passed</h2>\n<ul class=\"counts\">\n";
+    std::vector<std::map<std::string, const Verdict*>> verdicts;
+    for (const StudentResult* s : byName) verdicts.push_back(verdictsOf(*s));
+    for (const Session& session : sessions) {
+        std::size_t passed = 0;
+        for (const auto& v : verdicts) {
+            const auto found = v.find(session.name);
+            passed += found != v.end() && found->second->outcome == Outcome::passed;
+        }
+        out << "<li><code>" << htmlEscaped(session.name) << "</code>: " << withCommas(passed)
+            << " of " << withCommas(byName.size()) << "</li>\n";
+    }
+    out << "</ul>\n</section>\n";
+}
+
+void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<Session>& sessions) {
+    out << "<tr><th class=\"student\" scope=\"row\"><a href=\"" << urlSegment(s.name)
+        << "/report.html\">" << htmlEscaped(s.name) << "</a></th><td class=\"score\">"
+        << pointsText(s.score) << " / " << pointsText(s.maxScore) << "</td><td>"
+        << (s.status == StudentStatus::graded
+                ? std::string("graded")
+                : std::string("<span class=\"fail\"><span class=\"sign\">&#10007;</span> ") +
+                      statusName(s.status) + "</span>")
+        << "</td><td class=\"mistakes\">";
+    for (std::size_t i = 0; i < s.mistakes.size(); ++i)
+        out << (i ? ", " : "") << "<code>" << htmlEscaped(s.mistakes[i]) << "</code>";
+    out << "</td>";
+    if (s.status != StudentStatus::graded) {
+        if (!sessions.empty())
+            out << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size()
+                << "\"><span class=\"sign\">&#10007;</span> not run: " << notRunWords(s) << "</td>";
+        out << "</tr>\n";
+        return;
+    }
+    const auto verdicts = verdictsOf(s);
+    for (const Session& session : sessions) {
+        const auto found = verdicts.find(session.name);
+        if (found == verdicts.end()) {
+            out << "<td class=\"outcome\">&ndash; not run</td>";
+            continue;
+        }
+        const Outcome outcome = found->second->outcome;
+        out << "<td class=\"outcome " << (outcome == Outcome::passed ? "pass" : "fail") << "\">"
+            << outcomeHtml(outcome, true) << "</td>";
+    }
+    out << "</tr>\n";
+}
+
+// The screen's grid: a row per student, a column per session; its header
+// row and the student column stay in view while it scrolls.
+void writeGrid(std::ostream& out, const std::vector<const StudentResult*>& byName,
+               const std::vector<Session>& sessions) {
+    out << "<p class=\"meta screenonly\">Each name links to the student's page. In a session's "
+           "column, &#10003; is a session passed and &#10007; names the outcome of one failed.</p>\n"
+        << scrollOpen("the class's results, a row per student and a column per session",
+                      " grid screenonly")
+        << "<table class=\"grades\">\n<thead><tr><th class=\"student\" scope=\"col\">student</th>"
+           "<th scope=\"col\">score</th><th scope=\"col\">status</th><th scope=\"col\">"
+           "mistakes</th>";
+    for (const Session& session : sessions)
+        out << "<th class=\"session\" scope=\"col\"><span>" << htmlEscaped(session.name)
+            << "</span></th>";
+    out << "</tr></thead>\n<tbody>\n";
+    for (const StudentResult* s : byName) writeGridRow(out, *s, sessions);
+    out << "</tbody>\n</table></div>\n";
+}
+
+// On paper, where no grid of sessions fits a page's width: a row per
+// student naming the sessions it did not pass.
+void writePrintTable(std::ostream& out, const std::vector<const StudentResult*>& byName,
+                     const std::vector<Session>& sessions) {
+    out << "<div class=\"printonly\"><table class=\"grades\">\n<thead><tr><th scope=\"col\">"
+           "student</th><th scope=\"col\">score</th><th scope=\"col\">sessions not passed</th>"
+           "</tr></thead>\n<tbody>\n";
+    for (const StudentResult* s : byName) {
+        out << "<tr><th scope=\"row\">" << htmlEscaped(s->name) << "</th><td class=\"score\">"
+            << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>";
+        if (s->status != StudentStatus::graded) {
+            out << "none run: " << notRunWords(*s) << "</td></tr>\n";
+            continue;
+        }
+        const auto verdicts = verdictsOf(*s);
+        std::size_t shown = 0;
+        for (const Session& session : sessions) {
+            const auto found = verdicts.find(session.name);
+            if (found != verdicts.end() && found->second->outcome == Outcome::passed) continue;
+            out << (shown++ ? ", " : "") << "<code>" << htmlEscaped(session.name) << "</code> ("
+                << (found == verdicts.end() ? "not run" : outcomeName(found->second->outcome))
+                << ")";
+        }
+        if (shown == 0) out << "none: all " << withCommas(sessions.size()) << " passed";
+        out << "</td></tr>\n";
+    }
+    out << "</tbody>\n</table></div>\n";
+}
+
+}  // namespace
+
 void writeClassPage(std::ostream& out, const std::vector<StudentResult>& students,
                     const std::vector<Session>& sessions) {
     std::vector<const StudentResult*> byName;
@@ -550,74 +863,13 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     std::stable_sort(
         byName.begin(), byName.end(),
         [](const StudentResult* a, const StudentResult* b) { return a->name < b->name; });
-    std::size_t full = 0, notCompiled = 0, notRun = 0;
-    std::vector<std::size_t> passedBy(sessions.size(), 0);
-    for (const StudentResult* s : byName) {
-        full += s->status == StudentStatus::graded && s->score == s->maxScore;
-        notCompiled += s->status == StudentStatus::compileError;
-        notRun += s->status == StudentStatus::cannotRun;
-    }
-
     pageStart(out, "hashtable-check: a class of " + std::to_string(students.size()));
-    out << "<header>\n<h1>hashtable-check: a class</h1>\n<p class=\"summary\">" << students.size()
-        << " student" << (students.size() == 1 ? "" : "s") << " graded: " << full
-        << " with full marks";
-    if (notCompiled)
-        out << ", " << notCompiled << " that do" << (notCompiled == 1 ? "es" : "")
-            << " not compile";
-    if (notRun) out << ", " << notRun << " that cannot run";
-    out << ".</p>\n<p class=\"meta\">Each name links to the student's page. In a session's column, "
-           "&#10003; is a session passed and &#10007; names the outcome of one failed.</p>\n"
-           "</header>\n<main>\n";
-    writeClassFindings(out, students);
-    out << "<div class=\"scroll\"><table class=\"grades\">\n<thead><tr>"
-           "<th class=\"student\">student</th><th>score</th><th>status</th><th>mistakes</th>";
-    for (const Session& session : sessions)
-        out << "<th class=\"session\" scope=\"col\"><span>" << htmlEscaped(session.name)
-            << "</span></th>";
-    out << "</tr></thead>\n<tbody>\n";
-    for (const StudentResult* s : byName) {
-        out << "<tr id=\"" << htmlEscaped(studentRowId(s->name))
-            << "\"><th class=\"student\" scope=\"row\"><a href=\"" << urlSegment(s->name)
-            << "/report.html\">" << htmlEscaped(s->name) << "</a></th><td class=\"score\">"
-            << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>"
-            << (s->status == StudentStatus::graded
-                    ? std::string("graded")
-                    : std::string("<span class=\"fail\"><span class=\"sign\">&#10007;</span> ") +
-                          statusName(s->status) + "</span>")
-            << "</td><td class=\"mistakes\">";
-        for (std::size_t i = 0; i < s->mistakes.size(); ++i)
-            out << (i ? ", " : "") << "<code>" << htmlEscaped(s->mistakes[i]) << "</code>";
-        out << "</td>";
-        if (s->status != StudentStatus::graded) {
-            if (!sessions.empty())
-                out << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size()
-                    << "\"><span class=\"sign\">&#10007;</span> not run: "
-                    << (s->status == StudentStatus::compileError ? "it does not compile"
-                                                                 : "it cannot be run")
-                    << "</td>";
-            out << "</tr>\n";
-            continue;
-        }
-        std::map<std::string, const Verdict*> verdicts;
-        for (const SessionResult& r : s->results) verdicts.emplace(r.session.name, &r.verdict);
-        for (std::size_t i = 0; i < sessions.size(); ++i) {
-            const auto found = verdicts.find(sessions[i].name);
-            if (found == verdicts.end()) {
-                out << "<td class=\"outcome\">&ndash; not run</td>";
-                continue;
-            }
-            const Outcome outcome = found->second->outcome;
-            passedBy[i] += outcome == Outcome::passed;
-            out << "<td class=\"outcome " << (outcome == Outcome::passed ? "pass" : "fail") << "\">"
-                << outcomeHtml(outcome, true) << "</td>";
-        }
-        out << "</tr>\n";
-    }
-    out << "</tbody>\n<tfoot><tr><th class=\"student\" scope=\"row\">passed by</th>"
-           "<td colspan=\"3\"></td>";
-    for (std::size_t count : passedBy)
-        out << "<td class=\"outcome\">" << count << " of " << students.size() << "</td>";
-    out << "</tr></tfoot>\n</table></div>\n</main>\n";
+    writeClassHeader(out, byName);
+    out << "<main>\n";
+    writeSessionCounts(out, byName, sessions);
+    out << "<section id=\"students\">\n<h2>Students</h2>\n";
+    writeGrid(out, byName, sessions);
+    writePrintTable(out, byName, sessions);
+    out << "</section>\n</main>\n";
     pageEnd(out);
 }

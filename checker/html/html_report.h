@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "grading/student.h"
@@ -25,5 +26,7 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
                     const std::vector<Session>& sessions);
 
 // NAME/report.html of class mode: the run page under the student's name and
-// score, or what kept the submission from running (the compiler's lines).
-void writeStudentPage(std::ostream& out, const StudentResult& student);
+// score, or what kept the submission from running (the compiler's lines),
+// with a link to `classPage` (relative to the student's page) at the top.
+void writeStudentPage(std::ostream& out, const StudentResult& student,
+                      const std::string& classPage = "../index.html");

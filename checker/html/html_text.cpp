@@ -80,9 +80,37 @@ std::string htmlEscaped(std::string_view text) {
 }
 
 std::string visibleHtml(std::string_view bytes) {
-    // The text report's rendering, without its quotes: plain ASCII.
-    const std::string shown = visible(std::string(bytes));
-    return htmlEscaped(std::string_view(shown).substr(1, shown.size() - 2));
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = c >= 0x80 ? utf8Length(bytes, i) : 0;
+        if (length > 0) {
+            out.append(bytes.substr(i, length));
+            i += length;
+            continue;
+        }
+        // The text report's token for the byte, without its quotes; a quote
+        // needs no escape where no quotes surround the text.
+        const std::string shown = visible(std::string(1, static_cast<char>(c)));
+        const std::string token = shown.substr(1, shown.size() - 2);
+        out += token == "\\\"" ? "&quot;" : htmlEscaped(token);
+        ++i;
+    }
+    return out;
+}
+
+const char* const pageLegend =
+    "($ is a line end; \\t tab, \\r CR, \\0 a zero byte, \\xNN a byte that is not part of a "
+    "UTF-8 character, or another control byte; \\\\ and \\$ stand for \\ and $)";
+
+std::size_t utf8Cut(std::string_view text, std::size_t size) {
+    if (size >= text.size()) return text.size();
+    // Back over continuation bytes to the start of the character that the
+    // cut would split, if it is one.
+    std::size_t at = size;
+    while (at > 0 && size - at < 3 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+    const std::size_t length = utf8Length(text, at);
+    return length > 0 && at + length > size ? at : size;
 }
 
 std::string urlSegment(std::string_view text) {
@@ -97,6 +125,14 @@ std::string urlSegment(std::string_view text) {
             out += std::string("%") + hexDigits[c >> 4] + hexDigits[c & 15];
     }
     return out;
+}
+
+std::string numberText(std::int64_t n) {
+    return n < 0 ? "-" + withCommas(static_cast<std::uint64_t>(-(n + 1)) + 1) : withCommas(static_cast<std::uint64_t>(n));
+}
+
+std::string counted(std::uint64_t n, const char* one, const char* many) {
+    return withCommas(n) + " " + (n == 1 ? one : many);
 }
 
 std::string withCommas(std::uint64_t n) {

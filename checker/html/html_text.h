@@ -12,14 +12,31 @@
 // "&lt;b&gt;\x01".
 std::string htmlEscaped(std::string_view text);
 
-// `bytes` in the visible form of the text report (visibleLegend), without
-// its quotes and escaped for HTML; plain ASCII. Example: "a\tb\n" gives
-// "a\tb$", "<\"" gives "&lt;\&quot;".
+// `bytes` in the visible form of the text report, without its quotes and
+// escaped for HTML, but for two things a page can show as they are: valid
+// UTF-8 stays characters and a quote needs no backslash. Example: "a\tb\n"
+// gives "a\tb$", "<\"\xC3\xA9" gives "&lt;&quot;é", "\xC3" gives "\xC3".
 std::string visibleHtml(std::string_view bytes);
+
+// What the signs of visibleHtml stand for, in one sentence in parentheses.
+extern const char* const pageLegend;
+
+// The longest prefix of `text` of at most `size` bytes that does not split a
+// UTF-8 character: `size` itself, or less where a character would be cut.
+// Example: "\xC3\xA9" cut to 1 gives 0; "ab" cut to 5 gives 2.
+std::size_t utf8Cut(std::string_view text, std::size_t size);
 
 // `text` escaped for a URL path segment: every byte but letters, digits and
 // - . _ ~ as %NN. Example: "a b/c" gives "a%20b%2Fc".
 std::string urlSegment(std::string_view text);
+
+// `n` with commas, a minus before it where it is negative: -1692 gives
+// "-1,692".
+std::string numberText(std::int64_t n);
+
+// `n` with commas and the word that fits: (1, "bucket", "buckets") gives
+// "1 bucket", (0, ...) gives "0 buckets".
+std::string counted(std::uint64_t n, const char* one, const char* many);
 
 // `n` with a comma every three digits: 9999 gives "9,999", 0 gives "0".
 std::string withCommas(std::uint64_t n);

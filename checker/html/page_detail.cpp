@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dialogue_text.h"
+#include "html_text.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ const std::size_t keyCut = 24;
 // few buckets past them, so that their neighbours show.
 const std::size_t windowBuckets = 200;
 const std::int64_t windowRadius = 3;
+// A window of more columns than this does not fit on one screen: the page
+// opens at the buckets that differ, a few on either side of them.
+const std::size_t focusAbove = 11;
+const std::int64_t focusRadius = 2;
+// Buckets that differ this close after the first one join it in that view.
+const std::int64_t focusSpan = 6;
+// The entries of a listing that cannot be read as M buckets drawn in order.
+const std::size_t entriesDrawn = 40;
 // Probes of a trace named one by one; the rest are folded.
 const std::size_t probesNamed = 8;
 // Probe numbers named in one cell; the rest are only counted.
@@ -93,7 +102,7 @@ bool numberAfter(std::string_view line, std::string_view marker, std::int64_t& v
 }
 
 std::string cutKey(std::string_view key) {
-    return std::string(key.substr(0, keyCut));
+    return std::string(key.substr(0, utf8Cut(key, keyCut)));
 }
 
 // The keys of a listing line, in bucket order: each followed by ", ". Keys
@@ -261,9 +270,9 @@ TranscriptLine shownLine(std::string_view line, std::size_t number, bool differs
     shown.differs = differs;
     std::size_t from = 0;
     if (line.size() > lineCut && differs && column > cutBeforeColumn)
-        from = std::min(column - cutBeforeColumn, line.size() - lineCut);
+        from = utf8Cut(line, std::min(column - cutBeforeColumn, line.size() - lineCut));
     shown.from = from;
-    shown.text = std::string(line.substr(from, lineCut));
+    shown.text = std::string(line.substr(from, utf8Cut(line.substr(from), lineCut)));
     if (differs) {
         const std::size_t to = from + shown.text.size();
         shown.markFrom = std::clamp(markFrom, from, to) - from;
@@ -417,6 +426,68 @@ void markProbes(std::vector<BucketColumn>& columns, BucketView BucketColumn::*si
     }
 }
 
+// The keys and marks of `columns`, from the two listings.
+void fillColumns(std::vector<BucketColumn>& columns, KeyCursor r, KeyCursor c,
+                 const TurnLines& reference, const TurnLines& program, const PageDetail& detail) {
+    std::string_view kr, kc;
+    std::int64_t i = 0;
+    for (BucketColumn& column : columns) {
+        if (column.gap) continue;
+        bool listed = true;
+        for (; i <= column.first; ++i) {
+            if (!r.next(kr)) kr = {};
+            listed = c.next(kc);
+            if (!listed) kc = {};
+        }
+        column.expected.key = cutKey(kr);
+        column.expected.keySize = kr.size();
+        column.got.key = cutKey(kc);
+        column.got.keySize = kc.size();
+        column.got.listed = listed && detail.gotPlaced;
+        column.differs = detail.gotPlaced && (!listed || kr != kc);
+    }
+    markProbes(columns, &BucketColumn::expected, reference, detail.M);
+    if (detail.gotPlaced) markProbes(columns, &BucketColumn::got, program, detail.M);
+    const TurnSide& e = detail.expected;
+    const TurnSide& g = detail.got;
+    if (BucketColumn* c = e.homeKnown ? columnOf(columns, e.home) : nullptr) c->expected.home = true;
+    if (BucketColumn* c = g.homeKnown ? columnOf(columns, g.home) : nullptr) c->got.home = true;
+    if (BucketColumn* c = columnOf(columns, e.taken)) c->expected.taken = true;
+    if (BucketColumn* c = columnOf(columns, g.taken)) c->got.taken = true;
+}
+
+// The columns of the first view of a large table: the first bucket that
+// differs, those that follow it closely, and a few on either side.
+std::vector<BucketColumn> focusFor(const std::vector<std::int64_t>& differing, std::int64_t M) {
+    std::vector<BucketColumn> focus;
+    if (differing.empty()) return focus;
+    const std::int64_t firstDiffering = differing.front();
+    std::int64_t lastDiffering = firstDiffering;
+    for (std::int64_t b : differing)
+        if (b - firstDiffering <= focusSpan) lastDiffering = b;
+    const std::int64_t first = std::max<std::int64_t>(0, firstDiffering - focusRadius);
+    const std::int64_t last = std::min(M - 1, lastDiffering + focusRadius);
+    for (std::int64_t b = first; b <= last; ++b) {
+        BucketColumn column;
+        column.first = column.last = b;
+        focus.push_back(column);
+    }
+    return focus;
+}
+
+// The first entries of a listing, in the order listed.
+std::vector<BucketView> entriesOf(KeyCursor c) {
+    std::vector<BucketView> entries;
+    std::string_view key;
+    while (entries.size() < entriesDrawn && c.next(key)) {
+        BucketView view;
+        view.key = cutKey(key);
+        view.keySize = key.size();
+        entries.push_back(view);
+    }
+    return entries;
+}
+
 std::string joined(const std::vector<std::string>& sentences) {
     std::string text;
     for (const std::string& s : sentences) text += (text.empty() ? "" : " ") + s;
@@ -541,6 +612,17 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
         e.listedKeys = static_cast<std::size_t>(M);
         while (c.next(kc)) ++g.listedKeys;  // keys beyond the table's end
     }
+    // A listing of another number of entries places no key: comparing it
+    // bucket by bucket would draw placements the program did not make.
+    detail.gotPlaced = !program.hasListing || g.listedKeys == static_cast<std::size_t>(M);
+    if (!detail.gotPlaced) {
+        detail.differingBuckets = 0;
+        differing.clear();
+        changed.clear();
+        changedKeys.clear();
+        g.changed = 0;
+        detail.gotEntries = entriesOf(cursor(program.hasListing, gotListing));
+    }
 
     e.word = reference.collision ? reference.word : refWord;
     const std::size_t eWordSize = reference.collision ? reference.wordSize : refWordSize;
@@ -561,7 +643,7 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
     std::vector<std::string> notes;
     if (reference.bound) notes.push_back("It reaches the probe bound: the word is left out.");
     if (eWordSize > keyCut)
-        notes.push_back("The word is " + std::to_string(eWordSize) + " bytes long.");
+        notes.push_back("The word is " + counted(eWordSize, "byte", "bytes") + " long.");
     e.note = joined(notes);
     notes.clear();
     if (g.cut)
@@ -571,68 +653,43 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
     if (program.bound) notes.push_back("It wrote the abort line: the word is left out.");
     if (!program.hasListing && !program.bound)
         notes.push_back("It wrote no listing for this turn: the table before the turn is drawn.");
-    if (program.hasListing && g.listedKeys != static_cast<std::size_t>(M))
-        notes.push_back("Its listing holds " + std::to_string(g.listedKeys) +
-                        (g.listedKeys == 1 ? " key" : " keys") + ", not " + std::to_string(M) +
-                        ".");
+    if (!detail.gotPlaced)
+        notes.push_back("Its listing has " + counted(g.listedKeys, "entry", "entries") + " for " +
+                        counted(static_cast<std::uint64_t>(M), "bucket", "buckets") +
+                        ", so which bucket holds which key cannot be read from it.");
     const bool gotHomeInside = program.homeKnown && program.home >= 0 && program.home < M;
     if (!program.homeKnown && g.seen)
         notes.push_back("Its hash line holds no bucket number.");
     else if (program.homeKnown && !gotHomeInside)
-        notes.push_back("Its home bucket " + std::to_string(program.home) +
-                        " is outside the table (0 to " + std::to_string(M - 1) + ").");
+        notes.push_back("Its home bucket " + numberText(program.home) +
+                        " is outside the table (0 to " + numberText(M - 1) + ").");
     if (g.changed > 1)
         notes.push_back("Its listing differs from the table before the turn in " +
-                        std::to_string(g.changed) + " buckets.");
+                        counted(g.changed, "bucket", "buckets") + ".");
     if (g.taken >= 0 && gotHomeInside) {
         const std::int64_t expectedBucket =
             program.probes == 0 ? program.home : probeBucket(program.home, program.probes, M);
         if (g.taken != expectedBucket) {
             notes.push_back(program.probes == 0
-                                ? "It took bucket " + std::to_string(g.taken) +
+                                ? "It took bucket " + numberText(g.taken) +
                                       " without a probe, but its home bucket is " +
-                                      std::to_string(program.home) + "."
-                                : "It took bucket " + std::to_string(g.taken) +
+                                      numberText(program.home) + "."
+                                : "It took bucket " + numberText(g.taken) +
                                       ", but its last probe (probe " +
-                                      std::to_string(program.probes) + ", offset " +
-                                      std::to_string(probeOffset(program.probes, M)) +
-                                      " from home bucket " + std::to_string(program.home) +
-                                      ") is bucket " + std::to_string(expectedBucket) + ".");
+                                      withCommas(program.probes) + ", offset " +
+                                      numberText(probeOffset(program.probes, M)) +
+                                      " from home bucket " + numberText(program.home) +
+                                      ") is bucket " + numberText(expectedBucket) + ".");
         }
     }
     g.note = joined(notes);
 
     // The window, then its keys and marks.
     detail.columns = columnsFor(M, bucketsThatMatter(detail, differing, changed));
-    {
-        KeyCursor r = cursor(reference.hasListing, refListing);
-        KeyCursor c = cursor(program.hasListing, gotListing);
-        std::string_view kr, kc;
-        std::int64_t i = 0;
-        for (BucketColumn& column : detail.columns) {
-            if (column.gap) continue;
-            bool listed = true;
-            for (; i <= column.first; ++i) {
-                if (!r.next(kr)) kr = {};
-                listed = c.next(kc);
-                if (!listed) kc = {};
-            }
-            column.expected.key = cutKey(kr);
-            column.expected.keySize = kr.size();
-            column.got.key = cutKey(kc);
-            column.got.keySize = kc.size();
-            column.got.listed = listed;
-            column.differs = !listed || kr != kc;
-        }
-    }
-    markProbes(detail.columns, &BucketColumn::expected, reference, M);
-    markProbes(detail.columns, &BucketColumn::got, program, M);
-    BucketColumn* c = e.homeKnown ? columnOf(detail.columns, e.home) : nullptr;
-    if (c) c->expected.home = true;
-    c = g.homeKnown ? columnOf(detail.columns, g.home) : nullptr;
-    if (c) c->got.home = true;
-    if (BucketColumn* c = columnOf(detail.columns, e.taken)) c->expected.taken = true;
-    if (BucketColumn* c = columnOf(detail.columns, g.taken)) c->got.taken = true;
+    if (detail.columns.size() > focusAbove) detail.focus = focusFor(differing, M);
+    for (std::vector<BucketColumn>* columns : {&detail.columns, &detail.focus})
+        fillColumns(*columns, cursor(reference.hasListing, refListing),
+                    cursor(program.hasListing, gotListing), reference, program, detail);
     return true;
 }
 

@@ -91,6 +91,16 @@ struct PageDetail {
     TurnSide expected, got;
     std::vector<BucketColumn> columns;  // in bucket order, gaps between
     std::size_t differingBuckets = 0;   // over the whole table, not only the window
+    // A large table's first view: the buckets around the first ones that
+    // differ, in bucket order; empty where `columns` fit on one screen.
+    std::vector<BucketColumn> focus;
+
+    // Whether the program's listing can be read as M buckets: false where it
+    // has another number of entries. Then none of its keys is placed in a
+    // bucket, no bucket is counted as differing, and its first entries are
+    // drawn in the order listed (got.listedKeys in all).
+    bool gotPlaced = true;
+    std::vector<BucketView> gotEntries;
 };
 
 // The detail of a failed session; null for one that passed. Call it while

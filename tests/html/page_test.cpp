@@ -200,7 +200,8 @@ TEST(PageDetail, TurnsOfModelledMistakes) {
         {"bound one early", "10\ncat\nact\ndog\nhello\n", boundEarly, 9999, 9998, -1, -1, 0,
          "abort line"},
         {"probes step 1", "10\ncat\nact\n", stepOne, 1, 1, 2, 8, 10, "is bucket 2"},
-        {"free buckets left out", "10\ncat\n", skipsFree, 0, 0, 7, 0, 1, "holds 1 key, not 10"},
+        {"free buckets left out", "10\ncat\n", skipsFree, 0, 0, 7, -1, 1,
+         "has 1 entry for 10 buckets"},
         {"a large table", "100000\nx\nx\nx\n", fromPrevious, 2, 2, 130, 135, 100000,
          "is bucket 130"},
     };
@@ -246,8 +247,9 @@ TEST(PageDetail, ALongTraceIsFoldedWithItsBounds) {
                   "5, 0, 5, 0, 5, 0, &hellip;, 5; buckets 2, 7, 2, 7, 2, 7, 2, 7, &hellip;, 2"),
         std::string::npos);
     EXPECT_NE(html.find("9,998 probes"), std::string::npos);
-    // Folded: the page holds a few trace lines, not thousands.
-    EXPECT_LT(count(html, "probing after collision"), 10u);
+    // Folded: the page holds a few trace lines (in each of its two layouts of
+    // the transcripts), not thousands.
+    EXPECT_LT(count(html, "probing after collision"), 20u);
     EXPECT_LT(html.size(), 40000u);
 }
 
@@ -266,9 +268,60 @@ TEST(PageDetail, ALargeTableIsDrawnAroundTheBucketsThatMatter) {
     EXPECT_EQ(d.columns.front().last, 116);
     EXPECT_EQ(d.columns.back().last, 99999);
     EXPECT_EQ(d.differingBuckets, 2u);
+    // The first view: the two differing buckets and two on either side.
+    ASSERT_FALSE(d.focus.empty());
+    EXPECT_EQ(d.focus.front().first, 128);
+    EXPECT_EQ(d.focus.back().first, 137);
+    EXPECT_TRUE(d.focus[2].expected.taken && d.focus[2].differs);  // 130
+    EXPECT_TRUE(d.focus[7].got.taken && d.focus[7].differs);       // 135
     const std::string html = runPage({result});
     EXPECT_NE(html.find("<span class=\"index\">139&ndash;99,999</span>"), std::string::npos);
     EXPECT_NE(html.find("99,861 not drawn"), std::string::npos);
+    EXPECT_NE(html.find("2 buckets differ."), std::string::npos);
+    EXPECT_NE(html.find("Drawn first: buckets 128 to 137 of 0 to 99,999"), std::string::npos);
+    // The page opens at them: the first bucket drawn is the first view's.
+    const std::size_t first = html.find("data-bucket=\"");
+    EXPECT_EQ(html.substr(first, 18), "data-bucket=\"128\">");
+    EXPECT_LT(first, html.find("<details class=\"window\">"));
+}
+
+// A listing that cannot be read as M buckets: its entries are drawn in
+// order, no key is placed in a bucket and no bucket is said to differ, as
+// the hint says of the listing.
+TEST(PageDetail, AListingOfAnotherLengthPlacesNoKey) {
+    model::Mistakes skipsFree;
+    skipsFree.listingSkipsFree = true;
+    struct Case {
+        const char* name;
+        SessionResult result;
+        std::size_t entries;
+        const char* sentence;
+    } cases[] = {
+        {"free buckets left out", modelled({"skips", "10\ncat\nact\n", ""}, skipsFree), 1,
+         "listing has 1 entry for 10 buckets"},
+        {"no last separator", checked("no-last-separator", builtIn("worked_example_cat_act")), 9,
+         "listing has 9 entries for 10 buckets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.result.page && c.result.page->hasTable);
+        const PageDetail& d = *c.result.page;
+        EXPECT_FALSE(d.gotPlaced);
+        EXPECT_EQ(d.got.listedKeys, c.entries);
+        EXPECT_EQ(d.gotEntries.size(), c.entries);
+        EXPECT_EQ(d.got.taken, -1);
+        EXPECT_EQ(d.differingBuckets, 0u);
+        for (const BucketColumn& column : d.columns)
+            EXPECT_FALSE(column.differs || column.got.taken) << column.first;
+        const std::string html = runPage({c.result});
+        EXPECT_NE(html.find(c.sentence), std::string::npos);
+        EXPECT_EQ(html.find("without a probe"), std::string::npos);
+        EXPECT_EQ(html.find("differ."), std::string::npos);
+        EXPECT_EQ(html.find("not listed"), std::string::npos);
+        EXPECT_EQ(html.find("data-side=\"got\""), std::string::npos);
+        EXPECT_NE(html.find("<span class=\"index\">entry " + std::to_string(c.entries) + "</span>"),
+                  std::string::npos);
+    }
 }
 
 TEST(PageDetail, NoTableOutsideATurn) {
@@ -296,6 +349,7 @@ TEST(HtmlReport, EscapesWhatTheProgramAndTheSessionsHold) {
     EXPECT_NE(html.find("&lt;img/src=&#39;x&#39;/onerror=document.title=&#39;y&#39;&gt;"),
               std::string::npos);
     EXPECT_NE(html.find("x&lt;i&gt;&amp;amp;"), std::string::npos);
+    EXPECT_NE(html.find("M = 1 bucket."), std::string::npos);
 }
 
 // A long session's typed lines: the last ones shown, some folded, the rest
@@ -305,13 +359,18 @@ TEST(HtmlReport, TypedLinesOfALongSession) {
     result.session.name = "long";
     result.verdict.outcome = Outcome::wrongOutput;
     for (int i = 1; i <= 10000; ++i)
-        result.verdict.typed.push_back("\"w" + std::to_string(i) + "\"");
+        result.verdict.typedRaw.push_back("w" + std::to_string(i) + "\n");
+    // A long line is cut between characters, never inside one.
+    result.verdict.typedRaw.back() = std::string(59, 'a') + "\xc3\xa9" + "\n";
     const std::string html = runPage({result});
     EXPECT_NE(html.find("9,992 lines before"), std::string::npos);
     EXPECT_NE(html.find("The first 9,792 not shown."), std::string::npos);
     EXPECT_EQ(count(html, "<li><code>"), 208u);
-    EXPECT_NE(html.find("<li><code>&quot;w10000&quot;</code></li>"), std::string::npos);
-    EXPECT_EQ(html.find("&quot;w9792&quot;"), std::string::npos);
+    EXPECT_NE(html.find("<li><code>w9999</code></li>"), std::string::npos);
+    EXPECT_NE(html.find("<li><code>" + std::string(59, 'a') + "</code>&hellip;"
+                        "<span class=\"cut\"> (61 bytes)</span></li>"),
+              std::string::npos);
+    EXPECT_EQ(html.find(">w9792<"), std::string::npos);
 }
 
 TEST(HtmlReport, ClassPage) {
@@ -356,6 +415,21 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_EQ(count(html, "&#10007;</span> time_<wbr>limit"), 1u);
     EXPECT_NE(html.find("<td class=\"score\">1 / 2</td>"), std::string::npos);
     EXPECT_NE(html.find("<code>probe_from_previous</code>"), std::string::npos);
+    // Per session, how many passed; on paper, each student's sessions not
+    // passed, since no grid of sessions fits the page.
+    EXPECT_NE(html.find("<code>one_bucket</code>: 2 of 3</li>"), std::string::npos);
+    EXPECT_NE(html.find("<code>long_word</code>: 1 of 3</li>"), std::string::npos);
+    EXPECT_NE(html.find("<td><code>long_word</code> (time_limit)</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>none: all 2 passed</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>none run: it does not compile</td>"), std::string::npos);
+    EXPECT_NE(html.find("by hashtable-check " HASHTABLE_VERSION ". Limits: "), std::string::npos);
+    // A student's page, run or not, links back to the class page.
+    for (const StudentResult& s : students) {
+        std::ostringstream studentPage;
+        writeStudentPage(studentPage, s, "../../index.html");
+        EXPECT_NE(studentPage.str().find("<a href=\"../../index.html\">"), std::string::npos);
+        EXPECT_NE(studentPage.str().find("by hashtable-check " HASHTABLE_VERSION), std::string::npos);
+    }
 }
 
 TEST(HtmlText, Escaping) {
@@ -364,8 +438,10 @@ TEST(HtmlText, Escaping) {
     } cases[] = {
         {"<b>\x01", "&lt;b&gt;\\x01", "&lt;b&gt;\\x01"},
         {"a\tb\n", "a\tb\n", "a\\tb$"},
-        {"\"&'", "&quot;&amp;&#39;", "\\&quot;&amp;&#39;"},
-        {"caf\xc3\xa9", "caf\xc3\xa9", "caf\\xC3\\xA9"},
+        {"\"&'", "&quot;&amp;&#39;", "&quot;&amp;&#39;"},
+        {"\\$", "\\$", "\\\\\\$"},
+        {"caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9"},
+        {"caf\xc3", "caf\\xC3", "caf\\xC3"},  // a character cut short
         {"\xff\xc3", "\\xFF\\xC3", "\\xFF\\xC3"},                // not UTF-8
         {"\xc2\x85", "\\xC2\\x85", "\\xC2\\x85"},                // a C1 control
         {"\xef\xbf\xbe", "\\xEF\\xBF\\xBE", "\\xEF\\xBF\\xBE"},  // a noncharacter
@@ -381,4 +457,27 @@ TEST(HtmlText, Escaping) {
     EXPECT_EQ(withCommas(9999), "9,999");
     EXPECT_EQ(withCommas(0), "0");
     EXPECT_EQ(withCommas(1234567), "1,234,567");
+    EXPECT_EQ(numberText(-1692), "-1,692");
+    EXPECT_EQ(numberText(INT64_MIN), "-9,223,372,036,854,775,808");
+    EXPECT_EQ(counted(1, "bucket", "buckets"), "1 bucket");
+    EXPECT_EQ(counted(1692, "bucket", "buckets"), "1,692 buckets");
+}
+
+TEST(HtmlText, utf8Cut) {
+    struct Case {
+        std::string text;
+        std::size_t size, cut;
+    } cases[] = {
+        {"ab", 5, 2},
+        {"ab", 1, 1},
+        {"\xc3\xa9", 1, 0},          // inside a character of two bytes
+        {"a\xe2\x82\xac", 3, 1},    // inside one of three
+        {"\xf0\x9f\x98\x80!", 4, 4},  // just after one of four
+        {"\xff\xfe\xfd", 2, 2},     // bytes that are no character are cut anywhere
+        {"", 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(utf8Cut(c.text, c.size), c.cut);
+    }
 }
