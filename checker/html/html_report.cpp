@@ -48,6 +48,8 @@ th, td { text-align: left; vertical-align: top; }
 .transcript td.text, .transcript th.text { width: 50%; }
 .transcript.one { min-width: 0; margin-bottom: 0.6rem; }
 .transcript.one td.text { width: auto; }
+.transcript th.text { font-family: inherit; font-size: 1em; }
+.sessions td { overflow-wrap: anywhere; }
 .transcript caption { text-align: left; font-weight: bold; padding: 0.2rem 0; }
 .stacked { display: none; }
 .transcript .text { white-space: pre-wrap; overflow-wrap: anywhere; }
@@ -157,10 +159,10 @@ void writeRunLine(std::ostream& out, const std::string& limits) {
 }
 
 // A box that scrolls sideways: keyboard users reach it by Tab, and its label
-// says what it holds.
+// says what it holds; a label names one box of the page only.
 std::string scrollOpen(const std::string& label, const char* more = "") {
-    return std::string("<div class=\"scroll") + more +
-           "\" tabindex=\"0\" role=\"region\" aria-label=\"" + htmlEscaped(label) + "\">";
+    return std::string("<section class=\"scroll") + more + "\" tabindex=\"0\" aria-label=\"" +
+           htmlEscaped(label) + "\">";
 }
 
 // The outcome with its sign; `narrow` lets it break after its underscore.
@@ -242,9 +244,9 @@ std::string numberCell(const TranscriptLine& line) {
 }
 
 // One side's lines as a table of their own, for narrow screens.
-void writeOneSide(std::ostream& out, const char* caption, const std::vector<TranscriptLine>& lines,
-                  const char* ends, bool endsShown) {
-    out << scrollOpen(caption) << "<table class=\"transcript one\"><caption>" << caption
+void writeOneSide(std::ostream& out, const std::string& session, const char* caption,
+                  const std::vector<TranscriptLine>& lines, const char* ends, bool endsShown) {
+    out << scrollOpen(session + ": " + caption) << "<table class=\"transcript one\"><caption>" << caption
         << "</caption>\n<thead><tr><th class=\"n\" scope=\"col\">line</th><th class=\"text\" "
            "scope=\"col\">text</th></tr></thead>\n<tbody>\n";
     for (const TranscriptLine& line : lines)
@@ -253,15 +255,15 @@ void writeOneSide(std::ostream& out, const char* caption, const std::vector<Tran
     if (endsShown)
         out << "<tr><td class=\"n\"></td><td class=\"text\"><span class=\"ends\">" << ends
             << "</span></td></tr>\n";
-    out << "</tbody></table></div>\n";
+    out << "</tbody></table></section>\n";
 }
 
 const char* const referenceEnds = "(the reference's output ends here)";
 const char* const programEnds = "(its output ends here)";
 
 // Both sides line by line in one table, for wide screens and paper.
-void writeSideBySide(std::ostream& out, const PageDetail& d) {
-    out << scrollOpen("the two transcripts side by side", " wide")
+void writeSideBySide(std::ostream& out, const std::string& session, const PageDetail& d) {
+    out << scrollOpen(session + ": the two transcripts side by side", " wide")
         << "<table class=\"transcript\">\n<thead><tr><th class=\"n\" scope=\"col\">line</th>"
            "<th class=\"text\" scope=\"col\">expected (the reference)</th><th class=\"text\" "
            "scope=\"col\">got (the program)</th></tr></thead>\n<tbody>\n";
@@ -287,20 +289,23 @@ void writeSideBySide(std::ostream& out, const PageDetail& d) {
         cell(g, gotEndShown, programEnds);
         out << "</tr>\n";
     }
-    out << "</tbody></table></div>\n";
+    out << "</tbody></table></section>\n";
 }
 
-void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d) {
+// `session` names the session in the labels of the scrolling boxes.
+void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
+                      const std::string& session) {
     out << "<h3>Line " << withCommas(v.line) << " of the transcript";
     if (!v.lineKind.empty()) out << ", in " << kindWords(v.lineKind);
     out << "</h3>\n<p>The first difference is at byte " << withCommas(d.column + 1)
         << " of the line.</p>\n";
-    writeSideBySide(out, d);
+    writeSideBySide(out, session, d);
     const std::size_t rows = std::max(d.expectedLines.size(), d.gotLines.size());
     out << "<div class=\"stacked\">\n";
-    writeOneSide(out, "expected (the reference)", d.expectedLines, referenceEnds,
+    writeOneSide(out, session, "expected (the reference)", d.expectedLines, referenceEnds,
                  d.expectedLines.size() < rows);
-    writeOneSide(out, "got (the program)", d.gotLines, programEnds, d.gotLines.size() < rows);
+    writeOneSide(out, session, "got (the program)", d.gotLines, programEnds,
+                 d.gotLines.size() < rows);
     out << "</div>\n";
     if (d.gotEnds)
         out << "<p class=\"meta\">The program's output ends within these lines: "
@@ -411,7 +416,7 @@ void writeBucketRows(std::ostream& out, const PageDetail& d,
         writeBucketRow(out, "got", "the program", columns, &BucketColumn::got);
     else
         writeEntryRow(out, d);
-    out << "</div>\n";
+    out << "</section>\n";
 }
 
 // Where the first view of a large table lies in 0 to M - 1: a sentence and
@@ -433,8 +438,10 @@ void writeWhere(std::ostream& out, const PageDetail& d) {
         << numberText(d.M - 1) << "</span></div>\n";
 }
 
-void writeTables(std::ostream& out, const PageDetail& d) {
-    out << "<h3>The table after turn " << withCommas(d.turn) << ": the word <code>"
+// `id` is the heading's, for links to the drawing.
+void writeTables(std::ostream& out, const PageDetail& d, const std::string& session,
+                 const std::string& id) {
+    out << "<h3 id=\"" << id << "\">The table after turn " << withCommas(d.turn) << ": the word <code>"
         << visibleHtml(d.expected.word) << "</code></h3>\n";
     const bool gaps = std::any_of(d.columns.begin(), d.columns.end(),
                                   [](const BucketColumn& c) { return c.gap; });
@@ -457,12 +464,12 @@ void writeTables(std::ostream& out, const PageDetail& d) {
     writeSide(out, "The reference", d.expected, true);
     writeSide(out, "The program", d.got, d.gotPlaced);
     out << "</ul>\n";
-    const std::string whole = "the table after turn " + withCommas(d.turn);
+    const std::string whole = session + ": the table after turn " + withCommas(d.turn);
     if (d.focus.empty()) {
         writeBucketRows(out, d, d.columns, whole);
     } else {
         writeWhere(out, d);
-        writeBucketRows(out, d, d.focus, "the buckets around the difference");
+        writeBucketRows(out, d, d.focus, session + ": the buckets around the difference");
         out << "<details class=\"window\"><summary>All the buckets drawn ("
             << counted(static_cast<std::uint64_t>(std::count_if(
                            d.columns.begin(), d.columns.end(),
@@ -570,11 +577,11 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
     writeTyped(out, v);
     const PageDetail* detail = result.page.get();
     if (detail && v.line > 0)
-        writeTranscripts(out, v, *detail);
+        writeTranscripts(out, v, *detail, result.session.name);
     else
         writeVerdictLines(out, v);
     if (detail && detail->hasTable) {
-        writeTables(out, *detail);
+        writeTables(out, *detail, result.session.name, "table-" + std::to_string(number));
         if (detail->expected.trace.count > 0 || detail->got.trace.count > 0) {
             out << "<h3>Probe trace</h3>\n<ul class=\"trace\">\n";
             writeTrace(out, "The reference", detail->expected.trace, false);
@@ -650,7 +657,8 @@ void writeRunBody(std::ostream& out, const RunContext& context,
 
     out << "<main>\n";
     if (failed > 0) {
-        out << "<nav>\n<h2>Failed sessions</h2>\n<div class=\"scroll\"><table class=\"sessions\">\n"
+        out << "<nav aria-label=\"failed sessions\">\n<h2>Failed sessions</h2>\n"
+            << scrollOpen("the failed sessions") << "<table class=\"sessions\">\n"
                "<thead><tr><th>session</th><th>outcome</th><th>first difference</th></tr></thead>\n"
                "<tbody>\n";
         for (std::size_t i = 0; i < results.size(); ++i) {
@@ -666,7 +674,7 @@ void writeRunBody(std::ostream& out, const RunContext& context,
             if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
             out << "</td></tr>\n";
         }
-        out << "</tbody></table></div>\n";
+        out << "</tbody></table></section>\n";
         if (passed > 0)
             out << "<p><a href=\"#passed\">The sessions that passed</a> are listed at the "
                    "end.</p>\n";
@@ -822,7 +830,7 @@ void writeGrid(std::ostream& out, const std::vector<const StudentResult*>& byNam
             << "</span></th>";
     out << "</tr></thead>\n<tbody>\n";
     for (const StudentResult* s : byName) writeGridRow(out, *s, sessions);
-    out << "</tbody>\n</table></div>\n";
+    out << "</tbody>\n</table></section>\n";
 }
 
 // On paper, where no grid of sessions fits a page's width: a row per

@@ -2,8 +2,11 @@
 # The HTML pages as an HTML parser and a browser see them: a run page of a
 # student that probes from the previous probe, one of a student whose keys
 # are markup, and a class page with its students' pages.
-# Usage: pages.sh parses|browser CHECKER STUDENT HTML_PAGES [SANITIZED]
+# Usage: pages.sh parses|browser|audit CHECKER STUDENT HTML_PAGES [SANITIZED]
 #   parses   every page parses without an error (tidy, html5lib) and fetches nothing
+#   audit    axe-core in Chromium at 1280 and 375 px and html-validate find
+#            nothing on any page (the npm packages of package.json, installed
+#            by `npm ci` in this folder)
 #   browser  headless Chromium shows the tables and runs nothing of the keys;
 #            screenshots of a student page and the class page are made (kept
 #            in $HTML_SCREENSHOTS where that is set)
@@ -30,7 +33,11 @@ printf '%s\n' 1 "</td>&amp;<script>document.title='x'</script><img/src='x'/onerr
     "$student" no-last-separator >/dev/null
 [ $? -eq 1 ] || fail "no-last-separator: status not 1"
 "$pages" "$student" "$work/class" || fail "html_pages: status $?"
-all=("$work/probe.html" "$work/hostile.html" "$work"/class/index.html "$work"/class/*/report.html)
+# A listing without its free buckets, which cannot be read as the table.
+"$checker" "${limit[@]}" --html "$work/listing.html" -- "$student" listing-skips-free >/dev/null
+[ $? -eq 1 ] || fail "listing-skips-free: status not 1"
+all=("$work/probe.html" "$work/hostile.html" "$work/listing.html" "$work"/class/index.html
+    "$work"/class/*/report.html)
 for page in "${all[@]}"; do
     [ -s "$page" ] || fail "no page $page"
 done
@@ -167,8 +174,20 @@ PY
         fi
     done
     ;;
+audit)
+    here=$(cd "$(dirname "$0")" && pwd)
+    chromium=$(command -v chromium || command -v chromium-browser || true)
+    [ -n "$chromium" ] || { echo "chromium is not installed: skipped"; exit 77; }
+    command -v node >/dev/null || { echo "node is not installed: skipped"; exit 77; }
+    [ -d "$here/node_modules/axe-core" ] && [ -d "$here/node_modules/html-validate" ] &&
+        [ -d "$here/node_modules/puppeteer-core" ] ||
+        { echo "run npm ci in $here for axe-core, html-validate and puppeteer-core: skipped"; exit 77; }
+    timeout 300 node "$here/audit.mjs" "$chromium" "${all[@]}" >"$work/audit" 2>&1 ||
+        fail "the audit: $(sed "s|$work/||g" "$work/audit" | head -c 3000)"
+    tail -n 1 "$work/audit"
+    ;;
 *)
-    echo "usage: pages.sh parses|browser CHECKER STUDENT HTML_PAGES [SANITIZED]"
+    echo "usage: pages.sh parses|browser|audit CHECKER STUDENT HTML_PAGES [SANITIZED]"
     exit 2
     ;;
 esac
