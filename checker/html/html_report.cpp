@@ -61,6 +61,7 @@ mark.missing { background: none; color: #9b1111; text-decoration: none; }
 .tables { margin: 0.5rem 0; }
 .buckets { table-layout: fixed; margin: 0 0 0.6rem; }
 .buckets th.side { position: sticky; left: 0; z-index: 1; width: 7.5rem; min-width: 7.5rem;
+  max-width: 7.5rem;
   background: #fff; border: 1px solid #444; border-right: 3px solid #444; padding: 0.3rem; }
 .buckets td { width: 5.5rem; min-width: 5.5rem; max-width: 5.5rem; border: 1px solid #777;
   padding: 0.25rem; text-align: center; }
@@ -89,6 +90,12 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
   white-space: pre-wrap; overflow-wrap: anywhere; }
 .hint { border-left: 4px solid #0b3d91; padding-left: 0.6rem; }
 .grid { max-height: 85vh; overflow: auto; }
+/* Separate borders: a sticky cell of a collapsed table leaves its borders
+   behind and lets what scrolls under it show through. */
+.grades { border-collapse: separate; border-spacing: 0; }
+.grades td, .grades th { border-width: 0 1px 1px 0; }
+.grades tr > :first-child { border-left-width: 1px; }
+.grades thead th { border-top-width: 1px; }
 .grades thead th { position: sticky; top: 0; z-index: 2; background: #fff; box-shadow: inset 0 -2px #444; }
 .grades th.student { position: sticky; left: 0; z-index: 1; background: #fff; box-shadow: inset -2px 0 #444; }
 .grades thead th.student { z-index: 3; }
@@ -102,12 +109,14 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
 .grades td.outcome { font-size: 0.8em; text-align: center; min-width: 3.5rem; }
 .grades td.outcome.fail { background: #fdeaea; }
 .grades td.notrun { text-align: left; }
+.grades td.mistakes { min-width: 12rem; }
 .grades .score { white-space: nowrap; text-align: right; }
 @media (max-width: 40rem) {
   body { padding: 0.5rem; font-size: 15px; }
   .wide { display: none; }
   .stacked { display: block; }
-  .buckets th.side { width: 4.6rem; min-width: 4.6rem; font-size: 0.85em; }
+  .buckets th.side { width: 4.6rem; min-width: 4.6rem; max-width: 4.6rem; font-size: 0.85em; }
+  .grades th.student { width: 7rem; min-width: 7rem; max-width: 7rem; overflow-wrap: anywhere; }
   .buckets td { width: 4.4rem; min-width: 4.4rem; max-width: 4.4rem; font-size: 0.9em; }
 }
 @media print {
@@ -425,7 +434,9 @@ void writeWhere(std::ostream& out, const PageDetail& d) {
     const std::int64_t first = d.focus.front().first, last = d.focus.back().last;
     out << "<p class=\"where\">Drawn first: buckets " << numberText(first) << " to "
         << numberText(last) << " of 0 to " << numberText(d.M - 1) << ", around the first "
-        << (d.differingBuckets == 1 ? "bucket that differs" : "buckets that differ") << ".</p>\n";
+        << (d.differingBuckets == 1 ? "bucket that differs" : "buckets that differ")
+        << ". On the strip, the whole table in twenty parts: blue where these lie, red where "
+           "other buckets differ.</p>\n";
     const std::int64_t parts = 20;
     std::vector<const char*> marks(parts, "");
     for (const BucketColumn& column : d.columns)
@@ -781,23 +792,23 @@ void writeSessionCounts(std::ostream& out, const std::vector<const StudentResult
     out << "</ul>\n</section>\n";
 }
 
+std::string mistakesHtml(const StudentResult& s) {
+    std::string html;
+    for (std::size_t i = 0; i < s.mistakes.size(); ++i)
+        html += (i ? ", " : "") + std::string("<code>") + htmlEscaped(s.mistakes[i]) + "</code>";
+    return html;
+}
+
+// A student's row: the name, the score, an outcome per session (or what
+// kept them all from running), the mistakes last, where a wide grid has room.
 void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<Session>& sessions) {
     out << "<tr><th class=\"student\" scope=\"row\"><a href=\"" << urlSegment(s.name)
         << "/report.html\">" << htmlEscaped(s.name) << "</a></th><td class=\"score\">"
-        << pointsText(s.score) << " / " << pointsText(s.maxScore) << "</td><td>"
-        << (s.status == StudentStatus::graded
-                ? std::string("graded")
-                : std::string("<span class=\"fail\"><span class=\"sign\">&#10007;</span> ") +
-                      statusName(s.status) + "</span>")
-        << "</td><td class=\"mistakes\">";
-    for (std::size_t i = 0; i < s.mistakes.size(); ++i)
-        out << (i ? ", " : "") << "<code>" << htmlEscaped(s.mistakes[i]) << "</code>";
-    out << "</td>";
+        << pointsText(s.score) << " / " << pointsText(s.maxScore) << "</td>";
     if (s.status != StudentStatus::graded) {
-        if (!sessions.empty())
-            out << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size()
-                << "\"><span class=\"sign\">&#10007;</span> not run: " << notRunWords(s) << "</td>";
-        out << "</tr>\n";
+        out << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size() + 1
+            << "\"><span class=\"sign\">&#10007;</span> " << statusName(s.status)
+            << ": not run, " << notRunWords(s) << "</td></tr>\n";
         return;
     }
     const auto verdicts = verdictsOf(s);
@@ -811,7 +822,7 @@ void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<S
         out << "<td class=\"outcome " << (outcome == Outcome::passed ? "pass" : "fail") << "\">"
             << outcomeHtml(outcome, true) << "</td>";
     }
-    out << "</tr>\n";
+    out << "<td class=\"mistakes\">" << mistakesHtml(s) << "</td></tr>\n";
 }
 
 // The screen's grid: a row per student, a column per session; its header
@@ -823,12 +834,11 @@ void writeGrid(std::ostream& out, const std::vector<const StudentResult*>& byNam
         << scrollOpen("the class's results, a row per student and a column per session",
                       " grid screenonly")
         << "<table class=\"grades\">\n<thead><tr><th class=\"student\" scope=\"col\">student</th>"
-           "<th scope=\"col\">score</th><th scope=\"col\">status</th><th scope=\"col\">"
-           "mistakes</th>";
+           "<th scope=\"col\">score</th>";
     for (const Session& session : sessions)
         out << "<th class=\"session\" scope=\"col\"><span>" << htmlEscaped(session.name)
             << "</span></th>";
-    out << "</tr></thead>\n<tbody>\n";
+    out << "<th scope=\"col\">mistakes</th></tr></thead>\n<tbody>\n";
     for (const StudentResult* s : byName) writeGridRow(out, *s, sessions);
     out << "</tbody>\n</table></section>\n";
 }
@@ -838,13 +848,14 @@ void writeGrid(std::ostream& out, const std::vector<const StudentResult*>& byNam
 void writePrintTable(std::ostream& out, const std::vector<const StudentResult*>& byName,
                      const std::vector<Session>& sessions) {
     out << "<div class=\"printonly\"><table class=\"grades\">\n<thead><tr><th scope=\"col\">"
-           "student</th><th scope=\"col\">score</th><th scope=\"col\">sessions not passed</th>"
-           "</tr></thead>\n<tbody>\n";
+           "student</th><th scope=\"col\">score</th><th scope=\"col\">mistakes</th>"
+           "<th scope=\"col\">sessions not passed</th></tr></thead>\n<tbody>\n";
     for (const StudentResult* s : byName) {
         out << "<tr><th scope=\"row\">" << htmlEscaped(s->name) << "</th><td class=\"score\">"
-            << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>";
+            << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>"
+            << mistakesHtml(*s) << "</td><td>";
         if (s->status != StudentStatus::graded) {
-            out << "none run: " << notRunWords(*s) << "</td></tr>\n";
+            out << statusName(s->status) << ": none run, " << notRunWords(*s) << "</td></tr>\n";
             continue;
         }
         const auto verdicts = verdictsOf(*s);

@@ -409,7 +409,8 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_NE(html.find("&lt;b&gt;eve&lt;/b&gt; &amp; co</a>"), std::string::npos);
     EXPECT_NE(html.find("3 students graded: 1 with full marks, 1 that does not compile."),
               std::string::npos);
-    EXPECT_NE(html.find("colspan=\"2\"><span class=\"sign\">&#10007;</span> not run"),
+    EXPECT_NE(html.find("colspan=\"3\"><span class=\"sign\">&#10007;</span> compile_error: not "
+                        "run, it does not compile"),
               std::string::npos);
     EXPECT_EQ(count(html, "&#10003;</span> passed"), 3u);
     EXPECT_EQ(count(html, "&#10007;</span> time_<wbr>limit"), 1u);
@@ -421,7 +422,7 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_NE(html.find("<code>long_word</code>: 1 of 3</li>"), std::string::npos);
     EXPECT_NE(html.find("<td><code>long_word</code> (time_limit)</td>"), std::string::npos);
     EXPECT_NE(html.find("<td>none: all 2 passed</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td>none run: it does not compile</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>compile_error: none run, it does not compile</td>"), std::string::npos);
     EXPECT_NE(html.find("by hashtable-check " HASHTABLE_VERSION ". Limits: "), std::string::npos);
     // A student's page, run or not, links back to the class page.
     for (const StudentResult& s : students) {

@@ -157,7 +157,7 @@ for row, name in zip(rows, names):
         assert outcomes and all(o == "✓ passed" for o in outcomes), outcomes
     if name == "slope":
         assert "✗ wrong_output" in outcomes, outcomes
-assert "not run: it does not compile" in text(rows[0])
+assert "compile_error: not run, it does not compile" in text(rows[0])
 
 # A student's page: the student's name, and the tables of its probe mistake.
 page = dom("report.dom")
