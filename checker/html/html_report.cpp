@@ -318,7 +318,9 @@ void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
     out << "</div>\n";
     if (d.gotEnds)
         out << "<p class=\"meta\">The program's output ends within these lines: "
-            << (d.programEnded ? "the program ended there." : "nothing more was read of it.")
+            << (d.gotWaits       ? "there it waits for input."
+                : d.programEnded ? "the program ended there."
+                                 : "nothing more was read of it.")
             << "</p>\n";
     out << "<p class=\"legend\"><mark>Marked</mark>: the bytes that differ, a space at their ends "
            "as &#9251;; <mark class=\"missing\">&#8248;</mark> where the other side has bytes "

@@ -700,9 +700,17 @@ std::shared_ptr<const PageDetail> pageDetailFor(const Session&, const Expected& 
     if (verdict.outcome == Outcome::passed || verdict.line == 0) return nullptr;
     auto detail = std::make_shared<PageDetail>();
     const std::string& out = expected.out;
-    const std::size_t gotStart = std::min(run.gotStart, out.size());
+    std::size_t gotStart = std::min(run.gotStart, out.size());
+    std::string_view gotTail = run.got;
+    if (run.waitedForInput) {
+        // The verdict is about the moment it waited: what it wrote after the
+        // rest of its input came at once is not shown as if it had come then.
+        gotStart = std::min(gotStart, run.waitedAt);
+        gotTail = gotTail.substr(0, run.waitedAt - gotStart);
+        detail->gotWaits = true;
+    }
     const Output reference(out, {});
-    const Output program(std::string_view(out).substr(0, gotStart), run.got);
+    const Output program(std::string_view(out).substr(0, gotStart), gotTail);
 
     // The start of the verdict's line, found by its number.
     std::size_t lineStart = 0, lineNumber = 1;

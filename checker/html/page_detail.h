@@ -83,6 +83,9 @@ struct PageDetail {
     std::size_t column = 0;     // byte column of the first difference in the differing line
     bool gotEnds = false;       // the program's output ends within the lines shown
     bool programEnded = false;  // the program ended by itself
+    // The program was seen waiting for input: its lines are what it had
+    // written then.
+    bool gotWaits = false;
 
     // The turn's table, where the first difference is inside a turn.
     bool hasTable = false;

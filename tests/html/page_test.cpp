@@ -324,6 +324,23 @@ TEST(PageDetail, AListingOfAnotherLengthPlacesNoKey) {
     }
 }
 
+// The line the page shows as the program's is the one the verdict judged,
+// also of a program seen waiting for input, which wrote more only once the
+// rest of its input came at once.
+TEST(PageDetail, TheProgramsLineIsTheVerdicts) {
+    for (const char* mode : {"unflushed", "prompt-typo", "slope", "no-last-separator"}) {
+        SCOPED_TRACE(mode);
+        const SessionResult result = checked(mode, builtIn("worked_example_cat_act"));
+        ASSERT_TRUE(result.page);
+        std::string shown;
+        for (const TranscriptLine& line : result.page->gotLines)
+            if (line.differs) shown = line.text;
+        EXPECT_EQ(shown, result.verdict.gotLine);
+        EXPECT_EQ(result.page->gotWaits, std::string(mode) == "unflushed" ||
+                                             std::string(mode) == "prompt-typo");
+    }
+}
+
 TEST(PageDetail, NoTableOutsideATurn) {
     const SessionResult result = checked("newline-after-prompt", builtIn("worked_example_cat_act"));
     ASSERT_TRUE(result.page);
