@@ -115,7 +115,7 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
   body { padding: 0.5rem; font-size: 15px; }
   .wide { display: none; }
   .stacked { display: block; }
-  .buckets th.side { width: 4.6rem; min-width: 4.6rem; max-width: 4.6rem; font-size: 0.85em; }
+  .buckets th.side { width: 5.4rem; min-width: 5.4rem; max-width: 5.4rem; font-size: 0.8em; }
   .grades th.student { width: 7rem; min-width: 7rem; max-width: 7rem; overflow-wrap: anywhere; }
   .buckets td { width: 4.4rem; min-width: 4.4rem; max-width: 4.4rem; font-size: 0.9em; }
 }
