@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -517,11 +518,17 @@ void writeTrace(std::ostream& out, const char* who, const ProbeTrace& trace, boo
     out << withCommas(trace.count) << (trace.count == 1 ? " probe" : " probes");
     out << " (line" << (trace.count == 1 ? " " : "s ") << withCommas(trace.firstLine);
     if (trace.count > 1) out << " to " << withCommas(trace.lastLine);
-    if (trace.firstNumber >= 0) {
-        out << ", collision " << withCommas(static_cast<std::uint64_t>(trace.firstNumber));
-        if (trace.count > 1 && trace.lastNumber >= 0)
-            out << " to " << withCommas(static_cast<std::uint64_t>(trace.lastNumber));
-    }
+    const bool numbered = trace.firstNumber >= 0 && trace.lastNumber >= 0;
+    if (numbered && trace.count > 1 &&
+        static_cast<std::uint64_t>(trace.lastNumber - trace.firstNumber) + 1 != trace.count)
+        // Its lines do not count its probes: say what they say, not a range.
+        out << ", its first line says collision " << numberText(trace.firstNumber)
+            << " and its last collision " << numberText(trace.lastNumber);
+    else if (numbered && trace.count > 1)
+        out << ", collision " << numberText(trace.firstNumber) << " to "
+            << numberText(trace.lastNumber);
+    else if (trace.firstNumber >= 0)
+        out << ", collision " << numberText(trace.firstNumber);
     out << ")";
     if (!trace.offsets.empty()) {
         out << ": offsets " << numberList(trace.offsets, trace.count, trace.lastOffset)
@@ -567,16 +574,19 @@ void writeTyped(std::ostream& out, const Verdict& v) {
     out << "</ol>\n";
 }
 
+// `anchor`: the heading's id, for links to the mistake from elsewhere; none
+// where empty.
 void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, const Block& block,
-                  std::size_t number, const RunContext& context) {
+                  std::size_t number, const RunContext& context, const std::string& anchor) {
     const SessionResult& result = results[block.sessions.front()];
     const Verdict& v = result.verdict;
-    out << "<section class=\"block\" id=\"block-" << number << "\">\n<h2>"
+    out << "<section class=\"block\" id=\"block-" << number << "\">\n<h2"
+        << (anchor.empty() ? "" : " id=\"" + anchor + "\"") << ">"
         << htmlEscaped(result.session.name) << ": " << outcomeHtml(v.outcome) << "</h2>\n";
     if (!v.note.empty()) out << "<p class=\"note\">" << htmlEscaped(v.note) << "</p>\n";
     if (block.sessions.size() > 1) {
-        out << "<p>The same difference in " << block.sessions.size() - 1 << " more session"
-            << (block.sessions.size() == 2 ? "" : "s") << ":";
+        out << "<p>The same difference in "
+            << counted(block.sessions.size() - 1, "more session", "more sessions") << ":";
         for (std::size_t i = 1; i < block.sessions.size(); ++i)
             out << (i > 1 ? ", " : " ") << "<code>"
                 << htmlEscaped(results[block.sessions[i]].session.name) << "</code>";
@@ -653,12 +663,11 @@ void writeRunBody(std::ostream& out, const RunContext& context,
             << ". ";
     if (results.empty()) out << "No sessions were run.";
     if (failed > 0)
-        out << "<strong class=\"fail\"><span class=\"sign\">&#10007;</span> " << failed
+        out << "<strong class=\"fail\"><span class=\"sign\">&#10007;</span> " << withCommas(failed)
             << " failed</strong>, ";
     if (!results.empty())
-        out << "<span class=\"pass\"><span class=\"sign\">&#10003;</span> " << passed
-            << " passed</span>, of " << results.size() << " session"
-            << (results.size() == 1 ? "" : "s") << ".";
+        out << "<span class=\"pass\"><span class=\"sign\">&#10003;</span> " << withCommas(passed)
+            << " passed</span>, of " << counted(results.size(), "session", "sessions") << ".";
     out << "</p>\n";
     writeRunLine(out, context.limits);
     out << "<p class=\"meta\">";
@@ -693,8 +702,14 @@ void writeRunBody(std::ostream& out, const RunContext& context,
                    "end.</p>\n";
         out << "</nav>\n";
     }
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-        writeFailure(out, results, blocks[b], b + 1, context);
+    std::set<std::string> anchored;
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        // The first block of each hint is where a link to that mistake leads.
+        const std::string& hint = results[blocks[b].sessions.front()].verdict.hintId;
+        const bool anchor = !hint.empty() && anchored.insert(hint).second;
+        writeFailure(out, results, blocks[b], b + 1, context,
+                     anchor ? mistakeAnchor(hint) : std::string());
+    }
     if (passed > 0) {
         out << "<section id=\"passed\">\n<h2><span class=\"pass\"><span class=\"sign\">&#10003;"
                "</span> Passed</span></h2>\n<ul>\n";
@@ -884,7 +899,7 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     std::stable_sort(
         byName.begin(), byName.end(),
         [](const StudentResult* a, const StudentResult* b) { return a->name < b->name; });
-    pageStart(out, "hashtable-check: a class of " + std::to_string(students.size()));
+    pageStart(out, "hashtable-check: a class of " + withCommas(students.size()));
     writeClassHeader(out, byName);
     out << "<main>\n";
     writeSessionCounts(out, byName, sessions);

@@ -135,6 +135,10 @@ std::string counted(std::uint64_t n, const char* one, const char* many) {
     return withCommas(n) + " " + (n == 1 ? one : many);
 }
 
+std::string mistakeAnchor(std::string_view hintId) {
+    return "mistake-" + urlSegment(hintId);
+}
+
 std::string withCommas(std::uint64_t n) {
     std::string digits = std::to_string(n), out;
     for (std::size_t i = 0; i < digits.size(); ++i) {

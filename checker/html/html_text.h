@@ -30,6 +30,11 @@ std::size_t utf8Cut(std::string_view text, std::size_t size);
 // - . _ ~ as %NN. Example: "a b/c" gives "a%20b%2Fc".
 std::string urlSegment(std::string_view text);
 
+// The id, on a student's page, of the first block whose hint is `hintId`,
+// for links to it: "mistake-" and the id escaped as a URL segment. Example:
+// "probe_from_previous" gives "mistake-probe_from_previous".
+std::string mistakeAnchor(std::string_view hintId);
+
 // `n` with commas, a minus before it where it is negative: -1692 gives
 // "-1,692".
 std::string numberText(std::int64_t n);

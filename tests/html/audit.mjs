@@ -1,6 +1,10 @@
 // Checks HTML pages as a reader's tools see them: axe-core in Chromium at a
-// desktop and a phone width, and html-validate's recommended rules. Prints
-// every violation and exits 1 when there is one.
+// desktop and a phone width, and html-validate's recommended rules; then the
+// layout as a reader meets it: line numbers that fit, transcripts side by
+// side on a desktop and stacked on a phone, a large table's first screen on
+// the buckets that differ, the class grid's header row and names in view
+// while it scrolls, and nothing cut at the edge of an A4 printout. Prints
+// every problem and exits 1 when there is one.
 // Usage: node audit.mjs CHROMIUM PAGE...
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
@@ -37,6 +41,69 @@ async function axeAt(browser, page, width) {
     }
 }
 
+// What a reader would miss on the page as it is laid out at `width`.
+function layoutProblems(width) {
+    const problems = [];
+    const shown = (e) => e.getClientRects().length > 0;
+    for (const n of document.querySelectorAll("td.n"))
+        if (shown(n) && n.scrollWidth > n.clientWidth + 1)
+            problems.push(`line number ${n.textContent} cut`);
+    const narrow = width < 640;
+    for (const e of document.querySelectorAll(narrow ? ".wide" : ".stacked"))
+        if (shown(e)) problems.push(`${e.className} shown at ${width} px`);
+    // A first view must show a differing bucket without scrolling.
+    for (const region of document.querySelectorAll("section.scroll[aria-label$='around the difference']")) {
+        const cell = region.querySelector("td.differs");
+        const box = region.getBoundingClientRect();
+        if (!cell || cell.getBoundingClientRect().left >= box.right)
+            problems.push(`${region.getAttribute("aria-label")}: no differing bucket in view`);
+    }
+    return problems;
+}
+
+// The class grid scrolled down and to the right: its header row and its
+// name column must still be at its top and its left.
+function stickyProblems() {
+    const grid = document.querySelector(".grid");
+    if (!grid || grid.scrollHeight <= grid.clientHeight) return [];
+    grid.scrollTop = grid.scrollHeight;
+    grid.scrollLeft = grid.scrollWidth;
+    const box = grid.getBoundingClientRect();
+    const problems = [];
+    const header = grid.querySelector("thead th:last-child").getBoundingClientRect();
+    if (Math.abs(header.top - box.top) > 2) problems.push("the header row scrolled away");
+    const name = grid.querySelector("tbody tr:last-child th").getBoundingClientRect();
+    if (Math.abs(name.left - box.left) > 2) problems.push("the names scrolled away");
+    return problems;
+}
+
+// On paper: nothing wider than the page.
+function printProblems() {
+    const problems = [];
+    if (document.documentElement.scrollWidth > window.innerWidth)
+        problems.push(`${document.documentElement.scrollWidth} px wide on a page of ${window.innerWidth}`);
+    return problems;
+}
+
+async function layoutAt(browser, page, width) {
+    const tab = await browser.newPage();
+    try {
+        // A short window, so that the class grid scrolls even for a small class.
+        await tab.setViewport({ width, height: 500 });
+        await tab.goto(pathToFileURL(page).href, { waitUntil: "load" });
+        for (const p of await tab.evaluate(layoutProblems, width)) report(page, `${width} px: ${p}`);
+        for (const p of await tab.evaluate(stickyProblems)) report(page, `${width} px: ${p}`);
+        if (width === widths[0]) {
+            // A4 at 96 dpi, less the printer's margins.
+            await tab.setViewport({ width: 718, height: 1000 });
+            await tab.emulateMediaType("print");
+            for (const p of await tab.evaluate(printProblems)) report(page, `print: ${p}`);
+        }
+    } finally {
+        await tab.close();
+    }
+}
+
 const validator = new HtmlValidate({ extends: ["html-validate:recommended"] });
 for (const page of pages) {
     const result = await validator.validateFile(page);
@@ -53,7 +120,10 @@ if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
 try {
     for (const page of pages)
-        for (const width of widths) await axeAt(browser, page, width);
+        for (const width of widths) {
+            await axeAt(browser, page, width);
+            await layoutAt(browser, page, width);
+        }
 } finally {
     await browser.close();
 }

@@ -164,6 +164,8 @@ TEST(PageDetail, ProbesFromThePreviousProbe) {
     EXPECT_EQ(cellClass(html, "got", 0), "bucket differs took");
     EXPECT_EQ(cellClass(html, "expected", 6), "bucket home");
     EXPECT_NE(html.find("(<code>probe_from_previous</code>)"), std::string::npos);
+    // Where a link to the mistake leads.
+    EXPECT_NE(html.find("<h2 id=\"mistake-probe_from_previous\">"), std::string::npos);
     EXPECT_NE(html.find("printf &#39;7\\na\\nh\\no\\nv\\nc\\nj\\nq\\n&#39; | ./mine"),
               std::string::npos);
 }
