@@ -50,7 +50,7 @@ th, td { text-align: left; vertical-align: top; }
 .transcript.one { min-width: 0; margin-bottom: 0.6rem; }
 .transcript.one td.text { width: auto; }
 .transcript th.text { font-family: inherit; font-size: 1em; }
-.sessions td { overflow-wrap: anywhere; }
+.sessions td:first-child { overflow-wrap: anywhere; }
 .transcript caption { text-align: left; font-weight: bold; padding: 0.2rem 0; }
 .stacked { display: none; }
 .transcript .text { white-space: pre-wrap; overflow-wrap: anywhere; }
@@ -687,7 +687,7 @@ void writeRunBody(std::ostream& out, const RunContext& context,
             const Verdict& v = results[i].verdict;
             if (v.outcome == Outcome::passed) continue;
             out << "<tr><td><a href=\"#block-" << blockOf[i] << "\">"
-                << htmlEscaped(results[i].session.name) << "</a></td><td>" << outcomeHtml(v.outcome)
+                << htmlEscaped(results[i].session.name) << "</a></td><td>" << outcomeHtml(v.outcome, true)
                 << "</td><td>";
             if (v.line > 0) {
                 out << "line " << withCommas(v.line);

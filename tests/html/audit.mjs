@@ -127,5 +127,5 @@ try {
 } finally {
     await browser.close();
 }
-console.log(`${pages.length} pages at ${widths.join(" and ")} px: ${problems} problems`);
+console.log(`${pages.length} pages at ${widths.join(" and ")} px: ${problems} problem${problems === 1 ? "" : "s"}`);
 process.exit(problems === 0 ? 0 : 1);

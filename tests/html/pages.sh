@@ -33,11 +33,14 @@ printf '%s\n' 1 "</td>&amp;<script>document.title='x'</script><img/src='x'/onerr
     "$student" no-last-separator >/dev/null
 [ $? -eq 1 ] || fail "no-last-separator: status not 1"
 "$pages" "$student" "$work/class" || fail "html_pages: status $?"
-# A listing without its free buckets, which cannot be read as the table.
+# A listing without its free buckets, which cannot be read as the table; a
+# probe bound one early, whose difference is past line 10,000.
 "$checker" "${limit[@]}" --html "$work/listing.html" -- "$student" listing-skips-free >/dev/null
 [ $? -eq 1 ] || fail "listing-skips-free: status not 1"
-all=("$work/probe.html" "$work/hostile.html" "$work/listing.html" "$work"/class/index.html
-    "$work"/class/*/report.html)
+"$checker" "${limit[@]}" --html "$work/bound.html" -- "$student" probe-bound-early >/dev/null
+[ $? -eq 1 ] || fail "probe-bound-early: status not 1"
+all=("$work/probe.html" "$work/hostile.html" "$work/listing.html" "$work/bound.html"
+    "$work"/class/index.html "$work"/class/*/report.html)
 for page in "${all[@]}"; do
     [ -s "$page" ] || fail "no page $page"
 done
