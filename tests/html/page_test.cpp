@@ -206,6 +206,9 @@ TEST(PageDetail, TurnsOfModelledMistakes) {
          "has 1 entry for 10 buckets"},
         {"a large table", "100000\nx\nx\nx\n", fromPrevious, 2, 2, 130, 135, 100000,
          "is bucket 130"},
+        {"numbers past 999", "100000\nab\nab\nab\n", fromPrevious, 2, 2, 25195, 25200, 100000,
+         "It took bucket 25,200, but its last probe (probe 2, offset 10 from home bucket 25,185) "
+         "is bucket 25,195."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,6 +344,28 @@ TEST(PageDetail, TheProgramsLineIsTheVerdicts) {
         EXPECT_EQ(result.page->gotWaits, std::string(mode) == "unflushed" ||
                                              std::string(mode) == "prompt-typo");
     }
+}
+
+// A trace whose lines do not count its probes is described by what they
+// say, never as a range they do not span.
+TEST(HtmlReport, ATraceThatDoesNotCountItsProbes) {
+    SessionResult result;
+    result.session.name = "stuck";
+    result.verdict.outcome = Outcome::timeLimit;
+    result.verdict.line = 5;
+    auto page = std::make_shared<PageDetail>();
+    page->hasTable = true;
+    page->M = 10;
+    page->got.seen = true;
+    page->got.trace.count = 31845;
+    page->got.trace.firstLine = 6;
+    page->got.trace.lastLine = 31850;
+    page->got.trace.firstNumber = page->got.trace.lastNumber = 1;
+    result.page = page;
+    const std::string html = runPage({result});
+    EXPECT_NE(html.find("31,845 probes (lines 6 to 31,850, its first line says collision 1 and its "
+                        "last collision 1)"),
+              std::string::npos);
 }
 
 TEST(PageDetail, NoTableOutsideATurn) {
