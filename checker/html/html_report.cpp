@@ -574,6 +574,26 @@ void writeTyped(std::ostream& out, const Verdict& v) {
     out << "</ol>\n";
 }
 
+// What a block draws of one difference: the transcripts around it, the
+// turn's tables with `tableId` on their heading, and the probe trace; the
+// verdict's two lines where there is no `detail`. `label` names the run in
+// the scrolling boxes' labels, which must differ from every other on the page.
+void writeDrawing(std::ostream& out, const Verdict& v, const PageDetail* detail,
+                  const std::string& label, const std::string& tableId) {
+    if (detail && v.line > 0)
+        writeTranscripts(out, v, *detail, label);
+    else
+        writeVerdictLines(out, v);
+    if (!detail || !detail->hasTable) return;
+    writeTables(out, *detail, label, tableId);
+    if (detail->expected.trace.count > 0 || detail->got.trace.count > 0) {
+        out << "<h3>Probe trace</h3>\n<ul class=\"trace\">\n";
+        writeTrace(out, "The reference", detail->expected.trace, false);
+        writeTrace(out, "The program", detail->got.trace, true);
+        out << "</ul>\n";
+    }
+}
+
 // `anchor`: the heading's id, for links to the mistake from elsewhere; none
 // where empty.
 void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, const Block& block,
@@ -598,20 +618,7 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
     out << "<p class=\"meta\">CPU " << seconds(v.cpuSeconds) << " s, wall "
         << seconds(v.wallSeconds) << " s.</p>\n";
     writeTyped(out, v);
-    const PageDetail* detail = result.page.get();
-    if (detail && v.line > 0)
-        writeTranscripts(out, v, *detail, result.session.name);
-    else
-        writeVerdictLines(out, v);
-    if (detail && detail->hasTable) {
-        writeTables(out, *detail, result.session.name, "table-" + std::to_string(number));
-        if (detail->expected.trace.count > 0 || detail->got.trace.count > 0) {
-            out << "<h3>Probe trace</h3>\n<ul class=\"trace\">\n";
-            writeTrace(out, "The reference", detail->expected.trace, false);
-            writeTrace(out, "The program", detail->got.trace, true);
-            out << "</ul>\n";
-        }
-    }
+    writeDrawing(out, v, result.page.get(), result.session.name, "table-" + std::to_string(number));
     if (!v.hint.empty()) {
         out << "<p class=\"hint\"><strong>Hint</strong>";
         if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
@@ -637,6 +644,79 @@ void writeBackLink(std::ostream& out, const std::string& classPage) {
         << "\">&larr; The class page</a></nav>\n";
 }
 
+// The run page's header: the title, the count of sessions, the run's line
+// and the command.
+void writeRunHeader(std::ostream& out, const RunContext& context, std::size_t sessions,
+                    std::size_t failed, const StudentResult* student,
+                    const std::string& classPage) {
+    out << "<header>\n";
+    if (!classPage.empty()) writeBackLink(out, classPage);
+    out << "<h1>";
+    if (student)
+        out << htmlEscaped(student->name);
+    else
+        out << "hashtable-check: <code>" << htmlEscaped(context.program) << "</code>";
+    out << "</h1>\n<p class=\"summary\">";
+    if (student)
+        out << "Score " << pointsText(student->score) << " of " << pointsText(student->maxScore)
+            << ". ";
+    if (sessions == 0) out << "No sessions were run.";
+    if (failed > 0)
+        out << "<strong class=\"fail\"><span class=\"sign\">&#10007;</span> " << withCommas(failed)
+            << " failed</strong>, ";
+    if (sessions > 0)
+        out << "<span class=\"pass\"><span class=\"sign\">&#10003;</span> "
+            << withCommas(sessions - failed) << " passed</span>, of "
+            << counted(sessions, "session", "sessions") << ".";
+    out << "</p>\n";
+    writeRunLine(out, context.limits);
+    out << "<p class=\"meta\">";
+    if (!context.command.empty())
+        out << "Command: <code>" << htmlEscaped(context.command) << "</code>. ";
+    out << (context.sandboxed ? "Run in a sandbox."
+                              : "Run without a sandbox, with the user's rights.")
+        << "</p>\n</header>\n";
+}
+
+// The failed sessions, each linked to its block (`blockOf`, 1-based).
+void writeFailedNav(std::ostream& out, const std::vector<SessionResult>& results,
+                    const std::vector<std::size_t>& blockOf, bool anyPassed) {
+    out << "<nav aria-label=\"failed sessions\">\n<h2>Failed sessions</h2>\n"
+        << scrollOpen("the failed sessions")
+        << "<table class=\"sessions\">\n<thead><tr><th scope=\"col\">session</th><th "
+           "scope=\"col\">outcome</th><th scope=\"col\">first difference</th></tr></thead>\n"
+           "<tbody>\n";
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Verdict& v = results[i].verdict;
+        if (v.outcome == Outcome::passed) continue;
+        out << "<tr><td><a href=\"#block-" << blockOf[i] << "\">"
+            << htmlEscaped(results[i].session.name) << "</a></td><td>"
+            << outcomeHtml(v.outcome, true) << "</td><td>";
+        if (v.line > 0) {
+            out << "line " << withCommas(v.line);
+            if (!v.lineKind.empty()) out << ", " << kindWords(v.lineKind);
+        }
+        if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
+        out << "</td></tr>\n";
+    }
+    out << "</tbody></table></section>\n";
+    if (anyPassed)
+        out << "<p><a href=\"#passed\">The sessions that passed</a> are listed at the end.</p>\n";
+    out << "</nav>\n";
+}
+
+void writePassed(std::ostream& out, const std::vector<SessionResult>& results) {
+    out << "<section id=\"passed\">\n<h2><span class=\"pass\"><span class=\"sign\">&#10003;"
+           "</span> Passed</span></h2>\n<ul>\n";
+    for (const SessionResult& r : results) {
+        if (r.verdict.outcome != Outcome::passed) continue;
+        out << "<li><code>" << htmlEscaped(r.session.name) << "</code>";
+        if (!r.verdict.note.empty()) out << ": " << htmlEscaped(r.verdict.note);
+        out << "</li>\n";
+    }
+    out << "</ul>\n</section>\n";
+}
+
 // The run page's body; `student` adds its name and score, `classPage` a
 // link back to the class page.
 void writeRunBody(std::ostream& out, const RunContext& context,
@@ -650,58 +730,9 @@ void writeRunBody(std::ostream& out, const RunContext& context,
     for (const SessionResult& r : results) passed += r.verdict.outcome == Outcome::passed;
     const std::size_t failed = results.size() - passed;
 
-    out << "<header>\n";
-    if (!classPage.empty()) writeBackLink(out, classPage);
-    out << "<h1>";
-    if (student)
-        out << htmlEscaped(student->name);
-    else
-        out << "hashtable-check: <code>" << htmlEscaped(context.program) << "</code>";
-    out << "</h1>\n<p class=\"summary\">";
-    if (student)
-        out << "Score " << pointsText(student->score) << " of " << pointsText(student->maxScore)
-            << ". ";
-    if (results.empty()) out << "No sessions were run.";
-    if (failed > 0)
-        out << "<strong class=\"fail\"><span class=\"sign\">&#10007;</span> " << withCommas(failed)
-            << " failed</strong>, ";
-    if (!results.empty())
-        out << "<span class=\"pass\"><span class=\"sign\">&#10003;</span> " << withCommas(passed)
-            << " passed</span>, of " << counted(results.size(), "session", "sessions") << ".";
-    out << "</p>\n";
-    writeRunLine(out, context.limits);
-    out << "<p class=\"meta\">";
-    if (!context.command.empty())
-        out << "Command: <code>" << htmlEscaped(context.command) << "</code>. ";
-    out << (context.sandboxed ? "Run in a sandbox."
-                              : "Run without a sandbox, with the user's rights.")
-        << "</p>\n</header>\n";
-
+    writeRunHeader(out, context, results.size(), failed, student, classPage);
     out << "<main>\n";
-    if (failed > 0) {
-        out << "<nav aria-label=\"failed sessions\">\n<h2>Failed sessions</h2>\n"
-            << scrollOpen("the failed sessions") << "<table class=\"sessions\">\n"
-               "<thead><tr><th>session</th><th>outcome</th><th>first difference</th></tr></thead>\n"
-               "<tbody>\n";
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            const Verdict& v = results[i].verdict;
-            if (v.outcome == Outcome::passed) continue;
-            out << "<tr><td><a href=\"#block-" << blockOf[i] << "\">"
-                << htmlEscaped(results[i].session.name) << "</a></td><td>" << outcomeHtml(v.outcome, true)
-                << "</td><td>";
-            if (v.line > 0) {
-                out << "line " << withCommas(v.line);
-                if (!v.lineKind.empty()) out << ", " << kindWords(v.lineKind);
-            }
-            if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
-            out << "</td></tr>\n";
-        }
-        out << "</tbody></table></section>\n";
-        if (passed > 0)
-            out << "<p><a href=\"#passed\">The sessions that passed</a> are listed at the "
-                   "end.</p>\n";
-        out << "</nav>\n";
-    }
+    if (failed > 0) writeFailedNav(out, results, blockOf, passed > 0);
     std::set<std::string> anchored;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
         // The first block of each hint is where a link to that mistake leads.
@@ -710,17 +741,7 @@ void writeRunBody(std::ostream& out, const RunContext& context,
         writeFailure(out, results, blocks[b], b + 1, context,
                      anchor ? mistakeAnchor(hint) : std::string());
     }
-    if (passed > 0) {
-        out << "<section id=\"passed\">\n<h2><span class=\"pass\"><span class=\"sign\">&#10003;"
-               "</span> Passed</span></h2>\n<ul>\n";
-        for (const SessionResult& r : results) {
-            if (r.verdict.outcome != Outcome::passed) continue;
-            out << "<li><code>" << htmlEscaped(r.session.name) << "</code>";
-            if (!r.verdict.note.empty()) out << ": " << htmlEscaped(r.verdict.note);
-            out << "</li>\n";
-        }
-        out << "</ul>\n</section>\n";
-    }
+    if (passed > 0) writePassed(out, results);
     out << "</main>\n";
 }
 

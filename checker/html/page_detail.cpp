@@ -494,158 +494,132 @@ std::string joined(const std::vector<std::string>& sentences) {
     return text;
 }
 
-// Fills the turn's table, where the first difference at `differsAt` lies
-// inside a turn. False when it does not.
-bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
-               const std::string& out, std::size_t differsAt, std::size_t lineStart,
-               std::size_t lineNumber) {
-    const std::size_t sizeAt = out.find(text::sizeAccepted);
-    if (sizeAt == std::string::npos || sizeAt >= differsAt) return false;
+// Where the turn of the first difference is in the reference's transcript.
+struct TurnAt {
+    std::int64_t M = 0;
+    std::size_t sizeAt = 0;     // the start-up line that names the highest bucket
+    std::size_t hashAt = 0;     // the turn's hash text
+    std::size_t turnStart = 0;  // the start of its line
+};
+
+// Finds the turn that the first difference at `differsAt` lies inside, from
+// its hash text to its load factor or abort line. False where it lies
+// outside every turn.
+bool locateTurn(const Output& expected, const std::string& out, std::size_t differsAt,
+                std::size_t lineStart, TurnAt& turn) {
+    turn.sizeAt = out.find(text::sizeAccepted);
+    if (turn.sizeAt == std::string::npos || turn.sizeAt >= differsAt) return false;
     std::int64_t highest = -1;
-    if (!numberAt(out, sizeAt + text::sizeAccepted.size(), highest) || highest < 0) return false;
-    const std::int64_t M = highest + 1;
-
-    const std::size_t hashAt = out.rfind(text::hashedTo, std::min(differsAt, out.size()));
-    if (hashAt == std::string::npos || hashAt < sizeAt) return false;
-    const std::size_t turnStart = out.rfind('\n', hashAt) + 1;  // a line end precedes every prompt
-    if (turnStart > lineStart) return false;
-    const TurnLines reference = readTurn(expected, turnStart);
+    if (!numberAt(out, turn.sizeAt + text::sizeAccepted.size(), highest) || highest < 0)
+        return false;
+    turn.M = highest + 1;
+    turn.hashAt = out.rfind(text::hashedTo, std::min(differsAt, out.size()));
+    if (turn.hashAt == std::string::npos || turn.hashAt < turn.sizeAt) return false;
+    turn.turnStart = out.rfind('\n', turn.hashAt) + 1;  // a line end precedes every prompt
+    if (turn.turnStart > lineStart) return false;
     // Where the reference's turn ends: after its load factor or abort line.
-    std::size_t turnEnd = turnStart;
-    {
-        std::size_t at = expected.lineEnd(turnStart);
-        while (at < out.size()) {
-            const std::size_t end = expected.lineEnd(at);
-            turnEnd = end;
-            if (startsWith(std::string_view(out).substr(at), text::loadFactor) ||
-                startsWith(std::string_view(out).substr(at), text::probeBoundReached))
-                break;
-            at = end;
-        }
+    std::size_t turnEnd = turn.turnStart;
+    for (std::size_t at = expected.lineEnd(turn.turnStart); at < out.size();) {
+        const std::size_t end = expected.lineEnd(at);
+        turnEnd = end;
+        if (startsWith(std::string_view(out).substr(at), text::loadFactor) ||
+            startsWith(std::string_view(out).substr(at), text::probeBoundReached))
+            break;
+        at = end;
     }
-    if (differsAt >= turnEnd) return false;
     // The part of the hash line before the hash text is the prompt's.
-    if (differsAt < hashAt) return false;
+    return differsAt < turnEnd && differsAt >= turn.hashAt;
+}
 
-    detail.hasTable = true;
-    detail.M = M;
-    std::size_t turns = 0;
-    for (std::size_t at = out.find(text::hashedTo); at != std::string::npos && at <= hashAt;
-         at = out.find(text::hashedTo, at + 1))
-        ++turns;
-    detail.turn = turns;
-    std::size_t hashLineNumber = lineNumber;
-    for (std::size_t at = turnStart; at < lineStart; at = expected.lineEnd(at)) --hashLineNumber;
-
-    const TurnLines program = readTurn(got, turnStart);
-
-    // The table before the turn: the listing above the last load factor line.
-    std::string_view before;
-    bool hasBefore = false;
+// The table before the turn: the listing above the last load factor line;
+// false where there is none yet.
+bool tableBefore(const std::string& out, const TurnAt& turn, std::string_view& before) {
     const std::size_t factorAt =
-        out.rfind(std::string("\n") + std::string(text::loadFactor), turnStart);
-    if (factorAt != std::string::npos && factorAt > sizeAt) {
-        const std::size_t listingEnd = factorAt + 1;
-        const std::size_t listingStart = out.rfind('\n', factorAt - 1) + 1;
-        before = std::string_view(out).substr(listingStart, listingEnd - listingStart);
-        hasBefore = true;
-    }
-    std::string scratchE, scratchG;
-    const std::string_view refListing =
-        reference.hasListing ? expected.view(reference.listingFrom, reference.listingTo, scratchE)
-                             : before;
-    const std::string_view gotListing =
-        program.hasListing ? got.view(program.listingFrom, program.listingTo, scratchG) : before;
-    auto cursor = [&](bool own, std::string_view listing) {
-        return own || hasBefore ? KeyCursor(listing) : KeyCursor::empty(M);
-    };
+        out.rfind(std::string("\n") + std::string(text::loadFactor), turn.turnStart);
+    if (factorAt == std::string::npos || factorAt <= turn.sizeAt) return false;
+    const std::size_t listingStart = out.rfind('\n', factorAt - 1) + 1;
+    before = std::string_view(out).substr(listingStart, factorAt + 1 - listingStart);
+    return true;
+}
 
-    TurnSide& e = detail.expected;
-    TurnSide& g = detail.got;
-    e.seen = true;
-    g.seen = got.size() > hashAt;
-    e.homeKnown = reference.homeKnown;
-    e.home = reference.home;
-    g.homeKnown = program.homeKnown;
-    g.home = program.home;
-    e.hasListing = reference.hasListing;
-    g.hasListing = program.hasListing;
-    e.cut = !reference.complete;
-    g.cut = !program.complete;
-    e.trace = traceOf(reference, hashLineNumber, M);
-    g.trace = traceOf(program, hashLineNumber, M);
-
-    // One pass over the three tables: what differs, and what the turn changed.
-    std::vector<std::int64_t> differing, changed, refChanged;
-    std::string refWord;
+// The three tables of a turn, read bucket by bucket: before it, the
+// reference's after it and the program's after it.
+struct Comparison {
+    std::vector<std::int64_t> differing, changed, refChanged;  // the first few of each
+    std::string refWord;  // the key the reference's turn added, cut
     std::size_t refWordSize = 0;
     std::vector<std::string> changedKeys;  // the program's keys in `changed`, cut
-    {
-        KeyCursor b = hasBefore ? KeyCursor(before) : KeyCursor::empty(M);
-        KeyCursor r = cursor(reference.hasListing, refListing);
-        KeyCursor c = cursor(program.hasListing, gotListing);
-        std::string_view kb, kr, kc;
-        std::int64_t i = 0;
-        for (; i < M; ++i) {
-            if (!b.next(kb)) kb = {};
-            if (!r.next(kr)) kr = {};
-            const bool listed = c.next(kc);
-            if (listed) ++g.listedKeys;
-            if (!listed || kr != kc) {
-                ++detail.differingBuckets;
-                if (differing.size() < 16) differing.push_back(i);
-            }
-            if (kr != kb) {
-                ++e.changed;
-                if (refChanged.size() < 2) refChanged.push_back(i);
-                refWord = cutKey(kr);
-                refWordSize = kr.size();
-            }
-            if (listed && kc != kb) {
-                ++g.changed;
-                if (changed.size() < 8) {
-                    changed.push_back(i);
-                    changedKeys.push_back(cutKey(kc));
-                }
+};
+
+// One pass over the three tables: what differs, and what the turn changed.
+Comparison compareTables(PageDetail& detail, KeyCursor b, KeyCursor r, KeyCursor c) {
+    Comparison t;
+    TurnSide& e = detail.expected;
+    TurnSide& g = detail.got;
+    std::string_view kb, kr, kc;
+    for (std::int64_t i = 0; i < detail.M; ++i) {
+        if (!b.next(kb)) kb = {};
+        if (!r.next(kr)) kr = {};
+        const bool listed = c.next(kc);
+        if (listed) ++g.listedKeys;
+        if (!listed || kr != kc) {
+            ++detail.differingBuckets;
+            if (t.differing.size() < 16) t.differing.push_back(i);
+        }
+        if (kr != kb) {
+            ++e.changed;
+            if (t.refChanged.size() < 2) t.refChanged.push_back(i);
+            t.refWord = cutKey(kr);
+            t.refWordSize = kr.size();
+        }
+        if (listed && kc != kb) {
+            ++g.changed;
+            if (t.changed.size() < 8) {
+                t.changed.push_back(i);
+                t.changedKeys.push_back(cutKey(kc));
             }
         }
-        e.listedKeys = static_cast<std::size_t>(M);
-        while (c.next(kc)) ++g.listedKeys;  // keys beyond the table's end
     }
-    // A listing of another number of entries places no key: comparing it
-    // bucket by bucket would draw placements the program did not make.
-    detail.gotPlaced = !program.hasListing || g.listedKeys == static_cast<std::size_t>(M);
-    if (!detail.gotPlaced) {
-        detail.differingBuckets = 0;
-        differing.clear();
-        changed.clear();
-        changedKeys.clear();
-        g.changed = 0;
-        detail.gotEntries = entriesOf(cursor(program.hasListing, gotListing));
-    }
+    e.listedKeys = static_cast<std::size_t>(detail.M);
+    while (c.next(kc)) ++g.listedKeys;  // keys beyond the table's end
+    return t;
+}
 
-    e.word = reference.collision ? reference.word : refWord;
-    const std::size_t eWordSize = reference.collision ? reference.wordSize : refWordSize;
+// The turn's word and the bucket each side took.
+void takenBuckets(PageDetail& detail, const TurnLines& reference, const TurnLines& program,
+                  const Comparison& t) {
+    TurnSide& e = detail.expected;
+    TurnSide& g = detail.got;
+    const std::int64_t M = detail.M;
+    e.word = reference.collision ? reference.word : t.refWord;
     g.word = program.collision ? program.word : e.word;
     if (reference.bound)
         e.taken = -1;
     else if (e.changed == 1)
-        e.taken = refChanged.front();
+        e.taken = t.refChanged.front();
     else if (reference.homeKnown && reference.home >= 0 && reference.home < M)
         e.taken = reference.probes == 0 ? reference.home
                                         : probeBucket(reference.home, reference.probes, M);
     // The bucket the program took: the one its listing changed to hold the
     // word, else the first one it changed.
-    for (std::size_t k = 0; k < changed.size() && g.taken < 0; ++k)
-        if (changedKeys[k] == g.word) g.taken = changed[k];
-    if (g.taken < 0 && !changed.empty()) g.taken = changed.front();
+    for (std::size_t k = 0; k < t.changed.size() && g.taken < 0; ++k)
+        if (t.changedKeys[k] == g.word) g.taken = t.changed[k];
+    if (g.taken < 0 && !t.changed.empty()) g.taken = t.changed.front();
+}
 
+std::string referenceNote(const TurnLines& reference, std::size_t wordSize) {
     std::vector<std::string> notes;
     if (reference.bound) notes.push_back("It reaches the probe bound: the word is left out.");
-    if (eWordSize > keyCut)
-        notes.push_back("The word is " + counted(eWordSize, "byte", "bytes") + " long.");
-    e.note = joined(notes);
-    notes.clear();
+    if (wordSize > keyCut)
+        notes.push_back("The word is " + counted(wordSize, "byte", "bytes") + " long.");
+    return joined(notes);
+}
+
+// What stands out in the program's turn, in the order a reader checks it.
+std::string programNote(const PageDetail& detail, const TurnLines& program) {
+    const TurnSide& g = detail.got;
+    const std::int64_t M = detail.M;
+    std::vector<std::string> notes;
     if (g.cut)
         notes.push_back(detail.programEnded
                             ? "Its output ends inside this turn, where the program ended."
@@ -666,27 +640,96 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
     if (g.changed > 1)
         notes.push_back("Its listing differs from the table before the turn in " +
                         counted(g.changed, "bucket", "buckets") + ".");
-    if (g.taken >= 0 && gotHomeInside) {
-        const std::int64_t expectedBucket =
-            program.probes == 0 ? program.home : probeBucket(program.home, program.probes, M);
-        if (g.taken != expectedBucket) {
-            notes.push_back(program.probes == 0
-                                ? "It took bucket " + numberText(g.taken) +
-                                      " without a probe, but its home bucket is " +
-                                      numberText(program.home) + "."
-                                : "It took bucket " + numberText(g.taken) +
-                                      ", but its last probe (probe " +
-                                      withCommas(program.probes) + ", offset " +
-                                      numberText(probeOffset(program.probes, M)) +
-                                      " from home bucket " + numberText(program.home) +
-                                      ") is bucket " + numberText(expectedBucket) + ".");
-        }
+    if (g.taken < 0 || !gotHomeInside) return joined(notes);
+    const std::int64_t expectedBucket =
+        program.probes == 0 ? program.home : probeBucket(program.home, program.probes, M);
+    if (g.taken == expectedBucket) return joined(notes);
+    notes.push_back(program.probes == 0
+                        ? "It took bucket " + numberText(g.taken) +
+                              " without a probe, but its home bucket is " +
+                              numberText(program.home) + "."
+                        : "It took bucket " + numberText(g.taken) + ", but its last probe (probe " +
+                              withCommas(program.probes) + ", offset " +
+                              numberText(probeOffset(program.probes, M)) + " from home bucket " +
+                              numberText(program.home) + ") is bucket " +
+                              numberText(expectedBucket) + ".");
+    return joined(notes);
+}
+
+// Each side's lines of the turn whose hash line is `hashLineNumber`.
+void fillSides(PageDetail& detail, const TurnLines& reference, const TurnLines& program,
+               std::size_t hashLineNumber, bool programSeen) {
+    TurnSide& e = detail.expected;
+    TurnSide& g = detail.got;
+    e.seen = true;
+    g.seen = programSeen;
+    e.homeKnown = reference.homeKnown;
+    e.home = reference.home;
+    g.homeKnown = program.homeKnown;
+    g.home = program.home;
+    e.hasListing = reference.hasListing;
+    g.hasListing = program.hasListing;
+    e.cut = !reference.complete;
+    g.cut = !program.complete;
+    e.trace = traceOf(reference, hashLineNumber, detail.M);
+    g.trace = traceOf(program, hashLineNumber, detail.M);
+}
+
+// Fills the turn's table, where the first difference at `differsAt` lies
+// inside a turn. False when it does not.
+bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
+               const std::string& out, std::size_t differsAt, std::size_t lineStart,
+               std::size_t lineNumber) {
+    TurnAt turn;
+    if (!locateTurn(expected, out, differsAt, lineStart, turn)) return false;
+    const std::int64_t M = turn.M;
+    detail.hasTable = true;
+    detail.M = M;
+    for (std::size_t at = out.find(text::hashedTo); at != std::string::npos && at <= turn.hashAt;
+         at = out.find(text::hashedTo, at + 1))
+        ++detail.turn;
+    std::size_t hashLineNumber = lineNumber;
+    for (std::size_t at = turn.turnStart; at < lineStart; at = expected.lineEnd(at))
+        --hashLineNumber;
+
+    const TurnLines reference = readTurn(expected, turn.turnStart);
+    const TurnLines program = readTurn(got, turn.turnStart);
+    std::string_view before;
+    const bool hasBefore = tableBefore(out, turn, before);
+    std::string scratchE, scratchG;
+    const std::string_view refListing =
+        reference.hasListing ? expected.view(reference.listingFrom, reference.listingTo, scratchE)
+                             : before;
+    const std::string_view gotListing =
+        program.hasListing ? got.view(program.listingFrom, program.listingTo, scratchG) : before;
+    auto cursor = [&](bool own, std::string_view listing) {
+        return own || hasBefore ? KeyCursor(listing) : KeyCursor::empty(M);
+    };
+    fillSides(detail, reference, program, hashLineNumber, got.size() > turn.hashAt);
+
+    Comparison t = compareTables(detail, cursor(hasBefore, before),
+                                 cursor(reference.hasListing, refListing),
+                                 cursor(program.hasListing, gotListing));
+    // A listing of another number of entries places no key: comparing it
+    // bucket by bucket would draw placements the program did not make.
+    detail.gotPlaced =
+        !program.hasListing || detail.got.listedKeys == static_cast<std::size_t>(M);
+    if (!detail.gotPlaced) {
+        detail.differingBuckets = 0;
+        t.differing.clear();
+        t.changed.clear();
+        t.changedKeys.clear();
+        detail.got.changed = 0;
+        detail.gotEntries = entriesOf(cursor(program.hasListing, gotListing));
     }
-    g.note = joined(notes);
+    takenBuckets(detail, reference, program, t);
+    detail.expected.note =
+        referenceNote(reference, reference.collision ? reference.wordSize : t.refWordSize);
+    detail.got.note = programNote(detail, program);
 
     // The window, then its keys and marks.
-    detail.columns = columnsFor(M, bucketsThatMatter(detail, differing, changed));
-    if (detail.columns.size() > focusAbove) detail.focus = focusFor(differing, M);
+    detail.columns = columnsFor(M, bucketsThatMatter(detail, t.differing, t.changed));
+    if (detail.columns.size() > focusAbove) detail.focus = focusFor(t.differing, M);
     for (std::vector<BucketColumn>* columns : {&detail.columns, &detail.focus})
         fillColumns(*columns, cursor(reference.hasListing, refListing),
                     cursor(program.hasListing, gotListing), reference, program, detail);
