@@ -256,7 +256,8 @@ std::string numberCell(const TranscriptLine& line) {
 // One side's lines as a table of their own, for narrow screens.
 void writeOneSide(std::ostream& out, const std::string& session, const char* caption,
                   const std::vector<TranscriptLine>& lines, const char* ends, bool endsShown) {
-    out << scrollOpen(session + ": " + caption) << "<table class=\"transcript one\"><caption>" << caption
+    out << scrollOpen(session + ": " + caption) << "<table class=\"transcript one\"><caption>"
+        << caption
         << "</caption>\n<thead><tr><th class=\"n\" scope=\"col\">line</th><th class=\"text\" "
            "scope=\"col\">text</th></tr></thead>\n<tbody>\n";
     for (const TranscriptLine& line : lines)
@@ -388,7 +389,7 @@ void writeSide(std::ostream& out, const char* who, const TurnSide& side, bool pl
     }
     out << "home bucket " << (side.homeKnown ? numberText(side.home) : std::string("unknown"))
         << "; " << counted(side.trace.count, "probe", "probes")
-        << (!placed           ? "; where it stored the word its listing does not say."
+        << (!placed          ? "; where it stored the word its listing does not say."
             : side.taken < 0 ? "; took no bucket."
                              : "; took bucket " + bucketWords(side.taken) + ".");
     if (!side.note.empty()) out << " " << htmlEscaped(side.note);
@@ -410,8 +411,8 @@ void writeEntryRow(std::ostream& out, const PageDetail& d) {
     out << "<table class=\"buckets\" data-side=\"got-entries\"><tbody><tr>"
         << "<th class=\"side\" scope=\"row\">the program, as listed</th>";
     for (std::size_t i = 0; i < d.gotEntries.size(); ++i)
-        out << "<td class=\"entry\"><span class=\"index\">entry " << withCommas(i + 1)
-            << "</span>" << keyHtml(d.gotEntries[i]) << "</td>";
+        out << "<td class=\"entry\"><span class=\"index\">entry " << withCommas(i + 1) << "</span>"
+            << keyHtml(d.gotEntries[i]) << "</td>";
     if (d.got.listedKeys > d.gotEntries.size())
         out << "<td class=\"gap\"><span class=\"gaptext\">&hellip; "
             << counted(d.got.listedKeys - d.gotEntries.size(), "more entry", "more entries")
@@ -455,8 +456,8 @@ void writeWhere(std::ostream& out, const PageDetail& d) {
 // `id` is the heading's, for links to the drawing.
 void writeTables(std::ostream& out, const PageDetail& d, const std::string& session,
                  const std::string& id) {
-    out << "<h3 id=\"" << id << "\">The table after turn " << withCommas(d.turn) << ": the word <code>"
-        << visibleHtml(d.expected.word) << "</code></h3>\n";
+    out << "<h3 id=\"" << id << "\">The table after turn " << withCommas(d.turn)
+        << ": the word <code>" << visibleHtml(d.expected.word) << "</code></h3>\n";
     const bool gaps = std::any_of(d.columns.begin(), d.columns.end(),
                                   [](const BucketColumn& c) { return c.gap; });
     out << "<p>M = " << counted(static_cast<std::uint64_t>(d.M), "bucket", "buckets");
@@ -485,9 +486,9 @@ void writeTables(std::ostream& out, const PageDetail& d, const std::string& sess
         writeWhere(out, d);
         writeBucketRows(out, d, d.focus, session + ": the buckets around the difference");
         out << "<details class=\"window\"><summary>All the buckets drawn ("
-            << counted(static_cast<std::uint64_t>(std::count_if(
-                           d.columns.begin(), d.columns.end(),
-                           [](const BucketColumn& c) { return !c.gap; })),
+            << counted(static_cast<std::uint64_t>(
+                           std::count_if(d.columns.begin(), d.columns.end(),
+                                         [](const BucketColumn& c) { return !c.gap; })),
                        "bucket", "buckets")
             << ", the gaps between them counted)</summary>\n";
         writeBucketRows(out, d, d.columns, whole);
@@ -503,8 +504,7 @@ void writeTables(std::ostream& out, const PageDetail& d, const std::string& sess
 std::string numberList(const std::vector<std::int64_t>& values, std::uint64_t count,
                        std::int64_t last) {
     std::string text;
-    for (std::size_t i = 0; i < values.size(); ++i)
-        text += (i ? ", " : "") + numberText(values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) text += (i ? ", " : "") + numberText(values[i]);
     if (count > values.size()) text += ", &hellip;, " + numberText(last);
     return text;
 }
@@ -541,11 +541,13 @@ void writeTrace(std::ostream& out, const char* who, const ProbeTrace& trace, boo
 
 // A typed line without its line end, cut where it is long.
 std::string typedHtml(const std::string& raw) {
-    const std::string_view line = std::string_view(raw).substr(0, raw.size() - (!raw.empty() && raw.back() == '\n'));
+    const std::string_view line =
+        std::string_view(raw).substr(0, raw.size() - (!raw.empty() && raw.back() == '\n'));
     const std::size_t cut = utf8Cut(line, typedCut);
     std::string html = "<code>" + visibleHtml(line.substr(0, cut)) + "</code>";
     if (cut < line.size())
-        html += "&hellip;<span class=\"cut\"> (" + counted(line.size(), "byte", "bytes") + ")</span>";
+        html +=
+            "&hellip;<span class=\"cut\"> (" + counted(line.size(), "byte", "bytes") + ")</span>";
     return html;
 }
 
@@ -830,10 +832,21 @@ void writeSessionCounts(std::ostream& out, const std::vector<const StudentResult
     out << "</ul>\n</section>\n";
 }
 
+// The student's mistakes; a hint's id links to its block on the student's
+// page.
 std::string mistakesHtml(const StudentResult& s) {
     std::string html;
-    for (std::size_t i = 0; i < s.mistakes.size(); ++i)
-        html += (i ? ", " : "") + std::string("<code>") + htmlEscaped(s.mistakes[i]) + "</code>";
+    for (std::size_t i = 0; i < s.mistakes.size(); ++i) {
+        const std::string& mistake = s.mistakes[i];
+        const bool hint =
+            std::any_of(s.results.begin(), s.results.end(),
+                        [&](const SessionResult& r) { return r.verdict.hintId == mistake; });
+        const std::string code = "<code>" + htmlEscaped(mistake) + "</code>";
+        html += (i ? ", " : "");
+        html += hint ? "<a href=\"" + urlSegment(s.name) + "/report.html#" +
+                           mistakeAnchor(mistake) + "\">" + code + "</a>"
+                     : code;
+    }
     return html;
 }
 
@@ -845,8 +858,8 @@ void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<S
         << pointsText(s.score) << " / " << pointsText(s.maxScore) << "</td>";
     if (s.status != StudentStatus::graded) {
         out << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size() + 1
-            << "\"><span class=\"sign\">&#10007;</span> " << statusName(s.status)
-            << ": not run, " << notRunWords(s) << "</td></tr>\n";
+            << "\"><span class=\"sign\">&#10007;</span> " << statusName(s.status) << ": not run, "
+            << notRunWords(s) << "</td></tr>\n";
         return;
     }
     const auto verdicts = verdictsOf(s);
@@ -868,7 +881,10 @@ void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<S
 void writeGrid(std::ostream& out, const std::vector<const StudentResult*>& byName,
                const std::vector<Session>& sessions) {
     out << "<p class=\"meta screenonly\">Each name links to the student's page. In a session's "
-           "column, &#10003; is a session passed and &#10007; names the outcome of one failed.</p>\n"
+           "column, &#10003; is a session passed and &#10007; names the outcome of one failed. The "
+           "mistakes are the hints of the failed sessions, each linked to its block; a failed "
+           "session without a hint adds the kind of line where it first differs, or its "
+           "outcome.</p>\n"
         << scrollOpen("the class's results, a row per student and a column per session",
                       " grid screenonly")
         << "<table class=\"grades\">\n<thead><tr><th class=\"student\" scope=\"col\">student</th>"

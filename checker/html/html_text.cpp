@@ -128,7 +128,8 @@ std::string urlSegment(std::string_view text) {
 }
 
 std::string numberText(std::int64_t n) {
-    return n < 0 ? "-" + withCommas(static_cast<std::uint64_t>(-(n + 1)) + 1) : withCommas(static_cast<std::uint64_t>(n));
+    return n < 0 ? "-" + withCommas(static_cast<std::uint64_t>(-(n + 1)) + 1)
+                 : withCommas(static_cast<std::uint64_t>(n));
 }
 
 std::string counted(std::uint64_t n, const char* one, const char* many) {

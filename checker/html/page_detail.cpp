@@ -450,7 +450,8 @@ void fillColumns(std::vector<BucketColumn>& columns, KeyCursor r, KeyCursor c,
     if (detail.gotPlaced) markProbes(columns, &BucketColumn::got, program, detail.M);
     const TurnSide& e = detail.expected;
     const TurnSide& g = detail.got;
-    if (BucketColumn* c = e.homeKnown ? columnOf(columns, e.home) : nullptr) c->expected.home = true;
+    if (BucketColumn* c = e.homeKnown ? columnOf(columns, e.home) : nullptr)
+        c->expected.home = true;
     if (BucketColumn* c = g.homeKnown ? columnOf(columns, g.home) : nullptr) c->got.home = true;
     if (BucketColumn* c = columnOf(columns, e.taken)) c->expected.taken = true;
     if (BucketColumn* c = columnOf(columns, g.taken)) c->got.taken = true;
@@ -644,15 +645,14 @@ std::string programNote(const PageDetail& detail, const TurnLines& program) {
     const std::int64_t expectedBucket =
         program.probes == 0 ? program.home : probeBucket(program.home, program.probes, M);
     if (g.taken == expectedBucket) return joined(notes);
-    notes.push_back(program.probes == 0
-                        ? "It took bucket " + numberText(g.taken) +
-                              " without a probe, but its home bucket is " +
-                              numberText(program.home) + "."
-                        : "It took bucket " + numberText(g.taken) + ", but its last probe (probe " +
-                              withCommas(program.probes) + ", offset " +
-                              numberText(probeOffset(program.probes, M)) + " from home bucket " +
-                              numberText(program.home) + ") is bucket " +
-                              numberText(expectedBucket) + ".");
+    notes.push_back(
+        program.probes == 0
+            ? "It took bucket " + numberText(g.taken) +
+                  " without a probe, but its home bucket is " + numberText(program.home) + "."
+            : "It took bucket " + numberText(g.taken) + ", but its last probe (probe " +
+                  withCommas(program.probes) + ", offset " +
+                  numberText(probeOffset(program.probes, M)) + " from home bucket " +
+                  numberText(program.home) + ") is bucket " + numberText(expectedBucket) + ".");
     return joined(notes);
 }
 
@@ -707,13 +707,12 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
     };
     fillSides(detail, reference, program, hashLineNumber, got.size() > turn.hashAt);
 
-    Comparison t = compareTables(detail, cursor(hasBefore, before),
-                                 cursor(reference.hasListing, refListing),
-                                 cursor(program.hasListing, gotListing));
+    Comparison t =
+        compareTables(detail, cursor(hasBefore, before), cursor(reference.hasListing, refListing),
+                      cursor(program.hasListing, gotListing));
     // A listing of another number of entries places no key: comparing it
     // bucket by bucket would draw placements the program did not make.
-    detail.gotPlaced =
-        !program.hasListing || detail.got.listedKeys == static_cast<std::size_t>(M);
+    detail.gotPlaced = !program.hasListing || detail.got.listedKeys == static_cast<std::size_t>(M);
     if (!detail.gotPlaced) {
         detail.differingBuckets = 0;
         t.differing.clear();

@@ -341,8 +341,8 @@ TEST(PageDetail, TheProgramsLineIsTheVerdicts) {
         for (const TranscriptLine& line : result.page->gotLines)
             if (line.differs) shown = line.text;
         EXPECT_EQ(shown, result.verdict.gotLine);
-        EXPECT_EQ(result.page->gotWaits, std::string(mode) == "unflushed" ||
-                                             std::string(mode) == "prompt-typo");
+        EXPECT_EQ(result.page->gotWaits,
+                  std::string(mode) == "unflushed" || std::string(mode) == "prompt-typo");
     }
 }
 
@@ -411,7 +411,8 @@ TEST(HtmlReport, TypedLinesOfALongSession) {
     EXPECT_NE(html.find("The first 9,792 not shown."), std::string::npos);
     EXPECT_EQ(count(html, "<li><code>"), 208u);
     EXPECT_NE(html.find("<li><code>w9999</code></li>"), std::string::npos);
-    EXPECT_NE(html.find("<li><code>" + std::string(59, 'a') + "</code>&hellip;"
+    EXPECT_NE(html.find("<li><code>" + std::string(59, 'a') +
+                        "</code>&hellip;"
                         "<span class=\"cut\"> (61 bytes)</span></li>"),
               std::string::npos);
     EXPECT_EQ(html.find(">w9792<"), std::string::npos);
@@ -432,7 +433,10 @@ TEST(HtmlReport, ClassPage) {
             r.verdict.outcome = outcomes[i];
             s.results.push_back(r);
         }
-        if (score < 2 && status == StudentStatus::graded) s.mistakes = {"probe_from_previous"};
+        if (score < 2 && status == StudentStatus::graded) {
+            s.mistakes = {"probe_from_previous"};
+            s.results.back().verdict.hintId = "probe_from_previous";
+        }
         return s;
     };
     const std::vector<StudentResult> students = {
@@ -459,21 +463,27 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_EQ(count(html, "&#10003;</span> passed"), 3u);
     EXPECT_EQ(count(html, "&#10007;</span> time_<wbr>limit"), 1u);
     EXPECT_NE(html.find("<td class=\"score\">1 / 2</td>"), std::string::npos);
-    EXPECT_NE(html.find("<code>probe_from_previous</code>"), std::string::npos);
+    // A hint links to its block on the student's page; another mistake is
+    // only named.
+    EXPECT_NE(html.find("<a href=\"%3Cb%3Eeve%3C%2Fb%3E%20%26%20co/report.html#mistake-"
+                        "probe_from_previous\"><code>probe_from_previous</code></a>"),
+              std::string::npos);
     // Per session, how many passed; on paper, each student's sessions not
     // passed, since no grid of sessions fits the page.
     EXPECT_NE(html.find("<code>one_bucket</code>: 2 of 3</li>"), std::string::npos);
     EXPECT_NE(html.find("<code>long_word</code>: 1 of 3</li>"), std::string::npos);
     EXPECT_NE(html.find("<td><code>long_word</code> (time_limit)</td>"), std::string::npos);
     EXPECT_NE(html.find("<td>none: all 2 passed</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td>compile_error: none run, it does not compile</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>compile_error: none run, it does not compile</td>"),
+              std::string::npos);
     EXPECT_NE(html.find("by hashtable-check " HASHTABLE_VERSION ". Limits: "), std::string::npos);
     // A student's page, run or not, links back to the class page.
     for (const StudentResult& s : students) {
         std::ostringstream studentPage;
         writeStudentPage(studentPage, s, "../../index.html");
         EXPECT_NE(studentPage.str().find("<a href=\"../../index.html\">"), std::string::npos);
-        EXPECT_NE(studentPage.str().find("by hashtable-check " HASHTABLE_VERSION), std::string::npos);
+        EXPECT_NE(studentPage.str().find("by hashtable-check " HASHTABLE_VERSION),
+                  std::string::npos);
     }
 }
 
@@ -486,7 +496,7 @@ TEST(HtmlText, Escaping) {
         {"\"&'", "&quot;&amp;&#39;", "&quot;&amp;&#39;"},
         {"\\$", "\\$", "\\\\\\$"},
         {"caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9"},
-        {"caf\xc3", "caf\\xC3", "caf\\xC3"},  // a character cut short
+        {"caf\xc3", "caf\\xC3", "caf\\xC3"},                     // a character cut short
         {"\xff\xc3", "\\xFF\\xC3", "\\xFF\\xC3"},                // not UTF-8
         {"\xc2\x85", "\\xC2\\x85", "\\xC2\\x85"},                // a C1 control
         {"\xef\xbf\xbe", "\\xEF\\xBF\\xBE", "\\xEF\\xBF\\xBE"},  // a noncharacter
@@ -515,10 +525,10 @@ TEST(HtmlText, utf8Cut) {
     } cases[] = {
         {"ab", 5, 2},
         {"ab", 1, 1},
-        {"\xc3\xa9", 1, 0},          // inside a character of two bytes
-        {"a\xe2\x82\xac", 3, 1},    // inside one of three
+        {"\xc3\xa9", 1, 0},           // inside a character of two bytes
+        {"a\xe2\x82\xac", 3, 1},      // inside one of three
         {"\xf0\x9f\x98\x80!", 4, 4},  // just after one of four
-        {"\xff\xfe\xfd", 2, 2},     // bytes that are no character are cut anywhere
+        {"\xff\xfe\xfd", 2, 2},       // bytes that are no character are cut anywhere
         {"", 3, 0},
     };
     for (const Case& c : cases) {
