@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "class_findings.h"
 #include "html_text.h"
 #include "page_detail.h"
 
@@ -853,7 +854,8 @@ std::string mistakesHtml(const StudentResult& s) {
 // A student's row: the name, the score, an outcome per session (or what
 // kept them all from running), the mistakes last, where a wide grid has room.
 void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<Session>& sessions) {
-    out << "<tr><th class=\"student\" scope=\"row\"><a href=\"" << urlSegment(s.name)
+    out << "<tr id=\"" << htmlEscaped(studentRowId(s.name))
+        << "\"><th class=\"student\" scope=\"row\"><a href=\"" << urlSegment(s.name)
         << "/report.html\">" << htmlEscaped(s.name) << "</a></th><td class=\"score\">"
         << pointsText(s.score) << " / " << pointsText(s.maxScore) << "</td>";
     if (s.status != StudentStatus::graded) {
@@ -939,6 +941,7 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     pageStart(out, "hashtable-check: a class of " + withCommas(students.size()));
     writeClassHeader(out, byName);
     out << "<main>\n";
+    writeClassFindings(out, students);
     writeSessionCounts(out, byName, sessions);
     out << "<section id=\"students\">\n<h2>Students</h2>\n";
     writeGrid(out, byName, sessions);
