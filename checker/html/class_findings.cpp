@@ -14,9 +14,8 @@ void writeNames(std::ostream& out, const std::vector<std::string>& names) {
 }  // namespace
 
 std::string studentRowId(const std::string& name) {
-    // An id holds no space; the name's own bytes otherwise, escaped as a URL
-    // segment is, so that every name gives one id of its own.
-    return "student-" + urlSegment(name);
+    // Every name gives one id of its own, of the characters an id may hold.
+    return "student-" + idSegment(name);
 }
 
 void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& students) {

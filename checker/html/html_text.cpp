@@ -136,8 +136,22 @@ std::string counted(std::uint64_t n, const char* one, const char* many) {
     return withCommas(n) + " " + (n == 1 ? one : many);
 }
 
+std::string idSegment(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '_';
+        if (plain)
+            out += ch;
+        else
+            out += std::string("-") + hexDigits[c >> 4] + hexDigits[c & 15];
+    }
+    return out;
+}
+
 std::string mistakeAnchor(std::string_view hintId) {
-    return "mistake-" + urlSegment(hintId);
+    return "mistake-" + idSegment(hintId);
 }
 
 std::string withCommas(std::uint64_t n) {

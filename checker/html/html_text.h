@@ -30,8 +30,13 @@ std::size_t utf8Cut(std::string_view text, std::size_t size);
 // - . _ ~ as %NN. Example: "a b/c" gives "a%20b%2Fc".
 std::string urlSegment(std::string_view text);
 
+// `text` as a part of an id that validators and every selector accept:
+// letters, digits and _ as they are, every other byte as -NN, so that no two
+// texts give the same part. Example: "a_b c-d" gives "a_b-20c-2Dd".
+std::string idSegment(std::string_view text);
+
 // The id, on a student's page, of the first block whose hint is `hintId`,
-// for links to it: "mistake-" and the id escaped as a URL segment. Example:
+// for links to it: "mistake-" and idSegment(hintId). Example:
 // "probe_from_previous" gives "mistake-probe_from_previous".
 std::string mistakeAnchor(std::string_view hintId);
 

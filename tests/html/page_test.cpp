@@ -509,6 +509,7 @@ TEST(HtmlText, Escaping) {
         EXPECT_EQ(visibleHtml(c.in), c.visible);
     }
     EXPECT_EQ(urlSegment("a b/c"), "a%20b%2Fc");
+    EXPECT_EQ(idSegment("a_b c-\xc3\xa9"), "a_b-20c-2D-C3-A9");
     EXPECT_EQ(withCommas(9999), "9,999");
     EXPECT_EQ(withCommas(0), "0");
     EXPECT_EQ(withCommas(1234567), "1,234,567");
