@@ -5,10 +5,16 @@
 
 namespace {
 
-void writeNames(std::ostream& out, const std::vector<std::string>& names) {
-    for (std::size_t i = 0; i < names.size(); ++i)
+// Each name linked to its row; with `mistake`, also to the student's first
+// block of that mistake.
+void writeNames(std::ostream& out, const std::vector<std::string>& names,
+                const std::string& mistake = "") {
+    for (std::size_t i = 0; i < names.size(); ++i) {
         out << (i ? ", " : "") << "<a href=\"#" << htmlEscaped(studentRowId(names[i])) << "\">"
             << htmlEscaped(names[i]) << "</a>";
+        if (!mistake.empty())
+            out << " (<a href=\"" << mistakeLink(names[i], mistake) << "\">its block</a>)";
+    }
 }
 
 }  // namespace
@@ -24,10 +30,9 @@ void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& stu
         out << "<section class=\"findings\" aria-labelledby=\"mistakes\">\n"
                "<h2 id=\"mistakes\">The class's mistakes</h2>\n<ul>\n";
         for (const ClassMistake& mistake : mistakes) {
-            out << "<li><code>" << htmlEscaped(mistake.id) << "</code>: "
-                << mistake.students.size() << " student" << (mistake.students.size() == 1 ? "" : "s")
-                << ": ";
-            writeNames(out, mistake.students);
+            out << "<li><code>" << htmlEscaped(mistake.id) << "</code>: " << mistake.students.size()
+                << " student" << (mistake.students.size() == 1 ? "" : "s") << ": ";
+            writeNames(out, mistake.students, mistake.id);
             out << "</li>\n";
         }
         out << "</ul>\n</section>\n";

@@ -738,11 +738,11 @@ void writeRunBody(std::ostream& out, const RunContext& context,
     if (failed > 0) writeFailedNav(out, results, blockOf, passed > 0);
     std::set<std::string> anchored;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
-        // The first block of each hint is where a link to that mistake leads.
-        const std::string& hint = results[blocks[b].sessions.front()].verdict.hintId;
-        const bool anchor = !hint.empty() && anchored.insert(hint).second;
+        // The first block of each mistake is where a link to that mistake leads.
+        const std::string mistake = mistakeOf(results[blocks[b].sessions.front()].verdict);
+        const bool anchor = !mistake.empty() && anchored.insert(mistake).second;
         writeFailure(out, results, blocks[b], b + 1, context,
-                     anchor ? mistakeAnchor(hint) : std::string());
+                     anchor ? mistakeAnchor(mistake) : std::string());
     }
     if (passed > 0) writePassed(out, results);
     out << "</main>\n";
@@ -833,21 +833,13 @@ void writeSessionCounts(std::ostream& out, const std::vector<const StudentResult
     out << "</ul>\n</section>\n";
 }
 
-// The student's mistakes; a hint's id links to its block on the student's
+// The student's mistakes, each linked to its first block on the student's
 // page.
 std::string mistakesHtml(const StudentResult& s) {
     std::string html;
-    for (std::size_t i = 0; i < s.mistakes.size(); ++i) {
-        const std::string& mistake = s.mistakes[i];
-        const bool hint =
-            std::any_of(s.results.begin(), s.results.end(),
-                        [&](const SessionResult& r) { return r.verdict.hintId == mistake; });
-        const std::string code = "<code>" + htmlEscaped(mistake) + "</code>";
-        html += (i ? ", " : "");
-        html += hint ? "<a href=\"" + urlSegment(s.name) + "/report.html#" +
-                           mistakeAnchor(mistake) + "\">" + code + "</a>"
-                     : code;
-    }
+    for (std::size_t i = 0; i < s.mistakes.size(); ++i)
+        html += (i ? ", " : "") + std::string("<a href=\"") + mistakeLink(s.name, s.mistakes[i]) +
+                "\"><code>" + htmlEscaped(s.mistakes[i]) + "</code></a>";
     return html;
 }
 
@@ -855,9 +847,9 @@ std::string mistakesHtml(const StudentResult& s) {
 // kept them all from running), the mistakes last, where a wide grid has room.
 void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<Session>& sessions) {
     out << "<tr id=\"" << htmlEscaped(studentRowId(s.name))
-        << "\"><th class=\"student\" scope=\"row\"><a href=\"" << urlSegment(s.name)
-        << "/report.html\">" << htmlEscaped(s.name) << "</a></th><td class=\"score\">"
-        << pointsText(s.score) << " / " << pointsText(s.maxScore) << "</td>";
+        << "\"><th class=\"student\" scope=\"row\"><a href=\"" << studentPageLink(s.name) << "\">"
+        << htmlEscaped(s.name) << "</a></th><td class=\"score\">" << pointsText(s.score) << " / "
+        << pointsText(s.maxScore) << "</td>";
     if (s.status != StudentStatus::graded) {
         out << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size() + 1
             << "\"><span class=\"sign\">&#10007;</span> " << statusName(s.status) << ": not run, "

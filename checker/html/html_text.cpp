@@ -140,8 +140,8 @@ std::string idSegment(std::string_view text) {
     std::string out;
     for (char ch : text) {
         const unsigned char c = static_cast<unsigned char>(ch);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '_';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (plain)
             out += ch;
         else
@@ -150,8 +150,16 @@ std::string idSegment(std::string_view text) {
     return out;
 }
 
-std::string mistakeAnchor(std::string_view hintId) {
-    return "mistake-" + idSegment(hintId);
+std::string mistakeAnchor(std::string_view mistake) {
+    return "mistake-" + idSegment(mistake);
+}
+
+std::string studentPageLink(std::string_view student) {
+    return urlSegment(student) + "/report.html";
+}
+
+std::string mistakeLink(std::string_view student, std::string_view mistake) {
+    return studentPageLink(student) + "#" + mistakeAnchor(mistake);
 }
 
 std::string withCommas(std::uint64_t n) {

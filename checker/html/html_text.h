@@ -35,10 +35,19 @@ std::string urlSegment(std::string_view text);
 // texts give the same part. Example: "a_b c-d" gives "a_b-20c-2Dd".
 std::string idSegment(std::string_view text);
 
-// The id, on a student's page, of the first block whose hint is `hintId`,
-// for links to it: "mistake-" and idSegment(hintId). Example:
-// "probe_from_previous" gives "mistake-probe_from_previous".
-std::string mistakeAnchor(std::string_view hintId);
+// The id, on a student's page, of the first block that shows `mistake` (a
+// hint's id, else what mistakeOf names), for links to it: "mistake-" and
+// idSegment(mistake). Example: "probe_from_previous" gives
+// "mistake-probe_from_previous".
+std::string mistakeAnchor(std::string_view mistake);
+
+// The link from the class page to `student`'s page. Example: "a b" gives
+// "a%20b/report.html".
+std::string studentPageLink(std::string_view student);
+
+// The link from the class page to that block of `student`'s page. Example:
+// ("a b", "listing") gives "a%20b/report.html#mistake-listing".
+std::string mistakeLink(std::string_view student, std::string_view mistake);
 
 // `n` with commas, a minus before it where it is negative: -1692 gives
 // "-1,692".

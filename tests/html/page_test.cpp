@@ -463,8 +463,7 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_EQ(count(html, "&#10003;</span> passed"), 3u);
     EXPECT_EQ(count(html, "&#10007;</span> time_<wbr>limit"), 1u);
     EXPECT_NE(html.find("<td class=\"score\">1 / 2</td>"), std::string::npos);
-    // A hint links to its block on the student's page; another mistake is
-    // only named.
+    // A mistake links to its block on the student's page.
     EXPECT_NE(html.find("<a href=\"%3Cb%3Eeve%3C%2Fb%3E%20%26%20co/report.html#mistake-"
                         "probe_from_previous\"><code>probe_from_previous</code></a>"),
               std::string::npos);

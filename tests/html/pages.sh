@@ -161,6 +161,13 @@ for row, name in zip(rows, names):
     if name == "slope":
         assert "✗ wrong_output" in outcomes, outcomes
 assert "compile_error: not run, it does not compile" in text(rows[0])
+# Every link to a student's block leads to a block of that page.
+blocks = [a.get("href") for a in dom("index.dom").iter(NS + "a") if "#" in a.get("href", "")[1:]]
+assert blocks, "no link to a student's block"
+for href in blocks:
+    page, _, anchor = urllib.parse.unquote(href).partition("#")
+    shown = open(os.path.join(work, "class", page), encoding="utf-8").read()
+    assert f'id="{anchor}"' in shown, href
 
 # A student's page: the student's name, and the tables of its probe mistake.
 page = dom("report.dom")
