@@ -50,194 +50,235 @@ std::string elapsed(Clock::duration time) {
     return text;
 }
 
-}  // namespace
+// The pool of one gradeAll: the queue of tasks, the students' slots and
+// the output, each part under its own lock.
+class Pool {
+   public:
+    Pool(const Grading& grading, const std::vector<Entry>& entries,
+         const std::function<void(const StudentResult&)>& done, std::ostream* progress)
+        : grading_(grading),
+          entries_(entries),
+          done_(done),
+          progress_(progress),
+          count_(entries.size()),
+          sessions_(grading.sessions.size()),
+          students_(count_),
+          slots_(new Slot[count_]),
+          begin_(Clock::now()) {}
 
-std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<Entry>& entries,
-                                    const std::function<void(const StudentResult&)>& done,
-                                    std::ostream* progress) {
-    const std::size_t count = entries.size(), sessions = grading.sessions.size();
-    std::vector<StudentResult> students(count);
-    std::unique_ptr<Slot[]> slots(new Slot[count]);
-    const auto begin = Clock::now();
+    std::vector<StudentResult> run();
+
+   private:
+    void work();
+    void build(std::size_t s);
+    void prepare(std::size_t s, Submission& submission);
+    void runSession(std::size_t s, std::size_t k);
+    void finish(std::size_t s);
+    void clearProgress();
+    void drawProgress();
+
+    const Grading& grading_;
+    const std::vector<Entry>& entries_;
+    const std::function<void(const StudentResult&)>& done_;
+    std::ostream* progress_;
+    const std::size_t count_, sessions_;
+    std::vector<StudentResult> students_;
+    std::unique_ptr<Slot[]> slots_;
+    const Clock::time_point begin_;
 
     // The queue: builds in name order, then the sessions of built programs.
-    std::mutex queueLock;
-    std::condition_variable wake;
-    std::deque<std::pair<std::size_t, std::size_t>> runs;
-    std::size_t nextBuild = 0, finishedCount = 0;
+    std::mutex queueLock_;
+    std::condition_variable wake_;
+    std::deque<std::pair<std::size_t, std::size_t>> runs_;
+    std::size_t nextBuild_ = 0, finished_ = 0;
 
     // Output: the students' lines in order, and the progress line.
-    std::mutex printLock;
-    std::size_t printed = 0, builds = 0, built = 0;
-    bool progressShown = false;
-    auto clearProgress = [&] {
-        if (progress != nullptr && progressShown) *progress << "\r\033[K" << std::flush;
-        progressShown = false;
-    };
-    auto drawProgress = [&] {
-        if (progress == nullptr || printed == count) return;
-        std::string line = built < count ? "building " + std::to_string(builds) + " of " +
-                                                std::to_string(count) + ", "
-                                          : std::string("sessions, ");
-        line += std::to_string(printed) + " of " + std::to_string(count) + " students graded, " +
-                elapsed(Clock::now() - begin);
-        std::string names;
-        for (std::size_t s = 0; s < count; ++s) {
-            if (slots[s].started && !slots[s].finished)
-                names += (names.empty() ? ": " : ", ") + shownName(students[s].name);
-        }
-        line += names;
-        if (widthOf(line) > progressWidth) line = cutToWidth(line, progressWidth);
-        *progress << "\r\033[K" << line << std::flush;
-        progressShown = true;
-    };
+    std::mutex printLock_;
+    std::size_t printed_ = 0, builds_ = 0, built_ = 0;
+    bool progressShown_ = false;
+};
 
-    auto finish = [&](std::size_t s) {
-        Slot& slot = slots[s];
-        StudentResult& student = students[s];
-        if (slot.stopped) {
-            student.status = StudentStatus::cannotRun;
-            student.why = std::string("cannot start: ") + std::strerror(slot.startError);
-            student.results.clear();
-        }
-        scoreStudent(student, grading.sessions, grading.points);
-        slot.submission = Submission();  // its build folder goes now
-        // The student's own time: the build and each run, not the waits in
-        // the queue between them.
-        student.seconds = slot.buildSeconds;
-        for (const SessionResult& result : student.results)
-            student.seconds += result.verdict.wallSeconds;
-        {
-            std::lock_guard<std::mutex> hold(printLock);
-            slot.finished = true;
-            while (printed < count && slots[printed].finished) {
-                clearProgress();
-                done(students[printed]);
-                ++printed;
-            }
-            drawProgress();
-        }
-        std::lock_guard<std::mutex> hold(queueLock);
-        ++finishedCount;
-        wake.notify_all();
-    };
+// Under the print lock.
+void Pool::clearProgress() {
+    if (progress_ != nullptr && progressShown_) *progress_ << "\r\033[K" << std::flush;
+    progressShown_ = false;
+}
 
-    auto build = [&](std::size_t s) {
-        Slot& slot = slots[s];
-        StudentResult& student = students[s];
-        student.name = entries[s].name;
-        student.budget = grading.studentBudget;
-        {
-            std::lock_guard<std::mutex> hold(printLock);
-            slot.started = true;
-            ++builds;
-            drawProgress();
+// Under the print lock: the phase, the students done of all, the time and
+// the students in work.
+void Pool::drawProgress() {
+    if (progress_ == nullptr || printed_ == count_) return;
+    std::string line = built_ < count_ ? "building " + std::to_string(builds_) + " of " +
+                                             std::to_string(count_) + ", "
+                                       : std::string("sessions, ");
+    line += std::to_string(printed_) + " of " + std::to_string(count_) + " students graded, " +
+            elapsed(Clock::now() - begin_);
+    std::string names;
+    for (std::size_t s = 0; s < count_; ++s) {
+        if (slots_[s].started && !slots_[s].finished)
+            names += (names.empty() ? ": " : ", ") + shownName(students_[s].name);
+    }
+    line += names;
+    if (widthOf(line) > progressWidth) line = cutToWidth(line, progressWidth);
+    *progress_ << "\r\033[K" << line << std::flush;
+    progressShown_ = true;
+}
+
+void Pool::finish(std::size_t s) {
+    Slot& slot = slots_[s];
+    StudentResult& student = students_[s];
+    if (slot.stopped) {
+        student.status = StudentStatus::cannotRun;
+        student.why = std::string("cannot start: ") + std::strerror(slot.startError);
+        student.results.clear();
+    }
+    scoreStudent(student, grading_.sessions, grading_.points);
+    slot.submission = Submission();  // its build folder goes now
+    // The student's own time: the build and each run, not the waits in the
+    // queue between them.
+    student.seconds = slot.buildSeconds;
+    for (const SessionResult& result : student.results)
+        student.seconds += result.verdict.wallSeconds;
+    {
+        std::lock_guard<std::mutex> hold(printLock_);
+        slot.finished = true;
+        while (printed_ < count_ && slots_[printed_].finished) {
+            clearProgress();
+            done_(students_[printed_]);
+            ++printed_;
         }
-        BuildOptions options;
-        options.sandbox = grading.check.limits.sandbox;
-        options.seconds = grading.options.buildSeconds;
-        options.entry = grading.options.entry;
-        if (!grading.options.classDir.empty()) {
-            student.bytesHash = bytesHash(entries[s].path);
-            student.sourcesHash = sourcesHash(entries[s].path);
+        drawProgress();
+    }
+    std::lock_guard<std::mutex> hold(queueLock_);
+    ++finished_;
+    wake_.notify_all();
+}
+
+// Builds the submission of student `s` and fills in what the build tells.
+void Pool::prepare(std::size_t s, Submission& submission) {
+    StudentResult& student = students_[s];
+    const Entry& entry = entries_[s];
+    BuildOptions options;
+    options.sandbox = grading_.check.limits.sandbox;
+    options.seconds = grading_.options.buildSeconds;
+    options.entry = grading_.options.entry;
+    if (!grading_.options.classDir.empty()) {
+        student.bytesHash = bytesHash(entry.path);
+        student.sourcesHash = sourcesHash(entry.path);
+    }
+    const auto start = Clock::now();
+    submission = prepareSubmission(entry.path, entry.args, options);
+    slots_[s].buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    student.context = grading_.context;
+    student.context.program = entry.path;
+    student.context.command = submission.command;
+    student.context.build = submission.build;
+    if (submission.status == BuildStatus::compileError) {
+        student.status = StudentStatus::compileError;
+        student.buildOutput = submission.compilerOutput;
+    } else if (submission.status == BuildStatus::cannotRun) {
+        student.status = StudentStatus::cannotRun;
+        student.why = submission.why;
+    }
+}
+
+void Pool::build(std::size_t s) {
+    Slot& slot = slots_[s];
+    StudentResult& student = students_[s];
+    student.name = entries_[s].name;
+    student.budget = grading_.studentBudget;
+    {
+        std::lock_guard<std::mutex> hold(printLock_);
+        slot.started = true;
+        ++builds_;
+        drawProgress();
+    }
+    Submission submission;
+    prepare(s, submission);
+    {
+        std::lock_guard<std::mutex> hold(printLock_);
+        ++built_;
+    }
+    if (submission.status != BuildStatus::ready || sessions_ == 0) {
+        finish(s);
+        return;
+    }
+    student.results.assign(sessions_, {});
+    slot.submission = std::move(submission);
+    std::lock_guard<std::mutex> hold(queueLock_);
+    slot.remaining = sessions_;
+    for (std::size_t k = 0; k < sessions_; ++k) runs_.emplace_back(s, k);
+    wake_.notify_all();
+}
+
+void Pool::runSession(std::size_t s, std::size_t k) {
+    Slot& slot = slots_[s];
+    SessionResult& result = students_[s].results[k];
+    bool spent = false;
+    {
+        std::lock_guard<std::mutex> hold(queueLock_);
+        spent = slot.spent >= grading_.studentBudget;
+    }
+    // A program that could not be started once is not tried again.
+    if (spent) {
+        notRun(result, grading_.sessions[k], grading_.studentBudget);
+    } else if (!slot.stopped) {
+        int error = 0;
+        if (!checkSession(slot.submission.program, grading_.sessions[k], grading_.expected[k],
+                          grading_.check, result, error)) {
+            slot.startError = error;
+            slot.stopped = true;
         }
-        const auto start = Clock::now();
-        Submission submission = prepareSubmission(entries[s].path, entries[s].args, options);
-        slot.buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();
-        {
-            std::lock_guard<std::mutex> hold(printLock);
-            ++built;
-        }
-        student.context = grading.context;
-        student.context.program = entries[s].path;
-        student.context.command = submission.command;
-        student.context.build = submission.build;
-        if (submission.status == BuildStatus::compileError) {
-            student.status = StudentStatus::compileError;
-            student.buildOutput = submission.compilerOutput;
-        } else if (submission.status == BuildStatus::cannotRun) {
-            student.status = StudentStatus::cannotRun;
-            student.why = submission.why;
-        }
-        if (submission.status != BuildStatus::ready || sessions == 0) {
-            finish(s);
+    }
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> hold(queueLock_);
+        slot.spent += result.verdict.wallSeconds;
+        last = --slot.remaining == 0;
+    }
+    if (last) finish(s);
+}
+
+void Pool::work() {
+    for (;;) {
+        std::unique_lock<std::mutex> hold(queueLock_);
+        wake_.wait(hold,
+                   [&] { return !runs_.empty() || nextBuild_ < count_ || finished_ == count_; });
+        if (nextBuild_ < count_) {
+            const std::size_t s = nextBuild_++;
+            hold.unlock();
+            build(s);
+        } else if (!runs_.empty()) {
+            const auto task = runs_.front();
+            runs_.pop_front();
+            hold.unlock();
+            runSession(task.first, task.second);
+        } else {
             return;
         }
-        student.results.assign(sessions, {});
-        slot.submission = std::move(submission);
-        std::lock_guard<std::mutex> hold(queueLock);
-        slot.remaining = sessions;
-        for (std::size_t k = 0; k < sessions; ++k) runs.emplace_back(s, k);
-        wake.notify_all();
-    };
+    }
+}
 
-    auto runSession = [&](std::size_t s, std::size_t k) {
-        Slot& slot = slots[s];
-        SessionResult& result = students[s].results[k];
-        bool spent = false;
-        {
-            std::lock_guard<std::mutex> hold(queueLock);
-            spent = slot.spent >= grading.studentBudget;
-        }
-        // A program that could not be started once is not tried again.
-        if (spent) {
-            notRun(result, grading.sessions[k], grading.studentBudget);
-        } else if (!slot.stopped) {
-            int error = 0;
-            if (!checkSession(slot.submission.program, grading.sessions[k], grading.expected[k],
-                              grading.check, result, error)) {
-                slot.startError = error;
-                slot.stopped = true;
-            }
-        }
-        bool last = false;
-        {
-            std::lock_guard<std::mutex> hold(queueLock);
-            slot.spent += result.verdict.wallSeconds;
-            last = --slot.remaining == 0;
-        }
-        if (last) finish(s);
-    };
-
-    auto work = [&] {
-        for (;;) {
-            std::unique_lock<std::mutex> hold(queueLock);
-            wake.wait(hold,
-                      [&] { return !runs.empty() || nextBuild < count || finishedCount == count; });
-            if (nextBuild < count) {
-                const std::size_t s = nextBuild++;
-                hold.unlock();
-                build(s);
-            } else if (!runs.empty()) {
-                const auto task = runs.front();
-                runs.pop_front();
-                hold.unlock();
-                runSession(task.first, task.second);
-            } else {
-                return;
-            }
-        }
-    };
-
+std::vector<StudentResult> Pool::run() {
     // The progress line also moves while every worker waits on a slow run.
     std::mutex tickLock;
     std::condition_variable tick;
     bool over = false;
     std::thread ticker;
-    if (progress != nullptr) {
+    if (progress_ != nullptr) {
         ticker = std::thread([&] {
             std::unique_lock<std::mutex> hold(tickLock);
             while (!tick.wait_for(hold, progressTime, [&] { return over; })) {
-                std::lock_guard<std::mutex> print(printLock);
+                std::lock_guard<std::mutex> print(printLock_);
                 drawProgress();
             }
         });
     }
     std::vector<std::thread> workers;
-    const std::size_t tasks = count * (sessions + 1);
-    for (std::size_t j = 1; j < std::min<std::size_t>(grading.jobs, tasks); ++j)
-        workers.emplace_back(work);
-    if (count > 0) work();
+    const std::size_t tasks = count_ * (sessions_ + 1);
+    for (std::size_t j = 1; j < std::min<std::size_t>(grading_.jobs, tasks); ++j)
+        workers.emplace_back([this] { work(); });
+    if (count_ > 0) work();
     for (std::thread& worker : workers) worker.join();
     if (ticker.joinable()) {
         {
@@ -247,7 +288,15 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
         tick.notify_all();
         ticker.join();
     }
-    std::lock_guard<std::mutex> hold(printLock);
+    std::lock_guard<std::mutex> hold(printLock_);
     clearProgress();
-    return students;
+    return std::move(students_);
+}
+
+}  // namespace
+
+std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<Entry>& entries,
+                                    const std::function<void(const StudentResult&)>& done,
+                                    std::ostream* progress) {
+    return Pool(grading, entries, done, progress).run();
 }
