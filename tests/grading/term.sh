@@ -2,10 +2,12 @@
 # A term of grading: a first run of a class with a roster and a grade book,
 # the class's mistakes and its identical sources; a late submission and a
 # changed one, which are the only ones graded again; --only, which grades
-# the named students again and writes the class's files from all results.
+# the named students again and writes the class's files from all results;
+# a results.json that says "pending" while a student is graded.
 # The class holds a folder of several Python files (main.py imports its
-# helper, and finds it in its working folder) and a C++ folder whose tests/ folder has a main of its own and
-# which leaves out a broken folder by .hashtable-check-ignore.
+# helper, and finds it in its working folder) and a C++ folder whose tests/
+# folder has a main of its own and which leaves out a broken folder by
+# .hashtable-check-ignore.
 # Usage: term.sh CHECKER
 set -u
 checker=$(realpath "$1")
@@ -147,6 +149,23 @@ if [ "${#sandbox[@]}" -eq 0 ]; then
     (cd "$here/class" && "$checker" --sandbox --gradescope "$work/script.json" -- "$python" chen.py) \
         >out 2>err || fail "python3 chen.py: status $?: $(head -n 8 out; cat err)"
 fi
+
+# While a class is graded, each student to be graded already has a
+# results.json that says it is pending.
+name="pending in a class"
+mkdir slow
+printf 'import time\ntime.sleep(30)\n' >slow/sleeper.py
+"$checker" "${sandbox[@]}" --class slow --out slow-results --time-limit 1 --student-budget 1 -j 1 \
+    >/dev/null 2>&1 &
+grading=$!
+for _ in $(seq 50); do
+    grep -qs pending slow-results/sleeper.py/results.json && break
+    sleep 0.1
+done
+grep -qs '"output": "pending: not graded yet' slow-results/sleeper.py/results.json ||
+    fail "no pending results.json while grading: $(head -c 300 slow-results/sleeper.py/results.json)"
+wait "$grading" || fail "the slow class: status $?"
+! grep -q pending slow-results/sleeper.py/results.json || fail "still pending once graded"
 
 # Other settings are other results: nothing is kept.
 name="other settings"
