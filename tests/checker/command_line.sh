@@ -72,6 +72,11 @@ if command -v python3 >/dev/null; then
         fail "PYTHONUNBUFFERED=1 of the checker reached the program: $(tail -n 1 "$work/out")"
     check --env PYTHONUNBUFFERED=1 "$solution" unflushed >/dev/null 2>&1 ||
         fail "--env PYTHONUNBUFFERED=1 did not reach the program"
+    # The same in the sandbox, where this machine can make one.
+    check --sandbox --env PYTHONUNBUFFERED=1 "$solution" unflushed >"$work/out" 2>&1
+    status=$?
+    [ "$status" -eq 0 ] || grep -q 'cannot make a sandbox' "$work/out" ||
+        fail "--env in the sandbox: status $status, $(tail -n 2 "$work/out")"
 fi
 
 # A built-in session's input, to rerun it by hand.
