@@ -231,9 +231,10 @@ class Runner {
     rusage usage_{};
     // Once the candidate was seen waiting for input, the rest is typed at once.
     bool atOnce_ = false, seenWaiting_ = false;
-    // The CPU time at the first look after its latest output.
+    // The CPU time at its latest output, or at the first look after it.
     double cpuAtLastOutput_ = 0;
     bool wroteSinceCheck_ = false;
+    Clock::time_point nextOutputCpuCheck_;
     std::vector<char> buffer_;
 };
 
@@ -433,7 +434,13 @@ bool Runner::readOutput() {
         return false;
     }
     lastOutput_ = lastProgress_ = Clock::now();
+    // The CPU time at its output, read no more often than the CPU checks.
     wroteSinceCheck_ = true;
+    if (lastOutput_ >= nextOutputCpuCheck_) {
+        nextOutputCpuCheck_ = lastOutput_ + cpuCheckTime;
+        cpuAtLastOutput_ = cpuNow();
+        wroteSinceCheck_ = false;
+    }
     take(buffer_.data(), static_cast<std::size_t>(n));
     return true;
 }

@@ -147,7 +147,9 @@ std::string timeLimitNote(const Run& run, const Expected& expected) {
     if (run.quietSeconds < stillWritingSeconds(run))
         return "still writing when stopped: " + portion(run.written, expected.out.size()) +
                " written, too slow";
-    const double quiet = run.cpuLimit ? run.quietCpuSeconds : run.quietSeconds;
+    // Quiet for most of its budget: for all of it, as far as can be told.
+    double quiet = run.cpuLimit ? run.quietCpuSeconds : run.quietSeconds;
+    if (run.cpuLimit && quiet >= 0.8 * run.cpuBudget) quiet = run.cpuBudget;
     return "no output for the last " + seconds(quiet) + " s: a loop that does not end";
 }
 
