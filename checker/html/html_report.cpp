@@ -4,7 +4,6 @@
 #include <ctime>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "class_findings.h"
@@ -199,14 +198,6 @@ std::string kindWords(const std::string& kind) {
     };
     const auto found = words.find(kind);
     return found == words.end() ? htmlEscaped(kind) : found->second;
-}
-
-std::string seconds(double value) {
-    std::ostringstream text;
-    text.setf(std::ios::fixed);
-    text.precision(2);
-    text << value;
-    return text.str();
 }
 
 // Spaces at the ends of marked bytes as a sign, since a marked space there
@@ -618,8 +609,8 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
     if (!result.session.file.empty())
         out << "<p class=\"meta\">Session file: <code>" << htmlEscaped(result.session.file)
             << "</code></p>\n";
-    out << "<p class=\"meta\">CPU " << seconds(v.cpuSeconds) << " s, wall "
-        << seconds(v.wallSeconds) << " s.</p>\n";
+    out << "<p class=\"meta\">CPU " << secondsText(v.cpuSeconds) << " s, wall "
+        << secondsText(v.wallSeconds) << " s.</p>\n";
     writeTyped(out, v);
     writeDrawing(out, v, result.page.get(), result.session.name, "table-" + std::to_string(number));
     if (!v.hint.empty()) {
