@@ -82,6 +82,8 @@ mark.missing { background: none; color: #9b1111; text-decoration: none; }
 .strip span:last-child { border-right: none; }
 .strip span.hit { background: #9b1111; }
 .strip span.here { background: #0b3d91; }
+/* The strip draws by its colours: keep them on paper. */
+.strip span { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
 .stripends { display: flex; justify-content: space-between; max-width: 40rem; font-size: 0.8em; color: #333; }
 details.window { margin: 0.5rem 0; }
 details.window summary { cursor: pointer; }
