@@ -62,6 +62,11 @@ const char* const usage =
     "  --html FILE         also write the results as an HTML page to FILE\n"
     "  -j N                run N sessions at a time (default 1); the report's order\n"
     "                      does not depend on N\n"
+    "  --shrink-time SECS  CPU time of the program that finding the smallest input\n"
+    "                      of a failed block may take (default 1; ten times that of\n"
+    "                      wall time, and at most 200 runs)\n"
+    "  --no-shrink         do not look for the smallest input that shows each mistake\n"
+    "  --shrink            look for it in class mode too (it is off there by default)\n"
     "  --input-of NAME     write the input of the built-in session NAME and exit\n"
     "  --class DIR         grade every entry of DIR (not starting with a dot) as a\n"
     "                      student: a line each, then a summary; sandboxed unless\n"
@@ -181,6 +186,20 @@ bool addEnvironment(CommandLine& line, const std::string& text) {
     return true;
 }
 
+bool setShrinkTime(CommandLine& line, const std::string& text) {
+    double number = 0;
+    if (!parseNumber(text, number)) return false;
+    line.grading.shrinkSeconds = number;
+    return true;
+}
+
+std::function<bool(CommandLine&, const std::string&)> shrinking(int on) {
+    return [on](CommandLine& line, const std::string&) {
+        line.grading.shrink = on;
+        return true;
+    };
+}
+
 bool setStudentBudget(CommandLine& line, const std::string& text) {
     double number = 0;
     if (!parseNumber(text, number)) return false;
@@ -261,6 +280,9 @@ const std::vector<Option>& options() {
         {"--time-limit", "a number of seconds from 0.1 up", setTimeLimit},
         {"--memory-limit", "a number of MiB, or 0 for none", setMemoryLimit},
         {"--env", "NAME=VALUE", addEnvironment},
+        {"--shrink", nullptr, shrinking(1)},
+        {"--no-shrink", nullptr, shrinking(0)},
+        {"--shrink-time", "a number of seconds above 0", setShrinkTime},
         {"-j", "a whole number from 1 to 256", setJobs},
     };
     return table;

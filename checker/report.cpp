@@ -10,12 +10,16 @@
 #include <tuple>
 
 #include "dialogue_text.h"
+#include "shrink.h"
 
 namespace {
 
 // How many of the lines typed before a difference the report shows, and how
 // many sessions a block names.
 const std::size_t typedShown = 8, othersNamed = 20;
+// How many lines of a shrunk input the report shows, and from how many bytes
+// on a line of it is cut.
+const std::size_t shrunkShown = 8, shrunkLineCut = 60;
 
 // A printf format that writes `bytes` exactly, quoted for a shell.
 std::string printfFormat(const std::string& bytes) {
@@ -139,6 +143,11 @@ std::string rerunCommand(const Session& session, const RunContext& context) {
     return build + rerunInput(session, context.checker) + " | " + context.command;
 }
 
+std::string rerunCommand(const std::string& input, const RunContext& context) {
+    const std::string build = context.build.empty() ? "" : context.build + " && ";
+    return build + "printf " + printfFormat(input) + " | " + context.command;
+}
+
 std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
     std::vector<Block> blocks;
     std::map<std::tuple<Outcome, std::string, std::string, std::string>, std::size_t> seen;
@@ -163,6 +172,53 @@ std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
     }
     return blocks;
 }
+
+namespace {
+
+// A line of a shrunk input in the visible form, without its line end; a long
+// one cut.
+std::string shrunkLine(std::string line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.size() <= shrunkLineCut) return visible(line);
+    return visible(line.substr(0, shrunkLineCut)) + "... (" + std::to_string(line.size()) +
+           " bytes)";
+}
+
+// How the search ended, with what it spent.
+std::string shrinkSpent(const Shrunk& shrunk) {
+    std::ostringstream text;
+    text << shrunk.runs << (shrunk.runs == 1 ? " run" : " runs") << " of the program, "
+         << secondsText(shrunk.cpuSeconds) << " s of its CPU, " << secondsText(shrunk.wallSeconds)
+         << " s in all";
+    if (shrunk.stop == ShrinkStop::runBound) text << "; stopped at the bound on runs";
+    if (shrunk.stop == ShrinkStop::timeBound) text << "; stopped at the bound on time";
+    return text.str();
+}
+
+void writeSmallest(std::ostream& out, const Shrunk& shrunk, const RunContext& context) {
+    const Verdict& v = shrunk.verdict;
+    out << "      the smallest input found that shows it (" << shrunk.lines.size()
+        << (shrunk.lines.size() == 1 ? " line" : " lines") << ", from " << shrunk.fromLines
+        << "):";
+    for (std::size_t i = 0; i < shrunk.lines.size() && i < shrunkShown; ++i)
+        out << " " << shrunkLine(shrunk.lines[i]);
+    if (shrunk.lines.size() > shrunkShown)
+        out << " ... (" << shrunk.lines.size() - shrunkShown << " more lines)";
+    out << "\n";
+    if (v.line > 0) {
+        out << "        line " << v.line << " of its transcript:\n";
+        out << "          expected: " << v.expected << "\n";
+        out << "          got:      " << v.got << "\n";
+        out << "                    " << std::string(v.caret, ' ') << "^\n";
+    } else if (!v.note.empty()) {
+        out << "        " << outcomeName(v.outcome) << ": " << v.note << "\n";
+    }
+    out << "        rerun: " << rerunCommand(shrunk.session.input, context) << "\n";
+    out << "        (the smallest found, not proved the smallest: " << shrinkSpent(shrunk)
+        << ")\n";
+}
+
+}  // namespace
 
 void writeBlock(std::ostream& out, const SessionResult& result, const RunContext& context,
                 const std::vector<std::string>& others) {
@@ -204,6 +260,7 @@ void writeBlock(std::ostream& out, const SessionResult& result, const RunContext
         if (others.size() > othersNamed) out << ", ...";
         out << "\n";
     }
+    if (result.smallest && result.smallest->found) writeSmallest(out, *result.smallest, context);
 }
 
 void writeReport(std::ostream& out, const RunContext& context,
@@ -246,6 +303,25 @@ void writeReport(std::ostream& out, const RunContext& context,
 
 namespace {
 
+// The fields of a shrunk input; null where the session was not shrunk, and
+// the input and its rerun null where nothing smaller was found.
+std::string jsonSmallest(const Shrunk* shrunk, const RunContext& context) {
+    const bool found = shrunk && shrunk->found;
+    std::string lines = "[";
+    for (std::size_t i = 0; found && i < shrunk->lines.size(); ++i)
+        lines += (i ? ", " : "") + jsonString(shrunk->lines[i]);
+    lines += "]";
+    std::ostringstream out;
+    out << "\"smallest_input\": " << (found ? lines : "null") << ", \"smallest_rerun\": "
+        << (found ? jsonString(rerunCommand(shrunk->session.input, context)) : "null")
+        << ", \"smallest_runs\": " << (shrunk ? std::to_string(shrunk->runs) : "null")
+        << ", \"smallest_stop\": "
+        << (shrunk ? jsonString(stopName(shrunk->stop)) : std::string("null"))
+        << ", \"smallest_cpu_seconds\": " << (shrunk ? secondsText(shrunk->cpuSeconds) : "null")
+        << ", \"smallest_wall_seconds\": " << (shrunk ? secondsText(shrunk->wallSeconds) : "null");
+    return out.str();
+}
+
 std::string jsonSession(const SessionResult& result, const RunContext& context) {
     const Verdict& v = result.verdict;
     const bool failed = v.outcome != Outcome::passed;
@@ -271,7 +347,8 @@ std::string jsonSession(const SessionResult& result, const RunContext& context) 
         << ", \"ending\": " << jsonOrNull(v.ending)
         << ", \"cpu_seconds\": " << secondsText(v.cpuSeconds)
         << ", \"cpu_budget_seconds\": " << secondsText(v.cpuBudget)
-        << ", \"wall_seconds\": " << secondsText(v.wallSeconds) << "}";
+        << ", \"wall_seconds\": " << secondsText(v.wallSeconds) << ", "
+        << jsonSmallest(result.smallest.get(), context) << "}";
     return out.str();
 }
 

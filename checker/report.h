@@ -12,11 +12,14 @@
 #include "verdict.h"
 
 struct PageDetail;  // what an HTML page draws of a failed session (html/page_detail.h)
+struct Shrunk;      // the smallest input found that shows a failure (shrink.h)
 
 struct SessionResult {
     Session session;
     Verdict verdict;
     std::shared_ptr<const PageDetail> page;  // only when a page is wanted
+    // Where the session leads a block that was shrunk.
+    std::shared_ptr<const Shrunk> smallest = nullptr;
 };
 
 // What every block of a report needs to know of the run as a whole.
@@ -39,7 +42,8 @@ std::vector<Block> failureBlocks(const std::vector<SessionResult>& results);
 
 // One failed session's explanation: the FAIL line, the input so far, the
 // lines that differ, the hint, the program's standard error and the rerun
-// command; `others` names the sessions with the same difference.
+// command; `others` names the sessions with the same difference. Then,
+// where one was found, the smallest input that shows the same mistake.
 void writeBlock(std::ostream& out, const SessionResult& result, const RunContext& context,
                 const std::vector<std::string>& others = {});
 
@@ -53,6 +57,9 @@ std::string jsonResults(const RunContext& context, const std::vector<SessionResu
 // The command that reruns one session: its input piped into the program,
 // after the commands that build it where it is a source.
 std::string rerunCommand(const Session& session, const RunContext& context);
+// The command that runs the program on `input`, written by printf whatever
+// its size. Example: "10\ncat\n" gives "printf '10\ncat\n' | ./mine".
+std::string rerunCommand(const std::string& input, const RunContext& context);
 
 // Seconds with three decimals, as the JSON and the grading formats give them.
 std::string secondsText(double seconds);

@@ -26,7 +26,9 @@ const std::size_t progressWidth = 79;
 
 struct Slot {
     Submission submission;
-    std::size_t remaining = 0;  // sessions not yet run (guarded by the queue's lock)
+    // Sessions not yet run, then blocks not yet shrunk (guarded by the
+    // queue's lock).
+    std::size_t remaining = 0;
     double spent = 0;           // wall time of its sessions so far (guarded by the queue's lock)
     std::atomic<bool> stopped{false};
     std::atomic<int> startError{0};
@@ -73,6 +75,8 @@ class Pool {
     void build(std::size_t s);
     void prepare(std::size_t s, Submission& submission);
     void runSession(std::size_t s, std::size_t k);
+    void shrinkOrFinish(std::size_t s);
+    void shrinkBlock(std::size_t s, std::size_t k);
     void finish(std::size_t s);
     void clearProgress();
     void drawProgress();
@@ -86,7 +90,9 @@ class Pool {
     std::unique_ptr<Slot[]> slots_;
     const Clock::time_point begin_;
 
-    // The queue: builds in name order, then the sessions of built programs.
+    // The queue: builds in name order, then the sessions of built programs;
+    // a task (s, k) with k past the sessions shrinks the block that result
+    // k - sessions leads.
     std::mutex queueLock_;
     std::condition_variable wake_;
     std::deque<std::pair<std::size_t, std::size_t>> runs_;
@@ -236,6 +242,35 @@ void Pool::runSession(std::size_t s, std::size_t k) {
         slot.spent += result.verdict.wallSeconds;
         last = --slot.remaining == 0;
     }
+    if (last) shrinkOrFinish(s);
+}
+
+// Once its sessions are run, a student's failed blocks are shrunk while its
+// program is still at hand; then it is finished.
+void Pool::shrinkOrFinish(std::size_t s) {
+    Slot& slot = slots_[s];
+    std::vector<std::size_t> leaders;
+    if (grading_.shrink && !slot.stopped) {
+        for (const Block& block : failureBlocks(students_[s].results))
+            leaders.push_back(block.sessions.front());
+    }
+    if (leaders.empty()) return finish(s);
+    std::lock_guard<std::mutex> hold(queueLock_);
+    slot.remaining = leaders.size();
+    for (std::size_t k : leaders) runs_.emplace_front(s, sessions_ + k);
+    wake_.notify_all();
+}
+
+void Pool::shrinkBlock(std::size_t s, std::size_t k) {
+    Slot& slot = slots_[s];
+    SessionResult& result = students_[s].results[k];
+    result.smallest = shrinkFailure(slot.submission.program, result, grading_.check,
+                                    grading_.options.strict, grading_.shrinkBudget);
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> hold(queueLock_);
+        last = --slot.remaining == 0;
+    }
     if (last) finish(s);
 }
 
@@ -252,7 +287,10 @@ void Pool::work() {
             const auto task = runs_.front();
             runs_.pop_front();
             hold.unlock();
-            runSession(task.first, task.second);
+            if (task.second < sessions_)
+                runSession(task.first, task.second);
+            else
+                shrinkBlock(task.first, task.second - sessions_);
         } else {
             return;
         }

@@ -85,6 +85,8 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
         grading.context.limits = sandbox::describe(grading.sandboxSettings);
     }
     grading.context.checker = shellQuoted(options.checker);
+    grading.shrink = options.shrink == 1 || (options.shrink == -1 && !classMode);
+    grading.shrinkBudget.seconds = options.shrinkSeconds;
 
     // The reference of every session, once for all students.
     grading.expected.assign(grading.sessions.size(), {});

@@ -11,6 +11,7 @@
 #include "reference.h"
 #include "report.h"
 #include "sandbox/sandbox.h"
+#include "shrink.h"
 
 // The options as the command line gives them.
 struct GradingOptions {
@@ -31,6 +32,10 @@ struct GradingOptions {
     std::string rosterFile;         // --roster
     std::string gradebook, gradebookFile;  // --gradebook canvas|moodle FILE
     std::string entry;                     // --entry: the Python file a folder runs
+    // --shrink 1, --no-shrink 0, neither -1: then on for one program and off
+    // in class mode, where it would run every failing program again.
+    int shrink = -1;
+    double shrinkSeconds = 1;  // --shrink-time
 };
 
 // A student's sessions together may take this many times the time limit of
@@ -48,6 +53,8 @@ struct Grading {
     RunContext context;  // checker, sandboxed and limits; each student adds its own
     unsigned jobs = 1;
     double studentBudget = 0;  // wall seconds of one student's sessions together
+    bool shrink = false;  // the failed blocks get their smallest input
+    ShrinkBudget shrinkBudget;
 
     Grading() = default;
     Grading(const Grading&) = delete;  // `check` points into it

@@ -1,0 +1,290 @@
+#include "shrink.h"
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <set>
+
+#include "html/page_detail.h"
+#include "shrink_input.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Inputs of up to this many lines keep a word or so to a line, as a person
+// types them; longer ones have their lines joined.
+const std::size_t plainLines = 8;
+// Table sizes tried before the size is halved: the small tables in which
+// most mistakes already show.
+const std::int64_t smallSizes[] = {1, 2, 3, 5, 7, 10};
+// A run given less CPU time than this would say nothing.
+const double shortestRun = 0.05;
+// How many times the whole round of steps is made at most: a later step can
+// open the way for an earlier one.
+const int rounds = 3;
+// The byte a word's bytes are replaced by.
+const char smallByte = 'a';
+
+// What makes a failure the same mistake as another: its outcome, and for
+// wrong output the hint id or, where no hint applies, the kind of line of
+// the first difference; for a crash the signal, which the note names.
+std::string mistakeOf(const Verdict& v) {
+    std::string key = outcomeName(v.outcome);
+    if (v.outcome == Outcome::wrongOutput)
+        key += " " + (v.hintId.empty() ? "line:" + v.lineKind : "hint:" + v.hintId);
+    if (v.outcome == Outcome::crashed) key += " " + v.note;
+    return key;
+}
+
+class Search {
+   public:
+    Search(const Program& program, const SessionResult& failed, const CheckOptions& options,
+           bool strict, const ShrinkBudget& budget)
+        : program_(program),
+          options_(options),
+          strict_(strict),
+          budget_(budget),
+          name_(failed.session.name),
+          mistake_(mistakeOf(failed.verdict)),
+          started_(Clock::now()) {
+        best = parseInput(failed.session.input);
+        seen_.insert(inputText(best));
+        shrunk.fromLines = best.lines.size();
+    }
+
+    // Runs the program on `candidate`; true, and `candidate` the best so
+    // far, when it shows the same mistake. An input run before is not run
+    // again.
+    bool tries(const ShrinkInput& candidate);
+    bool stopped() const { return shrunk.stop != ShrinkStop::done; }
+
+    ShrinkInput best;
+    Shrunk shrunk;
+
+   private:
+    double wallSpent() const {
+        return std::chrono::duration<double>(Clock::now() - started_).count();
+    }
+
+    const Program& program_;
+    const CheckOptions& options_;
+    bool strict_;
+    ShrinkBudget budget_;
+    std::string name_, mistake_;
+    Clock::time_point started_;
+    std::set<std::string> seen_;
+};
+
+bool Search::tries(const ShrinkInput& candidate) {
+    if (stopped()) return false;
+    const std::string text = inputText(candidate);
+    if (!seen_.insert(text).second) return false;
+    if (shrunk.runs >= budget_.runs) {
+        shrunk.stop = ShrinkStop::runBound;
+        return false;
+    }
+    // A run gets no more time than is left, its wall limit included.
+    Limits limits = options_.limits;
+    const double wallLeft = budget_.wallSeconds() - wallSpent();
+    limits.seconds = std::min({limits.seconds, budget_.seconds - shrunk.cpuSeconds,
+                               (wallLeft - 1) / 3});
+    if (limits.seconds < shortestRun) {
+        shrunk.stop = ShrinkStop::timeBound;
+        return false;
+    }
+    const bool cut = limits.seconds < options_.limits.seconds;
+    const Session session{name_, text, ""};
+    const Expected expected = expectedFor(session, strict_);
+    const Run run = runCandidate(program_, expected, limits);
+    ++shrunk.runs;
+    shrunk.cpuSeconds += run.cpuSeconds;
+    shrunk.wallSeconds = wallSpent();
+    if (shrunk.cpuSeconds >= budget_.seconds || shrunk.wallSeconds >= budget_.wallSeconds())
+        shrunk.stop = ShrinkStop::timeBound;
+    if (!run.started) {
+        shrunk.stop = ShrinkStop::timeBound;
+        return false;
+    }
+    // Stopped by what was left of the budget rather than by its own limit:
+    // what it would have done is not known.
+    if (run.timedOut && cut) {
+        shrunk.stop = ShrinkStop::timeBound;
+        return false;
+    }
+    Verdict verdict = judge(session, expected, run, options_.limits);
+    if (mistakeOf(verdict) != mistake_) return false;
+    best = candidate;
+    shrunk.found = true;
+    shrunk.session = session;
+    shrunk.page =
+        options_.pages ? pageDetailFor(session, expected, run, verdict) : nullptr;
+    shrunk.verdict = std::move(verdict);
+    return true;
+}
+
+// Delta debugging: drops ever smaller chunks of `count(best)` items, as
+// `without(best, drop)` makes them, while what is left shows the mistake.
+bool dropChunks(Search& search, const std::function<std::size_t(const ShrinkInput&)>& count,
+                const std::function<ShrinkInput(const ShrinkInput&, const std::vector<bool>&)>&
+                    without) {
+    bool progress = false;
+    std::size_t chunks = 1;
+    while (!search.stopped()) {
+        const std::size_t n = count(search.best);
+        if (n == 0) break;
+        chunks = std::min(chunks, n);
+        bool kept = false;
+        for (std::size_t c = 0; c < chunks && !kept && !search.stopped(); ++c) {
+            std::vector<bool> drop(n, false);
+            std::fill(drop.begin() + static_cast<long>(c * n / chunks),
+                      drop.begin() + static_cast<long>((c + 1) * n / chunks), true);
+            kept = search.tries(without(search.best, drop));
+        }
+        progress = progress || kept;
+        if (kept) {
+            chunks = std::max<std::size_t>(chunks - 1, 2);
+        } else {
+            if (chunks >= n) break;
+            chunks = std::min(2 * chunks, n);
+        }
+    }
+    return progress;
+}
+
+// Changes the words (or bytes) `items` with `change`, all at once where
+// that keeps the mistake, else half by half down to single ones. The items
+// stay valid as the best input changes: a change never adds or removes one.
+bool changeInGroups(Search& search, const std::vector<std::size_t>& items,
+                    const std::function<void(ShrinkInput&, std::size_t)>& change) {
+    if (items.empty() || search.stopped()) return false;
+    ShrinkInput candidate = search.best;
+    for (std::size_t item : items) change(candidate, item);
+    if (search.tries(candidate)) return true;
+    if (items.size() == 1) return false;
+    const auto half = items.begin() + static_cast<long>(items.size() / 2);
+    const bool first = changeInGroups(search, {items.begin(), half}, change);
+    const bool second = changeInGroups(search, {half, items.end()}, change);
+    return first || second;
+}
+
+bool fewerWords(Search& search) {
+    return dropChunks(search, wordCount, withoutWords);
+}
+
+bool fewerLines(Search& search) {
+    if (search.best.lines.size() <= plainLines) return false;
+    return dropChunks(
+        search, [](const ShrinkInput& input) { return input.lines.size() - 1; }, withLinesJoined);
+}
+
+bool smallerSize(Search& search) {
+    const std::int64_t size = sizeOf(search.best);
+    if (size <= 1) return false;
+    for (std::int64_t small : smallSizes) {
+        if (small < size && search.tries(withSize(search.best, small))) return true;
+    }
+    // Halving, as in a binary search: the sizes between a table too small
+    // to show the mistake and one that shows it.
+    std::int64_t low = 0, high = size;
+    while (high - low > 1 && !search.stopped()) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (search.tries(withSize(search.best, middle)))
+            high = middle;
+        else
+            low = middle;
+    }
+    return high < size;
+}
+
+bool shorterWords(Search& search) {
+    std::vector<std::size_t> words;
+    for (std::size_t w = 0; w < wordCount(search.best); ++w)
+        if (wordAt(search.best, w).size() > 1) words.push_back(w);
+    bool progress = changeInGroups(search, words, [](ShrinkInput& input, std::size_t w) {
+        wordAt(input, w).resize(1);
+    });
+    // The words that need more than a byte: the shortest beginning of each.
+    for (std::size_t w : words) {
+        std::size_t low = 1, high = wordAt(search.best, w).size();
+        while (high - low > 1 && !search.stopped()) {
+            const std::size_t middle = low + (high - low) / 2;
+            ShrinkInput candidate = search.best;
+            wordAt(candidate, w).resize(middle);
+            if (search.tries(candidate)) {
+                high = middle;
+                progress = true;
+            } else {
+                low = middle;
+            }
+        }
+    }
+    return progress;
+}
+
+bool smallerBytes(Search& search) {
+    std::vector<std::size_t> words;
+    for (std::size_t w = 0; w < wordCount(search.best); ++w) {
+        const std::string& word = wordAt(search.best, w);
+        if (word.find_first_not_of(smallByte) != std::string::npos) words.push_back(w);
+    }
+    bool progress = changeInGroups(search, words, [](ShrinkInput& input, std::size_t w) {
+        std::string& word = wordAt(input, w);
+        word.assign(word.size(), smallByte);
+    });
+    // A word whose bytes cannot all go: byte by byte, in groups.
+    for (std::size_t w : words) {
+        std::vector<std::size_t> bytes;
+        const std::string& word = wordAt(search.best, w);
+        for (std::size_t b = 0; b < word.size(); ++b)
+            if (word[b] != smallByte) bytes.push_back(b);
+        progress = changeInGroups(search, bytes,
+                                  [w](ShrinkInput& input, std::size_t b) {
+                                      wordAt(input, w)[b] = smallByte;
+                                  }) ||
+                   progress;
+    }
+    return progress;
+}
+
+bool plainGaps(Search& search) {
+    const ShrinkInput plain = withPlainGaps(search.best);
+    return inputText(plain) != inputText(search.best) && search.tries(plain);
+}
+
+}  // namespace
+
+const char* stopName(ShrinkStop stop) {
+    switch (stop) {
+        case ShrinkStop::done:
+            return "done";
+        case ShrinkStop::runBound:
+            return "run_bound";
+        case ShrinkStop::timeBound:
+            return "time_bound";
+    }
+    return "done";
+}
+
+std::shared_ptr<const Shrunk> shrinkFailure(const Program& program, const SessionResult& failed,
+                                            const CheckOptions& options, bool strict,
+                                            const ShrinkBudget& budget) {
+    if (failed.verdict.outcome == Outcome::passed) return nullptr;
+    Search search(program, failed, options, strict, budget);
+    // A run that ends at the time limit can be kept only where it may take
+    // the whole limit.
+    if (failed.verdict.outcome == Outcome::timeLimit && budget.seconds < options.limits.seconds) {
+        search.shrunk.stop = ShrinkStop::timeBound;
+    }
+    // The steps that take most away come first.
+    const std::function<bool(Search&)> steps[] = {plainGaps,    fewerWords,  fewerLines,
+                                                  smallerSize,  shorterWords, smallerBytes};
+    for (int round = 0; round < rounds && !search.stopped(); ++round) {
+        bool progress = false;
+        for (const auto& step : steps) progress = step(search) || progress;
+        if (!progress) break;
+    }
+    auto shrunk = std::make_shared<Shrunk>(std::move(search.shrunk));
+    if (shrunk->found) shrunk->lines = inputLines(search.best);
+    return shrunk;
+}
