@@ -18,11 +18,20 @@ const std::size_t plainLines = 8;
 // Table sizes tried before the size is halved: the small tables in which
 // most mistakes already show.
 const std::int64_t smallSizes[] = {1, 2, 3, 5, 7, 10};
+// Delta debugging splits the words into at most this many chunks: finer
+// steps pay only where most words are needed, and cost a run each.
+const std::size_t mostChunks = 16;
+// A smaller table is tried only where at most this many words find no free
+// bucket, since each writes 9,999 probe lines.
+const std::int64_t mostStorms = 2;
 // A run given less CPU time than this would say nothing.
 const double shortestRun = 0.05;
 // How many times the whole round of steps is made at most: a later step can
-// open the way for an earlier one.
+// open the way for an earlier one. Rounds after the first are made only
+// where few words are left, since over many words a round costs dozens of
+// runs that rarely find more.
 const int rounds = 3;
+const std::size_t wordsForAnotherRound = 16;
 // The byte a word's bytes are replaced by.
 const char smallByte = 'a';
 
@@ -133,7 +142,7 @@ bool dropChunks(Search& search, const std::function<std::size_t(const ShrinkInpu
     while (!search.stopped()) {
         const std::size_t n = count(search.best);
         if (n == 0) break;
-        chunks = std::min(chunks, n);
+        chunks = std::min({chunks, n, mostChunks});
         bool kept = false;
         for (std::size_t c = 0; c < chunks && !kept && !search.stopped(); ++c) {
             std::vector<bool> drop(n, false);
@@ -145,8 +154,8 @@ bool dropChunks(Search& search, const std::function<std::size_t(const ShrinkInpu
         if (kept) {
             chunks = std::max<std::size_t>(chunks - 1, 2);
         } else {
-            if (chunks >= n) break;
-            chunks = std::min(2 * chunks, n);
+            if (chunks >= std::min(n, mostChunks)) break;
+            chunks = 2 * chunks;
         }
     }
     return progress;
@@ -168,6 +177,23 @@ bool changeInGroups(Search& search, const std::vector<std::size_t>& items,
     return first || second;
 }
 
+// The words after the turn that shows the mistake first, by halving the
+// number of words kept from the start.
+bool wordsAtEnd(Search& search) {
+    const std::size_t words = wordCount(search.best);
+    std::size_t low = 0, high = words;
+    while (high - low > 1 && !search.stopped()) {
+        const std::size_t middle = low + (high - low) / 2;
+        std::vector<bool> drop(words, false);
+        std::fill(drop.begin() + static_cast<long>(middle), drop.end(), true);
+        if (search.tries(withoutWords(search.best, drop)))
+            high = middle;
+        else
+            low = middle;
+    }
+    return high < words;
+}
+
 bool fewerWords(Search& search) {
     return dropChunks(search, wordCount, withoutWords);
 }
@@ -180,13 +206,16 @@ bool fewerLines(Search& search) {
 
 bool smallerSize(Search& search) {
     const std::int64_t size = sizeOf(search.best);
-    if (size <= 1) return false;
+    const std::int64_t words = static_cast<std::int64_t>(wordCount(search.best));
+    const std::int64_t smallest = std::max<std::int64_t>(1, words - mostStorms);
+    if (size <= smallest) return false;
     for (std::int64_t small : smallSizes) {
-        if (small < size && search.tries(withSize(search.best, small))) return true;
+        if (small >= smallest && small < size && search.tries(withSize(search.best, small)))
+            return true;
     }
     // Halving, as in a binary search: the sizes between a table too small
     // to show the mistake and one that shows it.
-    std::int64_t low = 0, high = size;
+    std::int64_t low = smallest - 1, high = size;
     while (high - low > 1 && !search.stopped()) {
         const std::int64_t middle = low + (high - low) / 2;
         if (search.tries(withSize(search.best, middle)))
@@ -247,6 +276,15 @@ bool smallerBytes(Search& search) {
     return progress;
 }
 
+// What is typed after the first difference cannot matter to it.
+bool typedOnly(Search& search, const Verdict& failed) {
+    std::string typed;
+    for (const std::string& line : failed.typedRaw) typed += line;
+    if (failed.typedRaw.empty() || failed.typedRaw.size() >= search.best.lines.size())
+        return false;
+    return search.tries(parseInput(typed));
+}
+
 bool plainGaps(Search& search) {
     const ShrinkInput plain = withPlainGaps(search.best);
     return inputText(plain) != inputText(search.best) && search.tries(plain);
@@ -276,13 +314,16 @@ std::shared_ptr<const Shrunk> shrinkFailure(const Program& program, const Sessio
     if (failed.verdict.outcome == Outcome::timeLimit && budget.seconds < options.limits.seconds) {
         search.shrunk.stop = ShrinkStop::timeBound;
     }
-    // The steps that take most away come first.
-    const std::function<bool(Search&)> steps[] = {plainGaps,    fewerWords,  fewerLines,
-                                                  smallerSize,  shorterWords, smallerBytes};
+    typedOnly(search, failed.verdict);
+    // The steps that take most away come first; a smaller table before the
+    // fine steps over the words makes each of their runs shorter.
+    const std::function<bool(Search&)> steps[] = {
+        plainGaps,  wordsAtEnd,  smallerSize,  fewerWords,
+        fewerLines, smallerSize, shorterWords, smallerBytes};
     for (int round = 0; round < rounds && !search.stopped(); ++round) {
         bool progress = false;
         for (const auto& step : steps) progress = step(search) || progress;
-        if (!progress) break;
+        if (!progress || wordCount(search.best) > wordsForAnotherRound) break;
     }
     auto shrunk = std::make_shared<Shrunk>(std::move(search.shrunk));
     if (shrunk->found) shrunk->lines = inputLines(search.best);
