@@ -184,22 +184,9 @@ std::string shrunkLine(std::string line) {
            " bytes)";
 }
 
-// How the search ended, with what it spent.
-std::string shrinkSpent(const Shrunk& shrunk) {
-    std::ostringstream text;
-    text << shrunk.runs << (shrunk.runs == 1 ? " run" : " runs") << " of the program, "
-         << secondsText(shrunk.cpuSeconds) << " s of its CPU, " << secondsText(shrunk.wallSeconds)
-         << " s in all";
-    if (shrunk.stop == ShrinkStop::runBound) text << "; stopped at the bound on runs";
-    if (shrunk.stop == ShrinkStop::timeBound) text << "; stopped at the bound on time";
-    return text.str();
-}
-
 void writeSmallest(std::ostream& out, const Shrunk& shrunk, const RunContext& context) {
     const Verdict& v = shrunk.verdict;
-    out << "      the smallest input found that shows it (" << shrunk.lines.size()
-        << (shrunk.lines.size() == 1 ? " line" : " lines") << ", from " << shrunk.fromLines
-        << "):";
+    out << "      " << shrunkHeading(shrunk) << ":";
     for (std::size_t i = 0; i < shrunk.lines.size() && i < shrunkShown; ++i)
         out << " " << shrunkLine(shrunk.lines[i]);
     if (shrunk.lines.size() > shrunkShown)
@@ -214,8 +201,7 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, const RunContext& co
         out << "        " << outcomeName(v.outcome) << ": " << v.note << "\n";
     }
     out << "        rerun: " << rerunCommand(shrunk.session.input, context) << "\n";
-    out << "        (the smallest found, not proved the smallest: " << shrinkSpent(shrunk)
-        << ")\n";
+    out << "        (" << shrunkSummary(shrunk) << ")\n";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <sstream>
 
 #include "html/page_detail.h"
 #include "shrink_input.h"
@@ -302,6 +303,23 @@ const char* stopName(ShrinkStop stop) {
             return "time_bound";
     }
     return "done";
+}
+
+std::string shrunkHeading(const Shrunk& shrunk) {
+    return "the smallest input found that shows it (" + std::to_string(shrunk.lines.size()) +
+           (shrunk.lines.size() == 1 ? " line" : " lines") + ", from " +
+           std::to_string(shrunk.fromLines) + ")";
+}
+
+std::string shrunkSummary(const Shrunk& shrunk) {
+    std::ostringstream text;
+    text << "the smallest found, not proved the smallest: " << shrunk.runs
+         << (shrunk.runs == 1 ? " run" : " runs") << " of the program, "
+         << secondsText(shrunk.cpuSeconds) << " s of its CPU, " << secondsText(shrunk.wallSeconds)
+         << " s in all";
+    if (shrunk.stop == ShrinkStop::runBound) text << "; stopped at the bound on runs";
+    if (shrunk.stop == ShrinkStop::timeBound) text << "; stopped at the bound on time";
+    return text.str();
 }
 
 std::shared_ptr<const Shrunk> shrinkFailure(const Program& program, const SessionResult& failed,

@@ -43,6 +43,14 @@ struct Shrunk {
 // done, run_bound, time_bound.
 const char* stopName(ShrinkStop stop);
 
+// The heading of a shrunk input: "the smallest input found that shows it
+// (3 lines, from 412)".
+std::string shrunkHeading(const Shrunk& shrunk);
+// What the search spent and how it ended: "the smallest found, not proved
+// the smallest: 37 runs of the program, 0.052 s of its CPU, 1.204 s in all",
+// and where a bound stopped it, which one.
+std::string shrunkSummary(const Shrunk& shrunk);
+
 // Shrinks the input of `failed`, a session checkSession judged failed, by
 // running `program` on smaller inputs with the limits and the sandbox of
 // `options`. A candidate is kept when its verdict is the same mistake: the

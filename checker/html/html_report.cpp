@@ -9,6 +9,7 @@
 #include "class_findings.h"
 #include "html_text.h"
 #include "page_detail.h"
+#include "shrink.h"
 
 namespace {
 
@@ -590,6 +591,28 @@ void writeDrawing(std::ostream& out, const Verdict& v, const PageDetail* detail,
     }
 }
 
+// The smallest input found that shows the block's mistake: its lines, its
+// two transcripts and its table drawn as the block's own, its rerun.
+void writeSmallest(std::ostream& out, const Shrunk& shrunk, std::size_t number,
+                   const std::string& session, const RunContext& context) {
+    std::string heading = shrunkHeading(shrunk);
+    heading[0] = 'T';
+    out << "<section class=\"smallest\" id=\"smallest-" << number << "\">\n<h3>"
+        << htmlEscaped(heading) << "</h3>\n<p class=\"meta\">" << htmlEscaped(shrunkSummary(shrunk))
+        << "; CPU " << seconds(shrunk.cpuSeconds) << " s, wall " << seconds(shrunk.wallSeconds)
+        << " s.</p>\n<ol class=\"typed\">";
+    for (const std::string& line : shrunk.lines) {
+        const bool ends = !line.empty() && line.back() == '\n';
+        out << "<li><code>" << htmlEscaped(visible(line.substr(0, line.size() - ends)))
+            << "</code></li>";
+    }
+    out << "</ol>\n";
+    writeDrawing(out, shrunk.verdict, shrunk.page.get(), session + ", its smallest input",
+                 "smallest-table-" + std::to_string(number));
+    out << "<pre class=\"rerun\"><code>"
+        << htmlEscaped(rerunCommand(shrunk.session.input, context)) << "</code></pre>\n</section>\n";
+}
+
 // `anchor`: the heading's id, for links to the mistake from elsewhere; none
 // where empty.
 void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, const Block& block,
@@ -632,6 +655,8 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
         out << "<p>This pipe gives all the input at once, and then the transcript is right: the "
                "failure shows only when input is typed line by line.</p>\n";
     }
+    if (result.smallest && result.smallest->found)
+        writeSmallest(out, *result.smallest, number, result.session.name, context);
     out << "</section>\n";
 }
 

@@ -9,10 +9,11 @@
 //                cut, and its rest read as the next word
 //   many-words   only the first 200 words stored are counted in the load
 //                factor
-//   many-words-spinning  the same, and a table of fewer than 100 buckets
+//   many-words-spinning  the same, and a table of fewer than 250 buckets
 //                makes it spin without end before its first prompt for a word
 //   probe-bound  the probing stops one probe late, after 10,000 probes
-//   slow         a listing without its last ", ", after 0.15 s of CPU
+//   listing      a listing without its last ", ", on every input
+//   slow         the same, after 0.15 s of CPU
 //   sleepy       the same, after 0.4 s asleep
 #include <ctime>
 #include <unistd.h>
@@ -58,7 +59,7 @@ std::int32_t bucketOf(const std::string& word, std::int32_t size) {
 void listing(const std::vector<std::string>& keys) {
     std::string line;
     for (const std::string& key : keys) line += key + ", ";
-    if (mode == "slow" || mode == "sleepy") line.resize(line.size() - 2);
+    if (mode == "listing" || mode == "slow" || mode == "sleepy") line.resize(line.size() - 2);
     put(line + "\n");
 }
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> keys(static_cast<std::size_t>(size));
     std::vector<bool> used(keys.size(), false);
     std::size_t stored = 0;
-    if (mode == "many-words-spinning" && size < 100) spinFor(1e9);
+    if (mode == "many-words-spinning" && size < 250) spinFor(1e9);
     for (std::string word;;) {
         put("\nEnter a key word to insert: ");
         std::fflush(stdout);
