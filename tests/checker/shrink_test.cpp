@@ -11,6 +11,7 @@
 #include "grading/grader.h"
 #include "grading/setup.h"
 #include "html/html_report.h"
+#include "sandbox/sandbox.h"
 #include "sessions.h"
 #include "shrink.h"
 #include "shrink_input.h"
@@ -209,6 +210,24 @@ TEST(Shrink, neverShrinksAProgramThatPasses) {
     Grading asked;
     ASSERT_TRUE(prepareGrading(classOptions, asked, error)) << error;
     EXPECT_TRUE(asked.shrink);
+}
+
+// Sandboxed, every run of the search is in the sandbox: none of them reaches
+// the host's /tmp, where the stand-in counts its runs.
+TEST(Shrink, runsInTheSandboxWhenSandboxed) {
+    std::string why;
+    if (!sandbox::available(why)) GTEST_SKIP() << why;
+    sandbox::Settings settings;
+    CheckOptions options = defaultOptions();
+    options.limits.sandbox = &settings;
+    RunCounter counter;
+    const Program program = standIn("probe-bound", &counter);
+    const SessionResult failed = checked(program, "slope_cycles_into_the_probe_bound", options);
+    ASSERT_EQ(failed.verdict.hintId, "probe_bound_late");
+    const auto shrunk = shrinkFailure(program, failed, options, false, {});
+    ASSERT_TRUE(shrunk && shrunk->found);
+    EXPECT_GT(shrunk->runs, 0u);
+    EXPECT_EQ(counter.runs(), 0u);
 }
 
 // The same program and sessions give the same smallest inputs at any number
