@@ -58,9 +58,8 @@ Program standIn(const std::string& mode, const RunCounter* counter = nullptr) {
     return program;
 }
 
-SessionResult checked(const Program& program, const std::string& name,
+SessionResult checked(const Program& program, const Session& session,
                       const CheckOptions& options) {
-    const Session session = builtIn(name);
     SessionResult result;
     int error = 0;
     EXPECT_TRUE(checkSession(program, session, expectedFor(session, false), options, result, error));
@@ -91,13 +90,21 @@ std::string printed(const std::string& rerun) {
 TEST(Shrink, findsAFewLinesForEachLongMistake) {
     struct Case {
         const char* mode;
-        const char* session;
+        Session session;
         const char* mistake;  // the hint id, or the kind of line
         // What the shrunk input's first difference must be.
         std::function<void(const ShrinkInput&, const Verdict&)> check;
     };
     const Case cases[] = {
-        {"word-buffer", "long_word", "listing",
+        // Its hash differs only in a table of more than one bucket.
+        {"word-buffer", {"long_word_hashed", "10\nsupercalifragilistic\n", ""}, "hash_line",
+         [](const ShrinkInput& input, const Verdict& v) {
+             ASSERT_EQ(wordCount(input), 1u);
+             EXPECT_GE(wordAt(input, 0).size(), 16u);
+             EXPECT_GE(sizeOf(input), 2);
+             EXPECT_NE(v.expectedLine.find("Your key word hashed to "), std::string::npos);
+         }},
+        {"word-buffer", builtIn("long_word"), "listing",
          [](const ShrinkInput& input, const Verdict& v) {
              // A word of more than 15 bytes, cut after 15.
              ASSERT_EQ(wordCount(input), 1u);
@@ -107,7 +114,7 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
              EXPECT_NE(v.expectedLine.find(word + ", "), std::string::npos);
              EXPECT_NE(v.gotLine.find(word.substr(0, 15) + ", "), std::string::npos);
          }},
-        {"many-words", "random_session_2003_buckets", "load_factor",
+        {"many-words", builtIn("random_session_2003_buckets"), "load_factor",
          [](const ShrinkInput& input, const Verdict& v) {
              // The 201st word stored, in a table that holds it.
              EXPECT_EQ(wordCount(input), 201u);
@@ -115,7 +122,7 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
              EXPECT_EQ(v.expectedLine, loadFactor(201, sizeOf(input)));
              EXPECT_EQ(v.gotLine, loadFactor(200, sizeOf(input)));
          }},
-        {"probe-bound", "slope_cycles_into_the_probe_bound", "probe_bound_late",
+        {"probe-bound", builtIn("slope_cycles_into_the_probe_bound"), "probe_bound_late",
          [](const ShrinkInput& input, const Verdict& v) {
              EXPECT_EQ(wordCount(input), 2u);
              EXPECT_EQ(v.expectedLine, "Abort infinite loop in hash table\n");
@@ -123,7 +130,7 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
          }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(c.session.name);
         const Program program = standIn(c.mode);
         const SessionResult failed = checked(program, c.session, defaultOptions());
         ASSERT_EQ(failed.verdict.outcome, Outcome::wrongOutput);
@@ -151,7 +158,7 @@ TEST(Shrink, showsItInTheReportTheJsonAndThePage) {
     CheckOptions options = defaultOptions();
     options.pages = true;
     const Program program = standIn("word-buffer");
-    SessionResult result = checked(program, "long_word", options);
+    SessionResult result = checked(program, builtIn("long_word"), options);
     result.smallest = shrinkFailure(program, result, options, false, {});
     ASSERT_TRUE(result.smallest && result.smallest->found);
     const std::string input = result.smallest->session.input;
@@ -222,7 +229,7 @@ TEST(Shrink, runsInTheSandboxWhenSandboxed) {
     options.limits.sandbox = &settings;
     RunCounter counter;
     const Program program = standIn("probe-bound", &counter);
-    const SessionResult failed = checked(program, "slope_cycles_into_the_probe_bound", options);
+    const SessionResult failed = checked(program, builtIn("slope_cycles_into_the_probe_bound"), options);
     ASSERT_EQ(failed.verdict.hintId, "probe_bound_late");
     const auto shrunk = shrinkFailure(program, failed, options, false, {});
     ASSERT_TRUE(shrunk && shrunk->found);
@@ -279,7 +286,7 @@ TEST(Shrink, keepsToItsBounds) {
         SCOPED_TRACE(c.mode);
         RunCounter counter;
         const Program program = standIn(c.mode, &counter);
-        const SessionResult failed = checked(program, c.session, defaultOptions());
+        const SessionResult failed = checked(program, builtIn(c.session), defaultOptions());
         ASSERT_NE(failed.verdict.outcome, Outcome::passed);
         const auto shrunk = shrinkFailure(program, failed, defaultOptions(), false, c.budget);
         ASSERT_TRUE(shrunk);
@@ -300,7 +307,7 @@ TEST(Shrink, keepsNoRunThatHitsALimit) {
     ShrinkBudget budget;
     budget.seconds = 5;
     const Program program = standIn("many-words-spinning");
-    const SessionResult failed = checked(program, "random_session_2003_buckets", options);
+    const SessionResult failed = checked(program, builtIn("random_session_2003_buckets"), options);
     ASSERT_EQ(failed.verdict.outcome, Outcome::wrongOutput);
     const auto shrunk = shrinkFailure(program, failed, options, false, budget);
     ASSERT_TRUE(shrunk && shrunk->found);
