@@ -314,9 +314,7 @@ std::string shrunkHeading(const Shrunk& shrunk) {
 std::string shrunkSummary(const Shrunk& shrunk) {
     std::ostringstream text;
     text << "the smallest found, not proved the smallest: " << shrunk.runs
-         << (shrunk.runs == 1 ? " run" : " runs") << " of the program, "
-         << secondsText(shrunk.cpuSeconds) << " s of its CPU, " << secondsText(shrunk.wallSeconds)
-         << " s in all";
+         << (shrunk.runs == 1 ? " run" : " runs") << " of the program";
     if (shrunk.stop == ShrinkStop::runBound) text << "; stopped at the bound on runs";
     if (shrunk.stop == ShrinkStop::timeBound) text << "; stopped at the bound on time";
     return text.str();

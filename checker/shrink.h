@@ -46,9 +46,9 @@ const char* stopName(ShrinkStop stop);
 // The heading of a shrunk input: "the smallest input found that shows it
 // (3 lines, from 412)".
 std::string shrunkHeading(const Shrunk& shrunk);
-// What the search spent and how it ended: "the smallest found, not proved
-// the smallest: 37 runs of the program, 0.052 s of its CPU, 1.204 s in all",
-// and where a bound stopped it, which one.
+// How many runs the search made and how it ended: "the smallest found, not
+// proved the smallest: 37 runs of the program", and where a bound stopped it,
+// which one. No times: a report must not change from run to run.
 std::string shrunkSummary(const Shrunk& shrunk);
 
 // Shrinks the input of `failed`, a session checkSession judged failed, by

@@ -655,9 +655,11 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
         out << "<p>This pipe gives all the input at once, and then the transcript is right: the "
                "failure shows only when input is typed line by line.</p>\n";
     }
+    out << "</section>\n";
+    // Beside the block rather than in it, so that the block's own tables
+    // stay the only ones in its section.
     if (result.smallest && result.smallest->found)
         writeSmallest(out, *result.smallest, number, result.session.name, context);
-    out << "</section>\n";
 }
 
 void writeBackLink(std::ostream& out, const std::string& classPage) {
