@@ -331,10 +331,11 @@ std::shared_ptr<const Shrunk> shrinkFailure(const Program& program, const Sessio
         search.shrunk.stop = ShrinkStop::timeBound;
     }
     typedOnly(search, failed.verdict);
-    // The steps that take most away come first; a smaller table before the
-    // fine steps over the words makes each of their runs shorter.
+    // The steps that take most away for a run or two come first: a long
+    // input is on a few lines before the many runs over its words, and in a
+    // smaller table, which makes each of those runs shorter.
     const std::function<bool(Search&)> steps[] = {
-        plainGaps,  wordsAtEnd,  smallerSize,  fewerWords,
+        plainGaps,  wordsAtEnd, fewerLines,  smallerSize,  fewerWords,
         fewerLines, smallerSize, shorterWords, smallerBytes};
     for (int round = 0; round < rounds && !search.stopped(); ++round) {
         bool progress = false;

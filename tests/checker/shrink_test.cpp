@@ -18,6 +18,16 @@
 
 namespace {
 
+// The default bound on time, or more where the stand-in runs under the
+// sanitizers, which make each of its runs several times slower.
+ShrinkBudget defaultBudget() {
+    ShrinkBudget budget;
+#ifdef CANDIDATES_SANITIZED
+    budget.seconds *= 5;
+#endif
+    return budget;
+}
+
 CheckOptions defaultOptions() {
     CheckOptions options;
 #ifdef CANDIDATES_SANITIZED
@@ -134,8 +144,9 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
         const Program program = standIn(c.mode);
         const SessionResult failed = checked(program, c.session, defaultOptions());
         ASSERT_EQ(failed.verdict.outcome, Outcome::wrongOutput);
-        const auto shrunk = shrinkFailure(program, failed, defaultOptions(), false, {});
+        const auto shrunk = shrinkFailure(program, failed, defaultOptions(), false, defaultBudget());
         ASSERT_TRUE(shrunk && shrunk->found);
+        EXPECT_EQ(shrunk->stop, ShrinkStop::done);
         const Verdict& v = shrunk->verdict;
         EXPECT_EQ(v.outcome, Outcome::wrongOutput);
         EXPECT_EQ(v.hintId.empty() ? v.lineKind : v.hintId, c.mistake);
