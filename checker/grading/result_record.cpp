@@ -118,6 +118,9 @@ std::string gradingKey(const Grading& grading) {
         const char* value = std::getenv(variable);
         text += std::string(variable) + "=" + (value != nullptr ? value : "") + "\n";
     }
+    // A record holds no smallest inputs: where they are asked for, every
+    // student is graded again. Without them the key stays what it was.
+    if (grading.shrink) text += "shrink " + number(grading.shrinkBudget.seconds) + "\n";
     for (const Session& session : grading.sessions)
         text += std::to_string(session.name.size()) + ":" + session.name +
                 std::to_string(session.input.size()) + ":" + session.input;

@@ -15,9 +15,9 @@ extern const char* const recordName;  // the file's name in the student's folder
 
 // What a result depends on besides the submission: the checker's version,
 // the sessions and their input, the limits and the runs' environment, the
-// sandbox, the time budget, the entry and the compilers' variables and
-// PATH; not the points, which are counted
-// again. 16 hex digits.
+// sandbox, the time budget, the entry, whether the smallest inputs are
+// looked for, and the compilers' variables and PATH; not the points, which
+// are counted again. 16 hex digits.
 std::string gradingKey(const Grading& grading);
 
 // Writes `student` with `key`: every field but the page details, each as
