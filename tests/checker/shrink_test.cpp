@@ -106,8 +106,11 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
         std::function<void(const ShrinkInput&, const Verdict&)> check;
     };
     const Case cases[] = {
-        // Its hash differs only in a table of more than one bucket.
-        {"word-buffer", {"long_word_hashed", "10\nsupercalifragilistic\n", ""}, "hash_line",
+        // Its hash differs only in a table of more than one bucket, and the
+        // words around it do not matter.
+        {"word-buffer",
+         {"long_word_hashed", "10\ncat\ndog\nsupercalifragilistic\nact\n", ""},
+         "hash_line",
          [](const ShrinkInput& input, const Verdict& v) {
              ASSERT_EQ(wordCount(input), 1u);
              EXPECT_GE(wordAt(input, 0).size(), 16u);
