@@ -21,7 +21,7 @@ const std::size_t plainLines = 8;
 const std::int64_t smallSizes[] = {1, 2, 3, 5, 7, 10};
 // Delta debugging splits the words into at most this many chunks: finer
 // steps pay only where most words are needed, and cost a run each.
-const std::size_t mostChunks = 16;
+const std::size_t mostChunks = 8;
 // A smaller table is tried only where at most this many words find no free
 // bucket, since each writes 9,999 probe lines.
 const std::int64_t mostStorms = 2;
@@ -33,6 +33,8 @@ const double shortestRun = 0.05;
 // runs that rarely find more.
 const int rounds = 3;
 const std::size_t wordsForAnotherRound = 16;
+// Word lengths up to this are tried one by one once halving found a length.
+const std::size_t shortWord = 8;
 // The byte a word's bytes are replaced by.
 const char smallByte = 'a';
 
@@ -234,20 +236,29 @@ bool shorterWords(Search& search) {
     bool progress = changeInGroups(search, words, [](ShrinkInput& input, std::size_t w) {
         wordAt(input, w).resize(1);
     });
-    // The words that need more than a byte: the shortest beginning of each.
+    // The words that need more than a byte: the shortest beginning of each,
+    // by halving; then, since a longer beginning does not always keep what a
+    // shorter one shows (a fold can lose its top bit again), the few short
+    // lengths below it one by one.
+    auto cutTo = [&](std::size_t w, std::size_t length) {
+        ShrinkInput candidate = search.best;
+        wordAt(candidate, w).resize(length);
+        return search.tries(candidate);
+    };
     for (std::size_t w : words) {
-        std::size_t low = 1, high = wordAt(search.best, w).size();
+        const std::size_t before = wordAt(search.best, w).size();
+        std::size_t low = 1, high = before;
         while (high - low > 1 && !search.stopped()) {
             const std::size_t middle = low + (high - low) / 2;
-            ShrinkInput candidate = search.best;
-            wordAt(candidate, w).resize(middle);
-            if (search.tries(candidate)) {
+            if (cutTo(w, middle))
                 high = middle;
-                progress = true;
-            } else {
+            else
                 low = middle;
-            }
         }
+        for (std::size_t length = 2; length < std::min(high, shortWord + 1); ++length) {
+            if (cutTo(w, length)) break;
+        }
+        progress = progress || wordAt(search.best, w).size() < before;
     }
     return progress;
 }
