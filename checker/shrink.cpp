@@ -96,18 +96,21 @@ bool Search::tries(const ShrinkInput& candidate) {
         shrunk.stop = ShrinkStop::runBound;
         return false;
     }
-    // A run gets no more time than is left, its wall limit included.
+    const Session session{name_, text, ""};
+    const Expected expected = expectedFor(session, strict_);
+    // A run gets no more time than is left, its wall limit included: its
+    // own CPU budget, which grows with its transcript, scaled down to that.
     Limits limits = options_.limits;
+    const double own = cpuBudget(limits, expected);
     const double wallLeft = budget_.wallSeconds() - wallSpent();
-    limits.seconds = std::min({limits.seconds, budget_.seconds - shrunk.cpuSeconds,
-                               (wallLeft - 1) / 3});
-    if (limits.seconds < shortestRun) {
+    const double allowed =
+        std::min({own, budget_.seconds - shrunk.cpuSeconds, (wallLeft - 1) / 3});
+    if (allowed < shortestRun) {
         shrunk.stop = ShrinkStop::timeBound;
         return false;
     }
-    const bool cut = limits.seconds < options_.limits.seconds;
-    const Session session{name_, text, ""};
-    const Expected expected = expectedFor(session, strict_);
+    const bool cut = allowed < own;
+    limits.seconds *= allowed / own;
     const Run run = runCandidate(program_, expected, limits);
     ++shrunk.runs;
     shrunk.cpuSeconds += run.cpuSeconds;

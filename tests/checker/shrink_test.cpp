@@ -63,7 +63,9 @@ struct RunCounter {
 };
 
 Program standIn(const std::string& mode, const RunCounter* counter = nullptr) {
-    Program program{LONG_INPUT_STUDENT, {"long_input_student", mode}, {}};
+    Program program;
+    program.path = LONG_INPUT_STUDENT;
+    program.argv = {"long_input_student", mode};
     if (counter) program.argv.push_back(counter->path);
     return program;
 }
