@@ -599,7 +599,7 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, std::size_t number,
     heading[0] = 'T';
     out << "<section class=\"smallest\" id=\"smallest-" << number << "\">\n<h3>"
         << htmlEscaped(heading) << "</h3>\n<p class=\"meta\">" << htmlEscaped(shrunkSummary(shrunk))
-        << "; CPU " << seconds(shrunk.cpuSeconds) << " s, wall " << seconds(shrunk.wallSeconds)
+        << "; CPU " << secondsText(shrunk.cpuSeconds) << " s, wall " << secondsText(shrunk.wallSeconds)
         << " s.</p>\n<ol class=\"typed\">";
     for (const std::string& line : shrunk.lines) {
         const bool ends = !line.empty() && line.back() == '\n';
