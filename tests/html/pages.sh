@@ -172,6 +172,9 @@ for href in blocks:
 # A student's page: the student's name, and the tables of its probe mistake.
 page = dom("report.dom")
 assert text(next(page.iter(NS + "h1"))) == "probe-from-previous"
+back = next(page.iter(NS + "nav")).find(NS + "a").get("href")
+assert os.path.samefile(os.path.join(work, "class", "probe-from-previous", back),
+                        os.path.join(work, "class", "index.html")), back
 assert len([t for t in page.iter(NS + "table") if t.get("data-side")]) >= 2
 PY
     for shot in class/index class/probe-from-previous/report; do
