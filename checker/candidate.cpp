@@ -43,9 +43,9 @@ const auto termTime = std::chrono::milliseconds(200);
 // at to see whether it waits for input.
 const auto cpuCheckTime = std::chrono::milliseconds(20);
 const auto waitCheckTime = std::chrono::milliseconds(10);
-// What is kept of the output after the first difference: enough to show the
-// line that differs and a few after it.
-const std::size_t keptAfterDifference = 1 << 20;
+// What is kept of the output after the first difference; the rest is hashed
+// (OutputTail), to compare whole transcripts without holding them.
+const std::size_t keptAfterDifference = 16 << 20;
 // What is kept of the standard error.
 const std::size_t errorsKept = 4096;
 
@@ -430,6 +430,7 @@ bool Runner::readOutput() {
     const ssize_t n = read(output_, buffer_.data(), buffer_.size());
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     if (n <= 0) {
+        run_.outputEnded = n == 0;
         Pipes::shut(output_);
         return false;
     }
@@ -479,7 +480,16 @@ void Runner::take(const char* data, std::size_t size) {
     if (run_.differs) {
         const std::size_t room =
             keptAfterDifference - std::min(keptAfterDifference, gotSize(run_) - run_.differsAt);
-        run_.got.append(data + i, std::min(size - i, room));
+        const std::size_t kept = std::min(size - i, room);
+        run_.got.append(data + i, kept);
+        run_.tail.add(data + i + kept, size - i - kept);
+        // Once its input ended, a program that still writes gets the grace
+        // again: its transcript is read to its end.
+        if (input_ < 0 && !reaped_) stopAt_ = Clock::now() + seconds(limits_.graceSeconds);
+        if (gotSize(run_) + run_.tail.size >= 2 * expected_.out.size() + (64 << 10)) {
+            run_.outputCut = true;
+            stopAt_ = Clock::now();
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "output_tail.h"
 #include "reference.h"
 #include "sandbox/sandbox.h"
 
@@ -46,6 +47,12 @@ struct Run {
     // the bytes before it matched the reference and are not kept twice.
     std::string got;
     std::size_t gotStart = 0;
+    // After a difference the output is read on, to explain it with the whole
+    // transcript: what goes beyond what `got` keeps is in `tail`.
+    // `outputEnded`: it was read to its end; `outputCut`: reading stopped at
+    // twice the reference's length.
+    OutputTail tail;
+    bool outputEnded = false, outputCut = false;
     std::uint64_t written = 0;  // every byte it wrote
     std::size_t linesSent = 0;
     // How many had been sent at the first difference: after it, the rest is

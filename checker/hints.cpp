@@ -5,369 +5,365 @@
 #include <limits>
 #include <sstream>
 #include <streambuf>
-#include <string_view>
 
 #include "dialogue_model.h"
 #include "dialogue_text.h"
-#include "verdict.h"
+#include "line_kind.h"
 
 namespace {
 
-using LoadFactor = model::Mistakes::LoadFactor;
+const std::size_t none = std::string::npos;
+// The longest transcript for which pairs are kept in reserve.
+const std::size_t reserveUpTo = 1 << 20;
 
-const HintId ids[] = {
-    {"slope_spelling", "the probe trace spells \"slobe\" otherwise"},
-    {"no_last_separator", "no \", \" after the last key of the listing"},
-    {"signed_remainder", "myHash divides the fold value as a signed number"},
-    {"unsigned_bytes", "the bytes of a key are folded as unsigned"},
-    {"probe_from_previous", "each probe is measured from the previous probe, not the home bucket"},
-    {"probe_step_one", "the probes step by 1 from the home bucket, not by 5"},
-    {"probe_bound_early", "the probing stops one probe early: 9,998 probe lines"},
-    {"probe_bound_late", "the probing stops one probe late: 10,000 probe lines"},
-    {"abort_on_stderr", "the abort line is written to standard error"},
-    {"duplicate_skipped", "a word that is already in the table is skipped"},
-    {"size_whole_line", "the size is read as a whole line: the words on the size line are lost"},
-    {"key_whole_line", "a key is read as a whole line: several words on a line are one key"},
-    {"listing_skips_free", "the listing leaves out the free buckets"},
-    {"load_factor_double", "the load factor is divided in double precision, not single"},
-    {"load_factor_integer", "the load factor is an integer division"},
-    {"load_factor_fixed", "the load factor is written in fixed notation"},
-    {"load_factor_scientific", "the load factor is written in scientific notation"},
-    {"load_factor_digits", "the load factor has more or fewer significant digits than 6"},
-    {"crlf_line_ends", "lines end with CR LF, not LF alone"},
-    {"newline_after_prompt", "a line end after a prompt, which ends with \": \" and no line end"},
-    {"line_end_extra", "a line end where the reference goes on on the same line"},
-    {"line_end_missing", "no line end where the reference ends the line"},
-    {"prompt_not_flushed",
-     "the transcript is right with all input at once: the prompts are not on the output when "
-     "the program reads (not flushed, or it reads ahead)"},
-};
-
-// The candidate's bytes, matched against what a mistaken program writes:
-// written text is compared byte by byte, and writing fails at the first
-// difference or once `end` bytes matched, which ends the model's run.
+// The model's bytes, matched against a transcript as they are written:
+// writing fails at the first difference, or where the transcript ends, which
+// ends the model's run. Bytes held are compared one by one; in the tail, the
+// hashes at its marks.
 class Matcher : public std::streambuf {
    public:
-    Matcher(const Expected& expected, const Run& run, std::size_t end, bool crlf)
-        : expected_(expected), run_(run), end_(end), crlf_(crlf) {}
-    bool matched() const { return !failed_ && at_ >= end_; }
+    explicit Matcher(const Transcript& transcript)
+        : p_(transcript), held_(transcript.head.size() + transcript.rest.size()) {}
+    std::size_t agreed() const { return agreed_; }  // known equal up to here
+    std::size_t at() const { return at_; }
+    bool failed() const { return failed_; }
+    bool longer() const { return longer_; }  // it went on past the transcript's end
 
    protected:
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        return put(traits_type::to_char_type(c)) ? c : traits_type::eof();
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
     }
     std::streamsize xsputn(const char* data, std::streamsize size) override {
-        if (crlf_) {
-            for (std::streamsize i = 0; i < size; ++i) {
-                if (!put(data[i])) return i;
-            }
-            return size;
-        }
-        // Whole runs at a time, against the reference's bytes where the
-        // candidate's matched them, else against the candidate's own.
-        std::size_t done = 0;
         const std::size_t wanted = static_cast<std::size_t>(size);
-        while (done < wanted) {
-            if (failed_ || at_ >= end_) return static_cast<std::streamsize>(done);
-            const bool inReference = at_ < run_.gotStart;
-            const char* theirs =
-                inReference ? expected_.out.data() + at_ : run_.got.data() + (at_ - run_.gotStart);
-            const std::size_t limit = std::min(end_, inReference ? run_.gotStart : end_);
-            const std::size_t n = std::min(wanted - done, limit - at_);
-            if (std::memcmp(theirs, data + done, n) != 0) {
-                failed_ = true;
-                return static_cast<std::streamsize>(done);
+        std::size_t done = 0;
+        while (done < wanted && !failed_) {
+            if (at_ >= p_.size()) {
+                failed_ = longer_ = true;
+            } else if (at_ < held_) {
+                done += compareHeld(data + done, wanted - done);
+            } else {
+                done += compareTail(data + done, wanted - done);
             }
-            at_ += n;
-            done += n;
         }
-        return size;
+        return static_cast<std::streamsize>(done);
     }
 
    private:
-    bool put(char c) {
-        if (crlf_ && c == '\n' && !putOne('\r')) return false;
-        return putOne(c);
+    std::size_t compareHeld(const char* data, std::size_t n) {
+        const bool inHead = at_ < p_.head.size();
+        const std::string_view part = inHead ? p_.head : p_.rest;
+        const std::size_t from = inHead ? at_ : at_ - p_.head.size();
+        const std::size_t count = std::min(n, part.size() - from);
+        if (std::memcmp(part.data() + from, data, count) != 0) {
+            std::size_t same = 0;
+            while (part[from + same] == data[same]) ++same;
+            at_ += same;
+            agreed_ = at_;
+            failed_ = true;
+            return same;
+        }
+        at_ += count;
+        agreed_ = at_;
+        return count;
     }
-    bool putOne(char c) {
-        if (failed_ || at_ >= end_) return false;
-        const char got = at_ < run_.gotStart ? expected_.out[at_] : run_.got[at_ - run_.gotStart];
-        if (got != c) return failed_ = true, false;
-        ++at_;
-        return true;
+    std::size_t compareTail(const char* data, std::size_t n) {
+        const OutputTail& tail = *p_.tail;
+        std::size_t done = 0;
+        for (; done < n && at_ < p_.size(); ++done) {
+            hash_ = OutputTail::step(hash_, data[done]);
+            ++at_;
+            const std::size_t inTail = at_ - held_;
+            while (mark_ < tail.marked.size() && tail.marked[mark_].first < inTail) ++mark_;
+            const bool marked = mark_ < tail.marked.size() && tail.marked[mark_].first == inTail;
+            const bool atEnd = inTail == tail.size;
+            if (marked || atEnd) {
+                if (hash_ != (marked ? tail.marked[mark_].second : tail.hash)) {
+                    failed_ = true;
+                    return done + 1;
+                }
+                agreed_ = at_;
+            }
+        }
+        return done;
     }
-    const Expected& expected_;
-    const Run& run_;
-    std::size_t end_, at_ = 0;
-    bool crlf_, failed_ = false;
+
+    const Transcript& p_;
+    std::size_t held_, at_ = 0, agreed_ = 0, mark_ = 0;
+    std::uint64_t hash_ = OutputTail::start;
+    bool failed_ = false, longer_ = false;
 };
 
-struct Variant {
-    const char* id;
-    model::Mistakes mistakes;
-    bool crlf;
-    std::string text;
+// What a model's run came to against a transcript.
+struct ModelRun {
+    std::size_t agreed = 0, written = 0, endOfInput = none;
+    bool ended = false, longer = false;
+    int status = 0;
 };
 
-// Where a mistake's transcript can first depart from the reference: the kinds
-// of line (see lineKindAt); a variant is only run where the difference is in
-// one of them. Empty: anywhere.
-std::string_view firstDifferences(std::string_view id) {
-    if (id == "signed_remainder" || id == "unsigned_bytes") return "hash_line";
-    if (id == "probe_from_previous" || id == "probe_step_one") return "probe_trace listing";
-    if (id == "probe_bound_early" || id == "probe_bound_late" || id == "abort_on_stderr")
-        return "probe_trace";
-    if (id == "duplicate_skipped") return "hash_line collision_line";
-    if (id == "listing_skips_free") return "listing";
-    if (id == "crlf_line_ends") return "banner";
-    if (id.substr(0, 12) == "load_factor_") return "load_factor";
-    return "";
+ModelRun runModel(const Session& session, const Transcript& transcript,
+                  const model::Mistakes& mistakes) {
+    Matcher matcher(transcript);
+    std::ostream out(&matcher);
+    std::istringstream in(session.input);
+    ModelRun run;
+    run.status = model::modelDialogue(in, out, std::numeric_limits<std::int32_t>::max(), mistakes,
+                                      &run.endOfInput);
+    if (run.endOfInput == static_cast<std::size_t>(-1)) run.endOfInput = none;
+    run.agreed = matcher.agreed();
+    run.written = matcher.at();
+    run.ended = !matcher.failed();
+    run.longer = matcher.longer();
+    return run;
 }
 
-model::Mistakes with(void (*change)(model::Mistakes&)) {
+std::size_t heldSize(const Transcript& p) { return p.head.size() + p.rest.size(); }
+
+char heldAt(const Transcript& p, std::size_t at) {
+    return at < p.head.size() ? p.head[at] : p.rest[at - p.head.size()];
+}
+
+bool endsWithAbortLine(const Transcript& p) {
+    const std::string line = std::string(text::probeBoundReached) + "\n";
+    const std::size_t size = heldSize(p);
+    if ((p.tail != nullptr && p.tail->size > 0) || size < line.size()) return false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (heldAt(p, size - line.size() + i) != line[i]) return false;
+    }
+    return true;
+}
+
+// Whether the model's run prints the transcript's whole judged part: all of
+// it in strict mode; otherwise up to where its input ended, or to the probe
+// bound where the program ended, or as far as the transcript was read where
+// both go on past that.
+bool reproduces(const Expected& expected, const Transcript& p, const ModelRun& r) {
+    if (expected.strict)
+        return p.complete && r.ended && r.agreed == p.size() && r.written == p.size() &&
+               (!p.ended || p.exitStatus == r.status);
+    std::size_t judged = r.endOfInput != none ? r.endOfInput : r.ended ? r.written : none;
+    if (judged != none && expected.refused) judged = std::min(judged, expected.refusedAt);
+    if (judged != none && judged <= r.agreed) return true;
+    if (r.agreed != p.size()) return false;
+    if (p.cut) return r.longer;
+    return p.complete && p.ended && !r.ended && endsWithAbortLine(p);
+}
+
+struct Tried {
+    const Mistake* row;
+    int form;
     model::Mistakes mistakes;
-    change(mistakes);
-    return mistakes;
-}
+    ModelRun run;
+};
 
-const char* const loadFactorRule =
-    "the exercise divides in single precision (float) and writes the quotient in the stream's "
-    "default notation, at most 6 significant digits without trailing zeros (0.1, 0.333333, 1, "
-    "1e-05)";
-
-// Whole runs of the mistaken programs, in the order they are tried.
-const std::vector<Variant>& variants() {
-    static const std::vector<Variant> all = [] {
-        std::vector<Variant> list = {
-            {"signed_remainder", with([](model::Mistakes& m) { m.signedRemainder = true; }), false,
-             "this is the bucket of a signed remainder: myHash must divide the fold value as an "
-             "unsigned 32-bit number (fold % (unsigned) M), so that a fold with its top bit set "
-             "still gives a bucket from 0 to M - 1"},
-            {"unsigned_bytes", with([](model::Mistakes& m) { m.unsignedBytes = true; }), false,
-             "this is the bucket of bytes taken as unsigned: each byte is read as a signed char "
-             "and widened with its sign (0xFF adds 0xFFFFFFFF), which changes the fold of bytes "
-             "0x80 and above"},
-            {"probe_from_previous", with([](model::Mistakes& m) { m.probeFromPrevious = true; }),
-             false,
-             "this is where probes measured from the previous probe would put the word: every "
-             "probe is measured from the home bucket, the k-th one examines (home + (5 * k mod M)) "
-             "mod M"},
-            {"probe_step_one", with([](model::Mistakes& m) { m.probeStep = 1; }), false, ""},
-            {"probe_step_one", with([](model::Mistakes& m) { m.probeStep = m.traceSlope = 1; }),
-             false, ""},
-            {"probe_bound_early", with([](model::Mistakes& m) { m.probeBound = 9999; }), false,
-             "the probing stops one probe early: a word gets 9,999 probe lines, for collisions 1 "
-             "to 9,999; the bound is reached when the counter, raised after each probe, becomes "
-             "10000"},
-            {"probe_bound_late", with([](model::Mistakes& m) { m.probeBound = 10001; }), false,
-             "the probing stops one probe late: a word gets 9,999 probe lines, not 10,000; the "
-             "bucket of the 9,999th probe is never examined"},
-            {"duplicate_skipped", with([](model::Mistakes& m) { m.duplicateSkipped = 1; }), false,
-             ""},
-            {"duplicate_skipped", with([](model::Mistakes& m) { m.duplicateSkipped = 2; }), false,
-             ""},
-            {"size_whole_line", with([](model::Mistakes& m) { m.sizeWholeLine = true; }), false,
-             "the size is read as a whole line, so the words typed after it on its line are lost: "
-             "read it as a number (cin >> M) and leave the rest of the line for the key words"},
-            {"key_whole_line", with([](model::Mistakes& m) { m.keyWholeLine = 1; }), false, ""},
-            {"key_whole_line", with([](model::Mistakes& m) { m.keyWholeLine = 2; }), false, ""},
-            {"listing_skips_free", with([](model::Mistakes& m) { m.listingSkipsFree = true; }),
-             false,
-             "the listing leaves out the free buckets: it shows every bucket from 0 to M - 1, an "
-             "empty one as an empty key, each followed by \", \""},
-            {"load_factor_double",
-             with([](model::Mistakes& m) { m.loadFactor = LoadFactor::doubleQuotient; }), false,
-             std::string("this is the quotient divided in double precision; ") + loadFactorRule},
-            {"load_factor_integer",
-             with([](model::Mistakes& m) { m.loadFactor = LoadFactor::integer; }), false,
-             std::string("this is an integer division (used / M with two integers); ") +
-                 loadFactorRule},
-            {"load_factor_fixed",
-             with([](model::Mistakes& m) { m.loadFactor = LoadFactor::fixed; }), false,
-             std::string("the load factor is written in fixed notation; ") + loadFactorRule},
-            {"load_factor_scientific",
-             with([](model::Mistakes& m) { m.loadFactor = LoadFactor::scientific; }), false,
-             std::string("the load factor is written in scientific notation; ") + loadFactorRule},
-        };
-        for (int digits = 1; digits <= 17; ++digits) {
-            if (digits == 6) continue;
-            model::Mistakes mistakes;
-            mistakes.loadFactorDigits = digits;
-            list.push_back({"load_factor_digits", mistakes, false,
-                            "the load factor is written with " + std::to_string(digits) +
-                                " significant digits (setprecision); " + loadFactorRule});
+// Each form of each mistake that can first show in `difference`'s kind of
+// line, on top of `base`.
+std::vector<Tried> tryRows(const Session& session, const Transcript& p,
+                           const FirstDifference& difference, const model::Mistakes& base,
+                           const Mistake* skip) {
+    std::vector<Tried> tried;
+    for (const Mistake& row : mistakes()) {
+        if (row.apply == nullptr || &row == skip || !canFirstShowIn(row, difference.kind))
+            continue;
+        for (int form = 0; form < row.forms; ++form) {
+            model::Mistakes m = base;
+            row.apply(m, form, difference);
+            tried.push_back({&row, form, m, runModel(session, p, m)});
         }
-        list.push_back({"crlf_line_ends",
-                        {},
-                        true,
-                        "every line ends with CR LF (\\r\\n): the exercise ends lines with LF "
-                        "(\\n) alone; write \"\\n\", and a file made on Windows may need its line "
-                        "ends converted"});
-        list.push_back({"abort_on_stderr",
-                        with([](model::Mistakes& m) { m.abortElsewhere = true; }), false, ""});
-        const std::string stepOne =
-            "the probes step by 1 from the home bucket; the exercise's probe offset is 5 * k mod "
-            "M for the k-th probe";
-        const std::string duplicate =
-            "a word that is already in the table is skipped; the exercise never compares keys: "
-            "a word entered again is stored again, in another bucket";
-        const std::string wholeLine =
-            "a key is read as a whole line, so several words typed on one line become one key; "
-            "the exercise reads one word at a time (cin >> myWord), several words on a line are "
-            "taken one per turn";
-        for (Variant& variant : list) {
-            const std::string id = variant.id;
-            if (id == "probe_step_one") variant.text = stepOne;
-            if (id == "duplicate_skipped") variant.text = duplicate;
-            if (id == "key_whole_line") variant.text = wholeLine;
-            if (id == "abort_on_stderr")
-                variant.text =
-                    "\"Abort infinite loop in hash table\" is written to standard error; it "
-                    "belongs on standard output, as a line of the transcript";
-        }
-        return list;
-    }();
-    return all;
+    }
+    return tried;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
+// Where the transcript departs from a model that explains its first
+// difference: the second difference, for the second mistake.
+FirstDifference differenceAt(const Transcript& p, std::size_t at) {
+    const std::size_t size = heldSize(p);
+    at = std::min(at, size);
+    std::size_t lineStart = at;
+    while (lineStart > 0 && heldAt(p, lineStart - 1) != '\n') --lineStart;
+    FirstDifference d;
+    for (std::size_t i = lineStart; i < size; ++i) {
+        d.gotLine += heldAt(p, i);
+        if (d.gotLine.back() == '\n') break;
+    }
+    d.expectedLine = d.gotLine;
+    d.column = at - lineStart;
+    d.kind = lineKindIn(d.gotLine, d.column, lineStart == 0);
+    return d;
 }
 
-bool endsWith(std::string_view text, std::string_view tail) {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+// What sets the switches apart beyond the ids: forms and what the first
+// difference gave.
+std::string switchKey(const std::vector<const Tried*>& tried) {
+    std::string key;
+    for (const Tried* t : tried) key += std::string(t->row->id) + "#" + std::to_string(t->form) + " ";
+    const model::Mistakes& m = tried.back()->mistakes;
+    return key + m.traceWord + " " + std::to_string(m.extraAt) + " " +
+           std::to_string(static_cast<int>(m.lineEndMissing)) + " " +
+           std::to_string(static_cast<int>(m.lineEndExtra));
 }
 
-// The line of `text` that starts at `lineStart`, line end included, or as much
-// of it as there is.
-std::string lineAt(const std::string& text, std::size_t lineStart) {
-    const std::size_t end = text.find('\n', lineStart);
-    return text.substr(lineStart,
-                       end == std::string::npos ? std::string::npos : end + 1 - lineStart);
+void add(std::vector<Explanation>& found, Explanation explanation) {
+    for (const Explanation& e : found) {
+        if (e.ids == explanation.ids) return;
+    }
+    found.push_back(std::move(explanation));
 }
 
 }  // namespace
 
-const std::vector<HintId>& hintIds() {
-    static const std::vector<HintId> all(std::begin(ids), std::end(ids));
-    return all;
+std::string transcriptLine(const Transcript& p, std::size_t lineStart) {
+    std::string line;
+    for (std::size_t i = lineStart; i < heldSize(p); ++i) {
+        line += heldAt(p, i);
+        if (line.back() == '\n') break;
+    }
+    return line;
+}
+
+Transcript transcriptOf(const Expected& expected, const Run& run) {
+    Transcript p;
+    p.head = std::string_view(expected.out).substr(0, run.gotStart);
+    p.rest = run.got;
+    p.tail = &run.tail;
+    p.cut = run.outputCut;
+    p.complete = run.outputEnded || (run.ended && !run.outputCut);
+    p.ended = run.ended;
+    p.exitStatus = run.signal != 0 ? 128 + run.signal : run.exitStatus;
+    return p;
+}
+
+namespace {
+
+Explanation pairOf(const Tried& first, const Tried& both, bool reserve) {
+    const bool inOrder = first.row < both.row;
+    return {{inOrder ? first.row->id : both.row->id, inOrder ? both.row->id : first.row->id},
+            both.mistakes,
+            true,
+            switchKey({&first, &both}),
+            reserve};
+}
+
+// Pairs on top of each of `firsts`: a second mistake where its model departs
+// from the transcript, or (`sameKind`) in the first difference's kind of line.
+void addPairs(std::vector<Explanation>& found, const std::vector<Tried>& firsts,
+              const Session& session, const Expected& expected, const Transcript& p,
+              const FirstDifference& difference, bool sameKind, bool reserve) {
+    for (const Tried& first : firsts) {
+        const FirstDifference second =
+            sameKind ? difference : differenceAt(p, first.run.agreed);
+        for (const Tried& both : tryRows(session, p, second, first.mistakes, first.row)) {
+            if (reproduces(expected, p, both.run) && found.size() < 40)
+                add(found, pairOf(first, both, reserve));
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<Explanation> explanationsFor(const Session& session, const Expected& expected,
+                                         const Transcript& p, std::size_t at,
+                                         const FirstDifference& difference) {
+    std::vector<Explanation> found;
+    const std::vector<Tried> singles = tryRows(session, p, difference, {}, nullptr);
+    std::vector<Tried> reproducing, partial;
+    for (const Tried& t : singles) {
+        if (reproduces(expected, p, t.run)) {
+            add(found, {{t.row->id}, t.mistakes, true, switchKey({&t})});
+            reproducing.push_back(t);
+        } else if (t.run.agreed > at && t.run.agreed < p.size()) {
+            partial.push_back(t);
+        }
+    }
+    if (!found.empty()) {
+        // In reserve: each with a mistake of the same kind of line that
+        // leaves this transcript as it is; not for a long one, where each
+        // would print all of it again.
+        if (p.size() <= reserveUpTo)
+            addPairs(found, reproducing, session, expected, p, difference, true, true);
+        return found;
+    }
+    // Two mistakes: one that explains the first difference, then one that
+    // explains where that one's model departs from the transcript; else two
+    // of the first difference's kind of line that only together explain it.
+    addPairs(found, partial, session, expected, p, difference, false, false);
+    if (found.empty()) addPairs(found, singles, session, expected, p, difference, true, false);
+    return found;
+}
+
+std::vector<std::string> hintIdsFor(const Session& session, const std::string& output,
+                                    bool strict) {
+    const Expected expected = expectedFor(session, strict);
+    const std::size_t judged = std::min(expected.judged, expected.out.size());
+    std::size_t at = 0;
+    while (at < judged && at < output.size() && output[at] == expected.out[at]) ++at;
+    if (at == judged) return {};
+    Transcript p;
+    p.head = output;
+    p.complete = p.ended = true;
+    p.exitStatus = expected.status;
+    FirstDifference difference = differenceAt(p, at);
+    difference.kind = lineKindAt(expected.out, at);
+    std::size_t lineStart = at - difference.column;
+    const std::size_t end = expected.out.find('\n', lineStart);
+    difference.expectedLine =
+        expected.out.substr(lineStart, end == none ? none : end + 1 - lineStart);
+    std::vector<std::string> ids;
+    for (const Explanation& e : explanationsFor(session, expected, p, at, difference)) {
+        if (e.reserve) continue;
+        std::string id;
+        for (const std::string& one : e.ids) id += (id.empty() ? "" : "+") + one;
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::size_t departureFrom(const Session& session, const Expected& expected,
+                          const model::Mistakes& mistakes) {
+    Transcript p;
+    p.head = std::string_view(expected.out).substr(0, expected.judged);
+    p.complete = p.ended = true;
+    p.exitStatus = expected.status;
+    const ModelRun run = runModel(session, p, mistakes);
+    return reproduces(expected, p, run) ? none : run.agreed;
+}
+
+Hint hintOf(const std::vector<Explanation>& all) {
+    std::vector<const Explanation*> named;
+    for (const Explanation& e : all) {
+        if (!e.reserve) named.push_back(&e);
+    }
+    Hint hint;
+    for (std::size_t k = 0; k < named.size(); ++k) {
+        const Explanation& e = *named[k];
+        if (k > 0) hint.id += "|";
+        std::string text;
+        for (std::size_t i = 0; i < e.ids.size(); ++i) {
+            hint.id += (i ? "+" : "") + e.ids[i];
+            const Mistake* row = mistakeNamed(e.ids[i]);
+            text += (i ? " And " : "") + std::string(row ? row->sentence : "");
+        }
+        if (e.ids.size() > 1) text = "two mistakes together: " + text;
+        if (named.size() > 1) text = "(" + std::to_string(k + 1) + ") " + text;
+        hint.text += (k ? " " : "") + text;
+    }
+    if (named.size() > 1)
+        hint.text = "this transcript is what each of these prints, and no session tells them "
+                    "apart: " + hint.text;
+    return hint;
 }
 
 Hint notFlushedHint() {
-    return {"prompt_not_flushed",
-            "with all its input at once the transcript is right: its prompts are not on its "
-            "output when it reads (not flushed, or it reads ahead). Flush standard output before "
-            "every read (std::flush or std::endl; fflush(stdout) after printf; print(..., "
-            "flush=True)), since output to a pipe is not written before the buffer fills, and "
-            "read one line at a time"};
+    const Mistake* row = mistakeNamed("prompt_not_flushed");
+    return {row->id, row->sentence};
 }
 
-Hint hintFor(const Session& session, const Expected& expected, const Run& run, std::size_t at,
-             std::size_t lineStart) {
-    const std::string& out = expected.out;
-    const std::size_t known = gotSize(run);
-    const std::string want = lineAt(out, lineStart);
-    // The candidate's line, as far as it is known.
-    std::string have = gotText(expected, run, lineStart, known);
-    if (have.find('\n') != std::string::npos) have.erase(have.find('\n') + 1);
-    const bool haveWhole = !have.empty() && have.back() == '\n';
-    const std::size_t shownEnd = lineStart + have.size();
-
-    // "probing after collision N with WORD = 5..." with another word.
-    if (startsWith(want, text::probeBefore) && haveWhole) {
-        const std::size_t with = have.find(" with ");
-        const std::size_t equals = have.find(" = ", with == std::string::npos ? 0 : with);
-        if (with != std::string::npos && equals != std::string::npos &&
-            have.substr(0, with) + std::string(text::probeSlope) + have.substr(equals + 3) ==
-                want) {
-            return {"slope_spelling", "the trace line says \"" +
-                                          have.substr(with + 6, equals - with - 6) +
-                                          "\" where the exercise spells it \"slobe\": \"probing "
-                                          "after collision N with slobe = 5...\""};
-        }
-    }
-    // The listing without the separator after its last key.
-    const std::string lastSeparator = std::string(text::keySeparator) + "\n";
-    if (haveWhole && endsWith(want, lastSeparator) &&
-        (have == want.substr(0, want.size() - lastSeparator.size()) + "\n" ||
-         have == want.substr(0, want.size() - 2) + "\n")) {
-        return {"no_last_separator",
-                "every key of the listing is followed by \", \", the last one too (and so is "
-                "every empty bucket)"};
-    }
-    // The same run by a program with one of the classic mistakes, as far as
-    // this output goes.
-    const std::string kind = lineKindAt(out, at);
-    const std::string abortLine = std::string(text::probeBoundReached) + "\n";
-    const bool abortOnErrors = startsWith(want, abortLine) &&
-                               run.errors.find(text::probeBoundReached) != std::string::npos;
-    auto matches = [&](const Variant& variant) {
-        Matcher matcher(expected, run, shownEnd, variant.crlf);
-        std::ostream sink(&matcher);
-        std::istringstream in(session.input);
-        model::modelDialogue(in, sink, std::numeric_limits<std::int32_t>::max(), variant.mistakes);
-        return matcher.matched();
-    };
-    for (const Variant& variant : variants()) {
-        const std::string id = variant.id;
-        const std::string_view kinds = firstDifferences(id);
-        if (!kinds.empty() && kinds.find(kind) == std::string_view::npos) continue;
-        if (id == "abort_on_stderr") {
-            if (!abortOnErrors) continue;
-            // A program that ends the run there writes nothing more.
-            if (at == known && run.ended) return {variant.id, variant.text};
-        }
-        if (at >= known) continue;
-        if (!matches(variant)) continue;
-        if (id != "load_factor_digits") return {variant.id, variant.text};
-        // Several precisions may print the same text: name them all.
-        std::vector<int> digits;
-        for (const Variant& other : variants()) {
-            if (other.id == id && matches(other)) digits.push_back(other.mistakes.loadFactorDigits);
-        }
-        std::string count;
-        for (std::size_t i = 0; i < digits.size(); ++i) {
-            count += i == 0 ? "" : i + 1 == digits.size() ? " or " : ", ";
-            count += std::to_string(digits[i]);
-        }
-        return {variant.id, "the load factor is written with " + count +
-                                " significant digits (setprecision); " + loadFactorRule};
-    }
-    // A line end too few or too many.
-    auto gotAt = [&](std::size_t i) { return gotText(expected, run, i, i + 1); };
-    if (at < out.size() && out[at] == '\n' && gotAt(at) != "\n" &&
-        gotText(expected, run, at, shownEnd) == out.substr(at + 1, shownEnd - at)) {
-        if (at + 1 == out.size() || at >= known)
-            return {"line_end_missing",
-                    "the line ends here in the reference, but this output has no line end here"};
-        return {"line_end_missing",
-                "a line end is missing here: the reference ends the line and goes on on the next "
-                "one"};
-    }
-    // An extra one: what follows it goes on as the reference does, or the
-    // program waits for input right after it.
-    if (at < known && gotAt(at) == "\n" && (at >= out.size() || out[at] != '\n')) {
-        const std::size_t after = at + 1;
-        // As far as the end of the reference's line: the run goes on after
-        // a difference, and the same mistake may come again further on.
-        const std::size_t lineEnd = out.find('\n', at);
-        const std::size_t rest =
-            std::min({known - std::min(known, after), out.size() - std::min(out.size(), at),
-                      lineEnd == std::string::npos ? out.size() : lineEnd + 1 - at});
-        const bool goesOn =
-            known > after ? gotText(expected, run, after, after + rest) == out.substr(at, rest)
-                          : !run.ended;
-        if (goesOn) {
-            const std::string before = out.substr(lineStart, at - lineStart);
-            if (endsWith(before, ": ")) {
-                return {"newline_after_prompt",
-                        "an extra line end after the prompt: a prompt ends with \": \" and no "
-                        "line end, so that the answer is typed on the same line"};
-            }
-            return {"line_end_extra",
-                    "an extra line end: the reference goes on on the same line here"};
-        }
-    }
-    return {};
+const std::vector<HintId>& hintIds() {
+    static const std::vector<HintId> all = [] {
+        std::vector<HintId> ids;
+        for (const Mistake& row : mistakes()) ids.push_back({row.id, row.sentence});
+        return ids;
+    }();
+    return all;
 }

@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 #include <string_view>
-#include <tuple>
+#include <utility>
 
 #include "dialogue_text.h"
 #include "shrink.h"
@@ -148,20 +148,28 @@ std::string rerunCommand(const std::string& input, const RunContext& context) {
     return build + "printf " + printfFormat(input) + " | " + context.command;
 }
 
+// What puts failed sessions in one block: the same hint; without one, the
+// same statement of what the transcript shows; else the same lines.
+std::string blockKey(const Verdict& v) {
+    if (!v.hintId.empty()) return "hint " + v.hintId;
+    if (!v.statementKey.empty()) return "shows " + v.statementKey;
+    // A prompt stands on the line of what follows it: a difference in the
+    // prompt is the same whatever follows.
+    std::string expected = v.expected;
+    for (std::string_view prompt : {text::sizePrompt, text::keyPrompt.substr(1)}) {
+        if (v.expectedLine.compare(0, prompt.size(), prompt) == 0 && v.column < prompt.size())
+            expected = std::string(prompt);
+    }
+    return "lines " + expected + "\n" + v.got;
+}
+
 std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
     std::vector<Block> blocks;
-    std::map<std::tuple<Outcome, std::string, std::string, std::string>, std::size_t> seen;
+    std::map<std::pair<Outcome, std::string>, std::size_t> seen;
     for (std::size_t i = 0; i < results.size(); ++i) {
         const Verdict& v = results[i].verdict;
         if (v.outcome == Outcome::passed) continue;
-        // A prompt stands on the line of what follows it: a difference in the
-        // prompt is the same whatever follows.
-        std::string expected = v.expected;
-        for (std::string_view prompt : {text::sizePrompt, text::keyPrompt.substr(1)}) {
-            if (v.expectedLine.compare(0, prompt.size(), prompt) == 0 && v.column < prompt.size())
-                expected = std::string(prompt);
-        }
-        const auto key = std::make_tuple(v.outcome, expected, v.got, v.hintId);
+        const auto key = std::make_pair(v.outcome, blockKey(v));
         const auto found = seen.find(key);
         if (found != seen.end()) {
             blocks[found->second].sessions.push_back(i);
@@ -226,7 +234,10 @@ void writeBlock(std::ostream& out, const SessionResult& result, const RunContext
         out << "                  " << std::string(v.caret, ' ') << "^\n";
     }
     if (!v.ending.empty()) out << "      " << v.ending << "\n";
-    if (!v.hint.empty()) out << "      hint (" << v.hintId << "): " << v.hint << "\n";
+    if (!v.hint.empty())
+        out << "      hint (" << v.hintId << "): " << v.hint << "\n";
+    else if (!v.statement.empty())
+        out << "      what differs: " << plain(v.statement) << "\n";
     if (!v.errors.empty()) {
         out << "      standard error" << (v.errorsCut ? " (its first 4 KiB)" : "") << ":\n";
         std::istringstream lines(v.errors);
@@ -239,7 +250,8 @@ void writeBlock(std::ostream& out, const SessionResult& result, const RunContext
                "the failure shows only when input is typed line by line)\n";
     }
     if (!others.empty()) {
-        out << "      the same difference in " << others.size() << " more session"
+        out << "      the same " << (v.hintId.empty() ? "difference" : "mistake") << " in "
+            << others.size() << " more session"
             << (others.size() == 1 ? "" : "s") << ":";
         for (std::size_t i = 0; i < others.size() && i < othersNamed; ++i)
             out << (i ? ", " : " ") << others[i];
@@ -271,9 +283,9 @@ void writeReport(std::ostream& out, const RunContext& context,
         }
         const Block& block = blocks[blockOf[i]];
         if (block.sessions.front() != i) {
-            out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome)
-                << " (the same difference as " << results[block.sessions.front()].session.name
-                << ")\n";
+            out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome) << " (the same "
+                << (v.hintId.empty() ? "difference" : "mistake") << " as "
+                << results[block.sessions.front()].session.name << ")\n";
             continue;
         }
         std::vector<std::string> others;
@@ -308,6 +320,19 @@ std::string jsonSmallest(const Shrunk* shrunk, const RunContext& context) {
     return out.str();
 }
 
+// [["a"], ["b", "c"]]: each way to explain the session, by mistake ids.
+std::string jsonExplanations(const Verdict& v) {
+    std::string json;
+    for (const Explanation& e : v.explanations) {
+        if (e.reserve) continue;
+        json += json.empty() ? "[" : ", [";
+        for (std::size_t i = 0; i < e.ids.size(); ++i)
+            json += (i ? ", " : "") + jsonString(e.ids[i]);
+        json += "]";
+    }
+    return "[" + json + "]";
+}
+
 std::string jsonSession(const SessionResult& result, const RunContext& context) {
     const Verdict& v = result.verdict;
     const bool failed = v.outcome != Outcome::passed;
@@ -325,6 +350,9 @@ std::string jsonSession(const SessionResult& result, const RunContext& context) 
         << ", \"expected_line\": " << (v.line > 0 ? jsonString(v.expectedLine) : "null")
         << ", \"got_line\": " << (v.line > 0 ? jsonString(v.gotLine) : "null")
         << ", \"hint_id\": " << jsonOrNull(v.hintId) << ", \"hint\": " << jsonOrNull(v.hint)
+        << ", \"explanations\": " << (failed ? jsonExplanations(v) : "null")
+        << ", \"statement\": " << jsonOrNull(v.statement)
+        << ", \"statement_key\": " << jsonOrNull(v.statementKey)
         << ", \"note\": " << jsonOrNull(v.note) << ", \"input\": " << (failed ? input : "null")
         << ", \"rerun\": " << (failed ? jsonString(rerunCommand(result.session, context)) : "null")
         << ", \"only_when_typed\": " << (v.onlyWhenTyped ? "true" : "false")

@@ -32,8 +32,9 @@ struct RunContext {
     std::string limits;  // the limits in force, one line
 };
 
-// Failed sessions whose first difference is the same (the same expected and
-// got text there, the same hint) form one block; `sessions` are indices into
+// Failed sessions explained by the same hint form one block; those without
+// one, when their first differences are the same statement (statementKey),
+// else the same expected and got text; `sessions` are indices into
 // the results, in order, the first one shown.
 struct Block {
     std::vector<std::size_t> sessions;

@@ -9,37 +9,12 @@
 
 #include "dialogue_text.h"
 #include "hints.h"
+#include "statement.h"
 
 namespace {
 
 // Lines longer than this are cut around the difference.
 const std::size_t shownBefore = 60, shownAfter = 40;
-
-std::string token(unsigned char c) {
-    switch (c) {
-        case '\n':
-            return "$";
-        case '\t':
-            return "\\t";
-        case '\r':
-            return "\\r";
-        case '\0':
-            return "\\0";
-        case '\\':
-            return "\\\\";
-        case '"':
-            return "\\\"";
-        case '$':
-            return "\\$";
-        default:
-            break;
-    }
-    if (c < 0x20 || c >= 0x7f) {
-        const char* hex = "0123456789ABCDEF";
-        return std::string("\\x") + hex[c >> 4] + hex[c & 15];
-    }
-    return std::string(1, static_cast<char>(c));
-}
 
 // The window of a line that is shown: all of it when short, else the bytes
 // around `at`.
@@ -59,7 +34,7 @@ std::string shown(const std::string& line, Window window, std::size_t at, std::s
     caret = std::string::npos;
     for (std::size_t i = window.from; i < to; ++i) {
         if (i == at) caret = text.size();
-        text += token(static_cast<unsigned char>(line[i]));
+        text += visibleByte(static_cast<unsigned char>(line[i]));
     }
     if (caret == std::string::npos) caret = text.size();
     text += to < line.size() ? "\"..." : "\"";
@@ -106,10 +81,6 @@ std::string lineAround(const std::string& text, std::size_t lineStart) {
     const std::size_t end = text.find('\n', lineStart);
     return text.substr(lineStart,
                        end == std::string::npos ? std::string::npos : end + 1 - lineStart);
-}
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
 }
 
 std::string seconds(double value) {
@@ -174,16 +145,6 @@ std::string endingAfterDifference(const Run& run, const Expected& expected,
 
 }  // namespace
 
-std::string visible(const std::string& bytes) {
-    std::string text = "\"";
-    for (unsigned char c : bytes) text += token(c);
-    return text + "\"";
-}
-
-const char* const visibleLegend =
-    "(\"$\" is a line end; \\t tab, \\r CR, \\0 a zero byte, \\xNN a byte 0x80 or above or "
-    "another control byte; \\\\ \\\" \\$ stand for \\ \" $)";
-
 const char* outcomeName(Outcome outcome) {
     switch (outcome) {
         case Outcome::passed:
@@ -198,28 +159,6 @@ const char* outcomeName(Outcome outcome) {
             return "output_limit";
     }
     return "";
-}
-
-const char* lineKindAt(const std::string& transcript, std::size_t at) {
-    if (at >= transcript.size()) return "end_of_output";
-    const std::size_t lineStart = at == 0 ? 0 : transcript.rfind('\n', at - 1) + 1;
-    std::string_view line(transcript.data() + lineStart, transcript.size() - lineStart);
-    if (lineStart == 0) return "banner";
-    // A prompt's answer is not echoed, so what the program writes next stands
-    // on the prompt's line.
-    for (std::string_view prompt : {text::sizePrompt, text::keyPrompt.substr(1)}) {
-        if (startsWith(line, prompt)) {
-            if (at - lineStart < prompt.size()) return "prompt";
-            line.remove_prefix(prompt.size());
-        }
-    }
-    if (line.empty() || line[0] == '\n' || startsWith(line, text::sizeAccepted)) return "prompt";
-    if (startsWith(line, text::hashedTo)) return "hash_line";
-    if (startsWith(line, text::collision)) return "collision_line";
-    if (startsWith(line, text::probeBefore) || startsWith(line, text::probeBoundReached))
-        return "probe_trace";
-    if (startsWith(line, text::loadFactor)) return "load_factor";
-    return "listing";
 }
 
 Verdict judge(const Session& session, const Expected& expected, const Run& run,
@@ -267,6 +206,23 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
         verdict.hintId = hint.id;
         verdict.hint = hint.text;
     };
+    // The mistakes whose model prints the whole transcript, whose first
+    // difference is at byte `at`; else what the transcript shows there.
+    auto explain = [&](std::size_t at) {
+        verdict.departure = at;
+        const std::size_t lineStart = lineStartOf(at);
+        FirstDifference difference;
+        difference.kind = lineKindAt(expected.out, at);
+        difference.expectedLine = lineAround(expected.out, lineStart);
+        difference.gotLine = lineAround(gotText(expected, run, lineStart, gotSize(run)), 0);
+        difference.column = at - lineStart;
+        const Transcript transcript = transcriptOf(expected, run);
+        verdict.explanations = explanationsFor(session, expected, transcript, at, difference);
+        useHint(hintOf(verdict.explanations));
+        const Statement statement = statementFor(session, expected, transcript, at, difference);
+        verdict.statement = statement.text;
+        verdict.statementKey = statement.key;
+    };
     auto ending = [&](const std::string& when) {
         if (run.signal != 0) return "killed by " + signalName(run.signal) + " " + when;
         if (run.exitStatus != 0)
@@ -297,9 +253,10 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
                                               run.signal == 0 && run.exitStatus == expected.status);
         if (right) {
             useHint(notFlushedHint());
+            verdict.explanations = {{{verdict.hintId}, {}, false, verdict.hintId}};
             verdict.onlyWhenTyped = true;
         } else if (run.differs) {
-            useHint(hintFor(session, expected, run, run.differsAt, lineStartOf(run.differsAt)));
+            explain(run.differsAt);
             std::size_t lines = 1;
             for (std::size_t i = 0; i < lineStartOf(run.differsAt); ++i)
                 lines += expected.out[i] == '\n';
@@ -312,8 +269,8 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
     }
     if (run.differs) {
         verdict.outcome = Outcome::wrongOutput;
-        const std::size_t lineStart = showLineAt(run.differsAt, gotSize(run));
-        useHint(hintFor(session, expected, run, run.differsAt, lineStart));
+        showLineAt(run.differsAt, gotSize(run));
+        explain(run.differsAt);
         if (run.differsAt >= expected.out.size())
             verdict.note = "output goes on after the reference's end";
         verdict.ending = endingAfterDifference(run, expected, limits);
@@ -333,6 +290,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
         return verdict;
     }
     if (run.outputCapped) {
+        verdict.departure = gotSize(run);
         verdict.outcome = Outcome::outputLimit;
         verdict.note = "more than " + std::to_string(outputCap(expected)) + " bytes of output";
         return verdict;
@@ -341,6 +299,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
     if (run.timedOut) {
         // No line is shown: the run was cut, wherever it stood, and the
         // place of the cut is no difference.
+        verdict.departure = at;
         verdict.outcome = Outcome::timeLimit;
         verdict.note = timeLimitNote(run, expected);
         return verdict;
@@ -353,6 +312,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
             ending("at the end") + ", expected exit status " + std::to_string(expected.status);
         return verdict;
     }
+    verdict.departure = at;
     for (std::size_t end : expected.probeBoundEnds) {
         if (at == end || at + 1 == end) {
             verdict.note = "ended the run at the probe bound";
@@ -361,7 +321,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
             return verdict;
         }
     }
-    const std::size_t lineStart = showLineAt(at, at);
+    showLineAt(at, at);
     if (run.signal != 0) {
         verdict.outcome = Outcome::crashed;
         verdict.note = "killed by " + signalName(run.signal);
@@ -369,6 +329,17 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
     }
     verdict.outcome = Outcome::wrongOutput;
     verdict.note = "the output ends early (exit status " + std::to_string(run.exitStatus) + ")";
-    useHint(hintFor(session, expected, run, at, lineStart));
+    explain(at);
     return verdict;
+}
+
+std::vector<std::string> Verdict::mistakeIds() const {
+    std::vector<std::string> ids;
+    for (const Explanation& e : explanations) {
+        if (e.reserve) continue;
+        for (const std::string& id : e.ids) {
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        }
+    }
+    return ids;
 }

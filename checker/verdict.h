@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "candidate.h"
+#include "hints.h"
+#include "line_kind.h"
 #include "reference.h"
+#include "visible.h"
 
 enum class Outcome { passed, wrongOutput, timeLimit, crashed, outputLimit };
 
@@ -23,13 +26,24 @@ struct Verdict {
     std::string expected, got;
     std::size_t caret = 0;  // column of the first differing byte in those texts
     std::string hint, note;
-    // The hint's stable id (signed_remainder, load_factor_double, ...); empty
-    // with no hint. Ids and their meanings: hintIds() in hints.h.
+    // The hint's stable id (signed_remainder, load_factor_double, ...; "a+b"
+    // for two mistakes together, "a|b" for either); empty with no hint. Ids
+    // and their meanings: hintIds() in hints.h.
     std::string hintId;
-    // Where the first difference is: banner, prompt, hash_line,
-    // collision_line, probe_trace, listing, load_factor, end_of_output; empty
+    // The mistakes whose model prints this session's transcript, as far as
+    // the run as a whole tells (settleHints() in run_hints.h).
+    std::vector<Explanation> explanations;
+    // Without a hint: what the transcript shows where it first differs, and
+    // a key that is the same for the same finding in any session.
+    std::string statement, statementKey;
+    // Where the first difference is: a kind of line of lineKindAt(); empty
     // for a session that passed.
     std::string lineKind;
+    // The byte of the reference's transcript where the program's first
+    // departs from it; npos for none (a passed session).
+    std::size_t departure = std::string::npos;
+    // The ids of every mistake that explains this session, for drawing.
+    std::vector<std::string> mistakeIds() const;
     std::vector<std::string> typed;     // the input lines written before the end, in visible form
     std::vector<std::string> typedRaw;  // the same lines as they were written
     // The raw lines at the difference (line ends kept), and the 0-based byte
@@ -52,14 +66,3 @@ struct Verdict {
 
 Verdict judge(const Session& session, const Expected& expected, const Run& run,
               const Limits& limits);
-
-// `bytes` in the visible form, in double quotes.
-std::string visible(const std::string& bytes);
-
-// Where byte `at` of a reference transcript is: banner, prompt, hash_line,
-// collision_line, probe_trace, listing, load_factor, or end_of_output past
-// its end.
-const char* lineKindAt(const std::string& transcript, std::size_t at);
-
-// One line that explains the visible form, for reports.
-extern const char* const visibleLegend;

@@ -1,10 +1,11 @@
 // A second, plain reading of the dialogue, written apart from the program:
 // an array of M strings, an array of counts, the probe loop step by step and
 // formatted stream output. It exists to disagree with the program when either
-// is wrong, and it can make the classic mistakes on purpose, so that a
-// transcript can be checked against what such a mistake would print.
+// is wrong, and it can make the classic mistakes on purpose (model_mistakes.h),
+// so that a transcript can be checked against what such a mistake would print.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iomanip>
 #include <istream>
@@ -15,30 +16,10 @@
 #include <string_view>
 #include <vector>
 
-namespace model {
+#include "line_writer.h"
+#include "model_mistakes.h"
 
-struct Mistakes {
-    bool signedRemainder = false;     // bucket = fold as signed % M
-    bool unsignedBytes = false;       // bytes 0x80..0xFF taken as 128..255
-    bool probeFromPrevious = false;   // each probe measured from the one before
-    int probeStep = 5;                // buckets a probe steps on from the home bucket
-    int traceSlope = 5;               // the slope the trace line shows
-    int probeBound = 10000;           // the count of collisions that ends probing
-    bool abortElsewhere = false;      // the abort line is not on this output
-    std::ostream* abortTo = nullptr;  // but here, if set
-    bool countsRefused = false;       // a word refused at the bound is counted as stored
-    bool examinesLastProbe = false;   // the bucket of the last probe is examined
-    // A word already in the table: 1 skipped at once, 2 after its hash line.
-    int duplicateSkipped = 0;
-    // Keys read with getline: 1 after the size line was skipped, 2 with what
-    // is left of the size line taken as the first key.
-    int keyWholeLine = 0;
-    bool sizeWholeLine = false;     // the size read with getline: its line's words lost
-    bool listingSkipsFree = false;  // free buckets left out of the listing
-    enum class LoadFactor { single, doubleQuotient, integer, fixed, scientific };
-    LoadFactor loadFactor = LoadFactor::single;
-    int loadFactorDigits = 6;  // significant digits, in the default notation
-};
+namespace model {
 
 // The probe trace is one line per probe that differs only in its number, so
 // the trace of n probes is the first n lines of one text, made once.
@@ -59,19 +40,25 @@ inline std::string_view probeTrace(int probes) {
     return std::string_view(trace).substr(0, ends[static_cast<std::size_t>(probes)]);
 }
 
-inline std::int32_t bucketOf(const std::string& key, std::int32_t M, Mistakes mistakes) {
+inline std::uint32_t foldOf(const std::string& key, const Mistakes& mistakes) {
     std::uint32_t sum = 0;
     for (std::size_t i = 0; i < key.size(); ++i) {
         std::uint32_t val = mistakes.unsignedBytes
                                 ? static_cast<unsigned char>(key[i])
                                 : static_cast<std::uint32_t>(static_cast<signed char>(key[i]));
-        sum += val << (8 * (i % 4));
+        const std::size_t place = mistakes.foldBigEndian ? 3 - i % 4 : i % 4;
+        sum += mistakes.foldNoShift ? val : val << (8 * place);
     }
+    return sum;
+}
+
+inline std::int32_t bucketOf(const std::string& key, std::int32_t M, const Mistakes& mistakes) {
+    const std::uint32_t sum = foldOf(key, mistakes);
     if (mistakes.signedRemainder) return static_cast<std::int32_t>(sum) % M;
     return static_cast<std::int32_t>(sum % static_cast<std::uint32_t>(M));
 }
 
-inline void writeLoadFactor(std::ostream& out, long long used, std::int32_t M, Mistakes mistakes) {
+inline std::string loadFactorText(long long used, std::int32_t M, const Mistakes& mistakes) {
     using LoadFactor = Mistakes::LoadFactor;
     const float loadFactor = static_cast<float>(used) / static_cast<float>(M);
     std::ostringstream text;
@@ -93,7 +80,7 @@ inline void writeLoadFactor(std::ostream& out, long long used, std::int32_t M, M
             text << std::scientific << static_cast<double>(loadFactor);
             break;
     }
-    out << "Table load factor = " << text.str() << std::endl;
+    return "Table load factor = " + text.str();
 }
 
 // Reads the table size as the program does; false when no size will come.
@@ -115,110 +102,219 @@ inline bool readSize(std::istream& in, std::int32_t& M, bool wholeLine) {
 
 // Reads the next key word, or the next line for a program that takes a line
 // as one key.
-inline bool readKey(std::istream& in, std::string& myWord, Mistakes mistakes, bool& first) {
-    if (mistakes.keyWholeLine == 0) return static_cast<bool>(in >> myWord);
-    if (first && mistakes.keyWholeLine == 1)
-        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    first = false;
-    return static_cast<bool>(std::getline(in, myWord));
+inline bool readKey(std::istream& in, std::string& myWord, const Mistakes& mistakes, bool& first) {
+    bool read = false;
+    if (mistakes.keyWholeLine == 0) {
+        read = static_cast<bool>(in >> myWord);
+    } else {
+        if (first && mistakes.keyWholeLine == 1)
+            in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        first = false;
+        read = static_cast<bool>(std::getline(in, myWord));
+    }
+    if (read && mistakes.wordsLowercased) {
+        for (char& c : myWord)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return read;
 }
 
-// Runs the whole dialogue on `in`, writing the transcript to `out` (refusals
-// write nothing there), and returns the exit status. Sizes above
-// `largestSize` are refused as if their table did not fit in memory. It stops
-// as soon as `out` fails.
-inline int modelDialogue(std::istream& in, std::ostream& out,
-                         std::int32_t largestSize = std::numeric_limits<std::int32_t>::max(),
-                         Mistakes mistakes = {}) {
-    out << "Hash Table - Linear Probing (Practice - solved)\n";
+// The table of one run and what the turns need of it.
+struct Table {
+    std::int32_t M = 0;
+    std::vector<std::string> keys;
+    std::vector<int> counts;
+    long long bucketsUsed = 0;
+    std::vector<std::string> stored;  // the words stored, in order
+    // Every key with its separator, kept as keys are stored: a listing of a
+    // large table is then not made again on every turn.
+    std::string listed;
+};
+
+// Stores `word` in the free bucket `at`, and in the listing kept.
+inline void store(Table& table, std::size_t at, const std::string& word,
+                  const Mistakes& mistakes) {
+    std::size_t offset = 0;
+    for (std::size_t i = 0; i < at; ++i) offset += table.keys[i].size() + mistakes.separator.size();
+    table.listed.insert(offset, word);
+    table.keys[at] = word;
+    table.counts[at] = 1;
+    ++table.bucketsUsed;
+    table.stored.push_back(word);
+}
+
+inline std::string listingOf(const Table& table, const std::string& latest,
+                             const Mistakes& mistakes) {
+    const long long shown = static_cast<long long>(table.keys.size()) + mistakes.listingExtra;
+    if (!mistakes.keysByPointer && !mistakes.listingSkipsFree && mistakes.listingExtra == 0)
+        return mistakes.noLastSeparator
+                   ? table.listed.substr(0, table.listed.size() - mistakes.separator.size())
+                   : table.listed;
+    std::string listing;
+    for (long long i = 0; i < shown; ++i) {
+        const bool inside = i < static_cast<long long>(table.keys.size());
+        const std::size_t at = static_cast<std::size_t>(i);
+        const bool taken = inside && table.counts[at] != 0;
+        if (!taken && mistakes.listingSkipsFree) continue;
+        if (taken) listing += mistakes.keysByPointer ? latest : table.keys[at];
+        if (!mistakes.noLastSeparator || i + 1 < shown) listing += mistakes.separator;
+    }
+    return listing;
+}
+
+inline long long keysCounted(const Table& table, const Mistakes& mistakes) {
+    if (mistakes.counted == Mistakes::Counted::beforeInsert) return table.bucketsUsed - 1;
+    if (mistakes.counted == Mistakes::Counted::stored) return table.bucketsUsed;
+    std::vector<std::string> distinct = table.stored;
+    std::sort(distinct.begin(), distinct.end());
+    return std::unique(distinct.begin(), distinct.end()) - distinct.begin();
+}
+
+inline void writeTable(LineWriter& out, const Table& table, const std::string& latest,
+                       const Mistakes& mistakes) {
+    out.line(Line::listing, listingOf(table, latest, mistakes));
+    out.line(Line::loadFactor, loadFactorText(keysCounted(table, mistakes), table.M, mistakes));
+}
+
+inline void writeProbeLine(LineWriter& out, int collisions, const Mistakes& mistakes) {
+    out.line(Line::probeTrace, "probing after collision " + std::to_string(collisions) + " with " +
+                                   mistakes.traceWord + " = " +
+                                   std::to_string(mistakes.traceSlope) + "...");
+}
+
+// Whether the trace lines can be written as one block of the right text.
+inline bool plainTrace(const Mistakes& m) {
+    return m.traceWord == "slobe" && m.traceSlope == 5 && !m.crlf && !m.collisionsFromZero &&
+           !m.collisionLineEachProbe && m.lineEndMissing != Line::probeTrace &&
+           m.lineEndExtra != Line::probeTrace;
+}
+
+// Probes from the taken home bucket, writing the trace; the bucket that takes
+// the word, or -1 at the probe bound. With no bound it probes until the
+// output fails (or, into a stream that never fails, for 2,000,000,000 probes).
+inline std::int64_t probeFor(LineWriter& out, const Table& table, std::int32_t bucketId,
+                             const std::string& myWord, const Mistakes& mistakes) {
+    const std::int32_t M = table.M;
+    const int first = mistakes.collisionsFromZero ? 0 : 1;
+    const bool batch = plainTrace(mistakes) && mistakes.probeBound != 0;
+    std::int64_t from = bucketId;
+    for (int collisions = first;; ++collisions) {
+        if (!batch) writeProbeLine(out, collisions, mistakes);
+        if (!out.good()) return -1;
+        const std::int64_t wrap = mistakes.probeWrapBelowM && M > 1 ? M - 1 : M;
+        const std::int64_t newBucketId =
+            (from + (static_cast<std::int64_t>(collisions) * mistakes.probeStep) % M) % wrap;
+        if (mistakes.probeFromPrevious) from = newBucketId;
+        const bool free = table.counts[static_cast<std::size_t>(newBucketId)] == 0;
+        const int bound = mistakes.probeBound != 0 ? mistakes.probeBound : 2000000000;
+        const bool last = collisions + 1 == bound;
+        if (!(last && !mistakes.examinesLastProbe) && free) {
+            if (batch) out.lines(probeTrace(collisions));
+            return newBucketId;
+        }
+        if (last) {
+            if (batch) out.lines(probeTrace(collisions));
+            return -1;
+        }
+        if (mistakes.collisionLineEachProbe) {
+            const std::string& with = mistakes.keysByPointer
+                                          ? myWord
+                                          : table.keys[static_cast<std::size_t>(newBucketId)];
+            out.line(Line::collisionLine, "COLLISION - " + myWord + " collides with " + with);
+        }
+    }
+}
+
+// One turn with the word just read: false when the run ends.
+inline bool insertWord(LineWriter& out, Table& table, const std::string& myWord,
+                       const Mistakes& mistakes) {
+    bool known = false;
+    for (std::size_t i = 0; mistakes.duplicateSkipped != 0 && i < table.keys.size(); ++i)
+        known = known || (table.counts[i] != 0 && table.keys[i] == myWord);
+    if (known && mistakes.duplicateSkipped == 1) return true;
+    const std::int32_t bucketId = bucketOf(myWord, table.M, mistakes);
+    out.line(Line::hashLine, "Your key word hashed to " + std::to_string(bucketId));
+    if (known) return true;
+    if (bucketId < 0 || bucketId >= table.M) return false;  // only a mistaken hash gets here
+
+    std::int64_t target = bucketId;
+    if (table.counts[static_cast<std::size_t>(bucketId)] != 0) {
+        const std::string& with =
+            mistakes.keysByPointer ? myWord : table.keys[static_cast<std::size_t>(bucketId)];
+        out.line(Line::collisionLine, "COLLISION - " + myWord + " collides with " + with);
+        target = probeFor(out, table, bucketId, myWord, mistakes);
+        if (!out.good()) return false;
+        if (target < 0) {
+            if (!mistakes.abortElsewhere)
+                out.line(Line::abortLine, "Abort infinite loop in hash table");
+            else
+                out.errors() << "Abort infinite loop in hash table" << std::endl;
+            if (mistakes.countsRefused) ++table.bucketsUsed;
+            return true;
+        }
+    }
+    store(table, static_cast<std::size_t>(target), myWord, mistakes);
+    if (!mistakes.tableOnlyAtEnd) writeTable(out, table, myWord, mistakes);
+    return true;
+}
+
+// The start-up: the banner, the size dialogue; 0 when no size will come.
+inline std::int32_t startUp(LineWriter& out, std::istream& in, std::int32_t largestSize,
+                            const Mistakes& mistakes) {
+    out.lines("Hash Table - Linear Probing (Practice - solved)");
+    out.line(Line::banner, "");
     std::int32_t M = 0;
     for (;;) {
-        out << "Enter an INTEGER SIZE for your hash table (M): " << std::flush;
-        if (!out) return 1;
+        out.prompt("Enter an INTEGER SIZE for your hash table (M): ");
+        if (!out.good()) return 0;
         const bool more = readSize(in, M, mistakes.sizeWholeLine);
         const bool outOfRange = M == std::numeric_limits<std::int32_t>::max() ||
                                 M == std::numeric_limits<std::int32_t>::min();
         if (!more || in.bad() || (in.fail() && in.eof() && !outOfRange)) {  // no size will come
-            out << std::endl;
-            return 1;
+            out.endOfInput();
+            return 0;
         }
         if (!in.fail() && M >= 1 && M <= largestSize) break;
         in.clear();
         if (!mistakes.sizeWholeLine) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    out << "Your hash function will create values from zero to " << M - 1 << std::endl;
+    out.line(Line::sizeLine, "Your hash function will create values from zero to " +
+                                 std::to_string(M - 1));
+    return M;
+}
 
-    std::vector<std::string> keys(static_cast<std::size_t>(M));
-    std::vector<int> counts(static_cast<std::size_t>(M), 0);
-    long long bucketsUsed = 0;
+// Runs the whole dialogue on `in`, writing the transcript to `out` (refusals
+// write nothing there), and returns the exit status. Sizes above
+// `largestSize` are refused as if their table did not fit in memory. It stops
+// as soon as `out` fails. `endOfInputAt`, when given, gets how many bytes
+// were written when the input ended (the line end that follows is never
+// judged), or SIZE_MAX.
+inline int modelDialogue(std::istream& in, std::ostream& stream,
+                         std::int32_t largestSize = std::numeric_limits<std::int32_t>::max(),
+                         Mistakes mistakes = {}, std::size_t* endOfInputAt = nullptr) {
+    LineWriter out(stream, mistakes);
+    auto finish = [&](int status) {
+        if (endOfInputAt != nullptr) *endOfInputAt = out.endOfInputAt();
+        return status;
+    };
+    Table table;
+    table.M = startUp(out, in, largestSize, mistakes);
+    if (table.M == 0) return finish(1);
+    table.keys.assign(static_cast<std::size_t>(table.M), std::string());
+    table.counts.assign(static_cast<std::size_t>(table.M), 0);
+    for (std::int32_t i = 0; i < table.M; ++i) table.listed += mistakes.separator;
     std::string myWord;
     bool firstKey = true;
     for (;;) {
-        out << "\nEnter a key word to insert: " << std::flush;
-        if (!out) return 1;
+        out.prompt("\nEnter a key word to insert: ");
+        if (!out.good()) return finish(1);
         if (!readKey(in, myWord, mistakes, firstKey)) {
-            out << std::endl;
-            return in.bad() ? 1 : 0;
+            out.endOfInput();
+            if (mistakes.tableOnlyAtEnd && table.bucketsUsed > 0)
+                writeTable(out, table, myWord, mistakes);
+            return finish(in.bad() ? 1 : 0);
         }
-        bool known = false;
-        for (std::size_t i = 0; mistakes.duplicateSkipped != 0 && i < keys.size(); ++i)
-            known = known || (counts[i] != 0 && keys[i] == myWord);
-        if (known && mistakes.duplicateSkipped == 1) continue;
-        const std::int32_t bucketId = bucketOf(myWord, M, mistakes);
-        out << "Your key word hashed to " << bucketId << std::endl;
-        if (known) continue;
-        if (bucketId < 0 || bucketId >= M) return 1;  // only a mistaken hash gets here
-
-        std::int32_t target = bucketId;
-        if (counts[bucketId] != 0) {
-            out << "COLLISION - " << myWord << " collides with " << keys[bucketId] << std::endl;
-            std::int64_t from = bucketId;
-            int collisions = 1;
-            for (;;) {
-                // Probe number `collisions` writes its trace line here; all of
-                // them are written together below.
-                const std::int64_t newBucketId =
-                    (from + (static_cast<std::int64_t>(collisions) * mistakes.probeStep) % M) % M;
-                if (mistakes.probeFromPrevious) from = newBucketId;
-                ++collisions;
-                if (mistakes.examinesLastProbe && counts[newBucketId] == 0) {
-                    target = static_cast<std::int32_t>(newBucketId);
-                    break;
-                }
-                if (collisions == mistakes.probeBound) {
-                    target = -1;
-                    break;
-                }
-                if (counts[newBucketId] == 0) {
-                    target = static_cast<std::int32_t>(newBucketId);
-                    break;
-                }
-            }
-            if (mistakes.traceSlope == 5) {
-                const std::string_view trace = probeTrace(collisions - 1);
-                out.write(trace.data(), static_cast<std::streamsize>(trace.size())) << std::flush;
-            } else {
-                for (int n = 1; n < collisions && out; ++n)
-                    out << "probing after collision " << n
-                        << " with slobe = " << mistakes.traceSlope << "..." << std::endl;
-            }
-            if (!out) return 1;
-            if (target < 0) {
-                std::ostream* abort = mistakes.abortElsewhere ? mistakes.abortTo : &out;
-                if (abort != nullptr) *abort << "Abort infinite loop in hash table" << std::endl;
-                if (mistakes.countsRefused) ++bucketsUsed;
-                continue;
-            }
-        }
-        keys[target] = myWord;
-        counts[target] = 1;
-        ++bucketsUsed;
-        std::string listing;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (counts[i] != 0 || !mistakes.listingSkipsFree) listing.append(keys[i]).append(", ");
-        }
-        out << listing << std::endl;
-        writeLoadFactor(out, bucketsUsed, M, mistakes);
+        if (!insertWord(out, table, myWord, mistakes) || !out.good()) return finish(1);
     }
 }
 

@@ -41,9 +41,8 @@ Verdict check(const std::string& mode, const Session& session, bool strict,
     return check(mode, session, expectedFor(session, strict), limits);
 }
 
-// Each mistake is reported at its first difference, with its hint where there
-// is one for it, and no other hint.
-TEST(Checker, namesEachMistake) {
+// What the checker makes of misbehaviours: the outcome and the line.
+TEST(Checker, reportsEachMisbehaviour) {
     struct Case {
         const char* mode;
         const char* session;
@@ -53,41 +52,6 @@ TEST(Checker, namesEachMistake) {
     };
     const Case cases[] = {
         {"right", "chains_of_probes_in_seven_buckets", Outcome::passed, "", 0},
-        {"signed-remainder", "fold_with_top_bit_set", Outcome::wrongOutput, "signed_remainder", 4},
-        {"unsigned-bytes", "bytes_above_0x7f", Outcome::wrongOutput, "unsigned_bytes", 4},
-        {"probe-from-previous", "chains_of_probes_in_seven_buckets", Outcome::wrongOutput,
-         "probe_from_previous", 18},
-        {"probe-step-one", "worked_example_cat_act", Outcome::wrongOutput, "probe_step_one", 11},
-        {"probe-bound-early", "slope_cycles_into_the_probe_bound", Outcome::wrongOutput,
-         "probe_bound_early", 10018},
-        {"probe-bound-late", "slope_cycles_into_the_probe_bound", Outcome::wrongOutput,
-         "probe_bound_late", 10019},
-        {"abort-on-stderr", "slope_cycles_into_the_probe_bound", Outcome::wrongOutput,
-         "abort_on_stderr", 10019},
-        {"duplicate-skipped", "word_entered_twice", Outcome::wrongOutput, "duplicate_skipped", 9},
-        {"key-whole-line", "several_words_on_one_line", Outcome::wrongOutput, "key_whole_line", 4},
-        {"size-whole-line", "words_on_the_size_line", Outcome::wrongOutput, "size_whole_line", 4},
-        {"listing-skips-free", "worked_example_cat_act", Outcome::wrongOutput, "listing_skips_free",
-         5},
-        {"slope", "worked_example_cat_act", Outcome::wrongOutput, "slope_spelling", 10},
-        {"no-last-separator", "worked_example_cat_act", Outcome::wrongOutput, "no_last_separator",
-         5},
-        {"fixed-load-factor", "worked_example_cat_act", Outcome::wrongOutput, "load_factor_fixed",
-         6},
-        {"scientific-load-factor", "load_factor_in_exponent_form", Outcome::wrongOutput,
-         "load_factor_scientific", 6},
-        {"double-load-factor", "random_session_2003_buckets", Outcome::wrongOutput,
-         "load_factor_double", 364},
-        {"integer-load-factor", "worked_example_cat_act", Outcome::wrongOutput,
-         "load_factor_integer", 6},
-        {"ten-digit-load-factor", "worked_example_cat_act", Outcome::wrongOutput,
-         "load_factor_digits", 6},
-        // Close to the right value is not what any mistake prints.
-        {"near-miss-load-factor", "worked_example_cat_act", Outcome::wrongOutput, "", 6},
-        {"crlf", "worked_example_cat_act", Outcome::wrongOutput, "crlf_line_ends", 1},
-        {"newline-after-prompt", "worked_example_cat_act", Outcome::wrongOutput,
-         "newline_after_prompt", 2},
-        {"missing-line-end", "worked_example_cat_act", Outcome::wrongOutput, "line_end_missing", 4},
         // Waiting for input where the reference writes first.
         {"prompt-typo", "worked_example_cat_act", Outcome::wrongOutput, "", 4},
         {"reads-all-first", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed",

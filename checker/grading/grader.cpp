@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "run_hints.h"
 #include "shown_name.h"
 #include "submission.h"
 #include "submission_hash.h"
@@ -138,6 +139,8 @@ void Pool::finish(std::size_t s) {
         student.why = std::string("cannot start: ") + std::strerror(slot.startError);
         student.results.clear();
     }
+    if (student.results.size() == grading_.expected.size())
+        settleHints(student.results, grading_.expected);
     scoreStudent(student, grading_.sessions, grading_.points);
     slot.submission = Submission();  // its build folder goes now
     // The student's own time: the build and each run, not the waits in the

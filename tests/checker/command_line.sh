@@ -28,7 +28,7 @@ grep -q '^FAIL  worked_example_cat_act: wrong_output$' "$work/one" || fail "no f
 grep -q "^      rerun: printf '10\\\\ncat\\\\nact\\\\n' | $student slope$" "$work/one" ||
     fail "no rerun command: $(grep rerun "$work/one" | head -1)"
 # One block for the sessions with the same difference, the legend once.
-[ "$(grep -c '^FAIL  .*(the same difference as worked_example_cat_act)$' "$work/one")" -ge 5 ] ||
+[ "$(grep -c '^FAIL  .*(the same mistake as worked_example_cat_act)$' "$work/one")" -ge 5 ] ||
     fail "no one block for the same difference"
 [ "$(grep -c '"\$" is a line end' "$work/one")" -eq 1 ] || fail "the legend is not shown once"
 if command -v python3 >/dev/null; then

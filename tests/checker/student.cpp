@@ -1,190 +1,335 @@
 // A stand-in for a student's solution of the exercise, for the checker's
-// tests: the plain model of the dialogue, made to go wrong in one way, named
-// by its only argument (none: right). Every way is a mistake students make or
-// a misbehaviour the checker must survive.
+// tests: its own plain program of the dialogue, written apart from the
+// checker's model (it shares no code with it), made to go wrong in one way,
+// named by its only argument (none: right). Every way is a mistake students
+// make or a misbehaviour the checker must survive.
 #include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <cstdio>
+#include <climits>
 #include <ctime>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <iomanip>
 #include <iostream>
+#include <limits>
+#include <set>
 #include <sstream>
-#include <streambuf>
 #include <string>
-
-#include "dialogue_model.h"
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
 std::string mode;
+// A mode is one mistake, or two joined by "-and-" ("slope-and-integer-load-factor").
+bool matches(const char* name) {
+    const std::string wanted = name;
+    if (mode == wanted) return true;
+    const std::size_t join = mode.find("-and-");
+    return join != std::string::npos &&
+           (mode.substr(0, join) == wanted || mode.substr(join + 5) == wanted);
+}
+// Asked in the probe loop millions of times: each name's answer is kept.
+bool is(const char* name) {
+    static std::unordered_map<const char*, bool> known;
+    const auto found = known.find(name);
+    if (found != known.end()) return found->second;
+    return known[name] = matches(name);
+}
 
-void writeOut(const std::string& bytes) {
+void writeFd(int fd, const std::string& bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
-        const ssize_t n = write(1, bytes.data() + at, bytes.size() - at);
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
         if (n <= 0) std::exit(1);
         at += static_cast<std::size_t>(n);
     }
 }
 
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+// Standard output, written at each flush; a program that never flushes
+// holds it until its buffer fills.
+std::string held;
+void flush() {
+    if (is("unflushed") && held.size() < (1 << 16)) return;
+    writeFd(1, held);
+    held.clear();
 }
-
-// Rewrites each finished line as the chosen mistake would print it.
-std::string rewritten(std::string line) {
-    static int hashedLines = 0;
-    if (line.rfind("Your key word hashed to ", 0) == 0) {
-        ++hashedLines;
-        if (mode == "crash" && hashedLines == 2) {
-            signal(SIGSEGV, SIG_DFL);  // not a sanitizer's handler: die of it
-            raise(SIGSEGV);
-        }
-        if (mode == "loop")
-            for (volatile int spin = 0;; spin = spin + 1) {
-            }
-        if (mode == "missing-line-end") line.pop_back();
-        if (mode == "sleeps" && hashedLines == 2) sleep(30);
-        // A wrong first hash, and then, a while later, what an overrun
-        // buffer ends in.
-        const bool differsThen = mode == "differs-then-crashes" || mode == "differs-then-loops" ||
-                                 mode == "differs-then-sleeps";
-        if (differsThen && hashedLines == 1) line = "Your key word hashed to 99\n";
-        if (mode == "differs-then-sleeps" && hashedLines == 1) {
-            writeOut(line);  // and then reads no more
-            sleep(30);
-        }
-        if (differsThen && hashedLines == 2) {
-            usleep(300000);
-            if (mode == "differs-then-loops")
-                for (volatile int spin = 0;; spin = spin + 1) {
-                }
-            std::cerr << "*** stack smashing detected ***: terminated" << std::endl;
-            signal(SIGSEGV, SIG_DFL);
-            raise(SIGSEGV);
-        }
-    }
-    if (mode == "slow-writer") {
+void put(const std::string& text) { held += text; }
+void endLine() {
+    put(is("crlf") ? "\r\n" : "\n");
+    flush();
+    if (is("slow-writer")) {
         // 5 ms of CPU for every line: a run of thousands of lines is too slow.
         const std::clock_t until = std::clock() + CLOCKS_PER_SEC / 200;
         while (std::clock() < until) {
         }
     }
-    if (mode == "crlf" && !line.empty() && line.back() == '\n') line.insert(line.size() - 1, "\r");
-    if (mode == "slope") {
-        const std::size_t at = line.find(" with slobe = ");
-        if (at != std::string::npos) line.replace(at, 14, " with slope = ");
-    }
-    if (mode == "no-last-separator" && endsWith(line, ", \n")) line.erase(line.size() - 3, 2);
-    const std::string loadFactor = "Table load factor = ";
-    if ((mode == "fixed-load-factor" || mode == "scientific-load-factor" ||
-         mode == "near-miss-load-factor") &&
-        line.rfind(loadFactor, 0) == 0) {
-        const double value = std::atof(line.c_str() + loadFactor.size());
-        char number[64];
-        if (mode == "near-miss-load-factor")
-            std::snprintf(number, sizeof number, "%g", value * (1 + 1e-5));
-        else
-            std::snprintf(number, sizeof number, mode[0] == 'f' ? "%f" : "%e", value);
-        line = loadFactor + number + "\n";
-    }
-    return line;
+}
+void line(const std::string& text) {
+    put(text);
+    endLine();
+}
+void prompt(std::string text) {
+    if (is("prompt-typo") && text[0] == '\n') text.pop_back();
+    if (is("prompt-on-stderr")) return writeFd(2, text);
+    if (text[0] == '\n') endLine(), text.erase(0, 1);
+    put(text);
+    if (is("newline-after-prompt")) endLine();
+    flush();
 }
 
-class Filter : public std::streambuf {
-   protected:
-    int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-        line_ += traits_type::to_char_type(c);
-        if (line_.back() == '\n') {
-            held_ += rewritten(line_);
-            line_.clear();
-            if (mode == "exit-at-bound" && endsWith(held_, "Abort infinite loop in hash table\n")) {
-                writeOut(held_);
-                std::exit(2);
+std::uint32_t fold(const std::string& key) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(key[i]);
+        std::uint32_t value = byte;
+        if (byte >= 0x80 && !is("unsigned-bytes")) value |= 0xFFFFFF00u;
+        unsigned shift = 8 * static_cast<unsigned>(i % 4);
+        if (is("fold-big-endian")) shift = 24 - shift;
+        if (is("fold-no-shift")) shift = 0;
+        sum += value << shift;
+    }
+    return sum;
+}
+
+int hashOf(const std::string& key, int M) {
+    if (is("hash-polynomial")) {
+        std::uint32_t h = 0;
+        for (char c : key) h = h * 31 + static_cast<unsigned char>(c);
+        return static_cast<int>(h % static_cast<std::uint32_t>(M));
+    }
+    if (is("signed-remainder")) return static_cast<int>(static_cast<std::int32_t>(fold(key)) % M);
+    return static_cast<int>(fold(key) % static_cast<std::uint32_t>(M));
+}
+
+struct Table {
+    int M = 0;
+    std::vector<std::string> keys;
+    std::vector<bool> taken;
+    long used = 0;
+    std::set<std::string> distinct;
+    std::string latest;
+};
+
+std::string separator() {
+    if (is("separator-tab")) return "\t";
+    if (is("separator-comma")) return ",";
+    if (is("separator-space")) return " ";
+    if (is("separator-semicolon")) return "; ";
+    return ", ";
+}
+
+void listing(const Table& t) {
+    int buckets = t.M;
+    if (is("listing-one-short")) --buckets;
+    if (is("listing-one-long")) ++buckets;
+    if (is("listing-two-short")) buckets -= 2;
+    const bool skipsFree = is("listing-skips-free"), byPointer = is("keys-by-pointer"),
+               noLast = is("no-last-separator");
+    const std::string after = separator();
+    std::string text;
+    for (int i = 0; i < buckets; ++i) {
+        const bool full = i < t.M && t.taken[static_cast<std::size_t>(i)];
+        if (!full && skipsFree) continue;
+        if (full) text += byPointer ? t.latest : t.keys[static_cast<std::size_t>(i)];
+        if (!(noLast && i + 1 == buckets)) text += after;
+    }
+    line(text);
+}
+
+void loadFactor(const Table& t) {
+    long used = t.used;
+    if (is("load-factor-before-insert")) used -= 1;
+    if (is("load-factor-distinct")) used = static_cast<long>(t.distinct.size());
+    const float quotient = static_cast<float>(used) / static_cast<float>(t.M);
+    std::ostringstream text;
+    char number[64];
+    if (is("double-load-factor"))
+        text << static_cast<double>(used) / t.M;
+    else if (is("load-factor-one-decimal")) {
+        std::snprintf(number, sizeof number, "%.1f", static_cast<double>(quotient));
+        text << number;
+    } else if (is("integer-load-factor"))
+        text << used / t.M;
+    else if (is("fixed-load-factor") || is("scientific-load-factor") || is("near-miss-load-factor")) {
+        const double value = is("near-miss-load-factor") ? quotient * (1 + 1e-5) : quotient;
+        std::snprintf(number, sizeof number, is("fixed-load-factor")    ? "%f"
+                                             : is("near-miss-load-factor") ? "%g"
+                                                                           : "%e",
+                      value);
+        text << number;
+    } else
+        text << std::setprecision(is("ten-digit-load-factor") ? 10 : 6)
+             << static_cast<double>(quotient);
+    line("Table load factor = " + text.str());
+}
+
+void collisionLine(const std::string& word, const std::string& with) {
+    line("COLLISION - " + word + " collides with " + (is("keys-by-pointer") ? word : with));
+}
+
+// Probes from the taken home bucket; the bucket found, or -1 at the bound.
+int probe(Table& t, int home, const std::string& word) {
+    const int bound = is("probe-bound-early") ? 9999 : is("probe-bound-late") ? 10001 : 10000;
+    const int step = is("probe-step-one") ? 1 : 5;
+    const std::string word5 = is("slope") ? " with slope = 5..." : " with slobe = 5...";
+    const int wrap = is("probe-wrap-below-m") && t.M > 1 ? t.M - 1 : t.M;
+    const bool fromPrevious = is("probe-from-previous"), unbounded = is("no-probe-bound"),
+               examinesLast = is("examines-last-probe"), lineEach = is("collision-line-each-probe");
+    int from = home;
+    for (int collision = is("collisions-from-zero") ? 0 : 1;; ++collision) {
+        line("probing after collision " + std::to_string(collision) + word5);
+        const int bucket =
+            static_cast<int>((from + (static_cast<long long>(collision) * step) % t.M) % wrap);
+        if (fromPrevious) from = bucket;
+        const bool free = !t.taken[static_cast<std::size_t>(bucket)];
+        if (collision + 1 == bound && !unbounded) {
+            if (examinesLast && free) return bucket;
+            return -1;
+        }
+        if (free) return bucket;
+        if (lineEach)
+            collisionLine(word, t.keys[static_cast<std::size_t>(bucket)]);
+    }
+}
+
+void boundReached(Table& t) {
+    const std::string abort = "Abort infinite loop in hash table";
+    if (is("abort-on-stderr"))
+        writeFd(2, abort + "\n");
+    else
+        line(abort);
+    if (is("counts-refused-word")) ++t.used;
+    if (is("exit-at-bound")) std::exit(2);
+}
+
+void insert(Table& t, std::string word) {
+    static int turns = 0;
+    ++turns;
+    if (is("crash") && turns == 2) {
+        signal(SIGSEGV, SIG_DFL);  // not a sanitizer's handler: die of it
+        raise(SIGSEGV);
+    }
+    if (is("loop"))
+        for (volatile int spin = 0;; spin = spin + 1) {
+        }
+    if (is("sleeps") && turns == 2) sleep(30);
+    // A wrong first hash, and then, a while later, what an overrun buffer
+    // ends in.
+    const bool differsThen =
+        is("differs-then-crashes") || is("differs-then-loops") || is("differs-then-sleeps");
+    if (differsThen && turns == 2) {
+        usleep(300000);
+        if (is("differs-then-loops"))
+            for (volatile int spin = 0;; spin = spin + 1) {
             }
+        std::cerr << "*** stack smashing detected ***: terminated" << std::endl;
+        signal(SIGSEGV, SIG_DFL);
+        raise(SIGSEGV);
+    }
+    bool known = false;
+    for (int i = 0; i < t.M && is("duplicate-skipped"); ++i)
+        known = known || (t.taken[static_cast<std::size_t>(i)] && t.keys[static_cast<std::size_t>(i)] == word);
+    const int home = hashOf(word, t.M);
+    put("Your key word hashed to " + (differsThen && turns == 1 ? "99" : std::to_string(home)));
+    if (!is("missing-line-end")) endLine();
+    if (is("differs-then-sleeps") && turns == 1) sleep(30);  // and reads no more
+    if (is("debug-line")) line("[debug] " + word + " -> " + std::to_string(home));
+    if (home < 0) std::exit(1);  // out of the table
+    if (known && is("duplicate-skipped")) return;
+    int bucket = home;
+    if (t.taken[static_cast<std::size_t>(home)]) {
+        collisionLine(word, t.keys[static_cast<std::size_t>(home)]);
+        bucket = probe(t, home, word);
+        if (bucket < 0) return boundReached(t);
+    }
+    if (is("drops-angle-brackets")) {
+        std::string kept;
+        for (char c : word) if (c != '<' && c != '>') kept += c;
+        word = kept;
+    }
+    t.keys[static_cast<std::size_t>(bucket)] = word;
+    t.taken[static_cast<std::size_t>(bucket)] = true;
+    ++t.used;
+    t.distinct.insert(word);
+    t.latest = word;
+    if (is("table-only-at-end")) return;
+    listing(t);
+    if (!is("no-load-factor")) loadFactor(t);
+}
+
+// The size, asked for until one is a whole number from 1 up; 0 when the
+// input ends first.
+int readSize(std::istream& in) {
+    for (;;) {
+        prompt("Enter an INTEGER SIZE for your hash table (M): ");
+        int M = 0;
+        if (is("size-whole-line")) {
+            std::string text;
+            if (!std::getline(in, text)) return 0;
+            std::istringstream(text) >> M;
+            if (M >= 1) return M;
+            continue;
         }
-        return c;
+        in >> M;
+        if (in.fail() && in.eof() && M != INT_MAX && M != INT_MIN) return 0;
+        if (!in.fail() && M >= 1) return M;
+        in.clear();
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
-    int sync() override {
-        // A program that never flushes holds its prompts until its buffer fills.
-        if (mode == "unflushed" && held_.size() < (1 << 16)) return 0;
-        if (mode == "newline-after-prompt" && endsWith(line_, ": ")) line_ += '\n';
-        if (mode == "prompt-typo" && endsWith(line_, "insert: ")) line_.pop_back();
-        // The line end written at the end of input is the only one alone.
-        if (mode == "no-final-line-end" && held_ == "\n" && line_.empty()) held_.clear();
-        writeOut(held_ + line_);
-        held_.clear();
-        line_.clear();
-        return 0;
+}
+
+bool readWord(std::istream& in, std::string& word) {
+    static bool first = true;
+    bool read;
+    if (is("key-whole-line")) {
+        if (first) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        read = static_cast<bool>(std::getline(in, word));
+    } else {
+        read = static_cast<bool>(in >> word);
     }
+    first = false;
+    // A program that ends its input at a line "quit".
+    if (read && is("stops-at-quit") && word == "quit") return false;
+    if (read && (is("words-lowercased") || is("lower-cases")))
+        for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return read;
+}
 
-   public:
-    // As a program's buffers are written at its normal exit.
-    void finish() {
-        writeOut(held_ + line_);
-        held_.clear();
-        line_.clear();
+int dialogue(std::istream& in) {
+    put("Hash Table - Linear Probing (Practice - solved)");
+    endLine();
+    Table t;
+    t.M = readSize(in);
+    if (t.M == 0) {
+        endLine();
+        return 1;
     }
-
-   private:
-    std::string line_, held_;
-};
-
-// The input as two mistaken programs read it, a line at a time: every
-// letter lower-cased, or ended at a line that is the word "quit".
-class TypedInput : public std::streambuf {
-   public:
-    explicit TypedInput(std::streambuf* from) : from_(from) {}
-
-   protected:
-    int_type underflow() override {
-        if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-        line_.clear();
-        for (int_type c; !traits_type::eq_int_type(c = from_->sbumpc(), traits_type::eof());) {
-            line_ += traits_type::to_char_type(c);
-            if (line_.back() == '\n') break;
-        }
-        if (mode == "stops-at-quit" && (line_ == "quit\n" || line_ == "quit")) line_.clear();
-        if (mode == "lower-cases")
-            for (char& c : line_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (line_.empty()) return traits_type::eof();
-        setg(&line_[0], &line_[0], &line_[0] + line_.size());
-        return traits_type::to_int_type(line_[0]);
+    line("Your hash function will create values from zero to " + std::to_string(t.M - 1));
+    t.keys.assign(static_cast<std::size_t>(t.M), "");
+    t.taken.assign(static_cast<std::size_t>(t.M), false);
+    for (std::string word;;) {
+        prompt("\nEnter a key word to insert: ");
+        if (!readWord(in, word)) break;
+        insert(t, word);
     }
+    if (!is("no-final-line-end")) endLine();
+    if (is("lingers")) {
+        // Its whole transcript written, it does not end at the end of input.
+        writeFd(1, held);
+        held.clear();
+        sleep(30);
+    }
+    if (is("table-only-at-end") && t.used > 0) listing(t), loadFactor(t);
+    if (is("flood-after-input"))
+        for (;;) writeFd(1, "Your key word hashed to 7\n");
+    return 0;
+}
 
-   private:
-    std::streambuf* from_;
-    std::string line_;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    mode = argc > 1 ? argv[1] : "right";
-    model::Mistakes mistakes;
-    mistakes.signedRemainder = mode == "signed-remainder";
-    mistakes.unsignedBytes = mode == "unsigned-bytes";
-    mistakes.probeFromPrevious = mode == "probe-from-previous";
-    if (mode == "probe-step-one") mistakes.probeStep = 1;
-    if (mode == "probe-bound-early") mistakes.probeBound = 9999;
-    if (mode == "probe-bound-late") mistakes.probeBound = 10001;
-    if (mode == "abort-on-stderr") mistakes.abortElsewhere = true, mistakes.abortTo = &std::cerr;
-    mistakes.countsRefused = mode == "counts-refused-word";
-    mistakes.examinesLastProbe = mode == "examines-last-probe";
-    if (mode == "duplicate-skipped") mistakes.duplicateSkipped = 2;
-    if (mode == "key-whole-line") mistakes.keyWholeLine = 1;
-    mistakes.sizeWholeLine = mode == "size-whole-line";
-    mistakes.listingSkipsFree = mode == "listing-skips-free";
-    using LoadFactor = model::Mistakes::LoadFactor;
-    if (mode == "double-load-factor") mistakes.loadFactor = LoadFactor::doubleQuotient;
-    if (mode == "integer-load-factor") mistakes.loadFactor = LoadFactor::integer;
-    if (mode == "ten-digit-load-factor") mistakes.loadFactorDigits = 10;
-
-    if (mode == "goodbye") {
+// Misbehaviours before the dialogue starts; false when the run ends here.
+bool before() {
+    if (is("goodbye")) {
         // Stopped at the time limit, it says so on its way out.
         signal(SIGTERM, [](int) {
             static const char goodbye[] = "stopped, goodbye\n";
@@ -194,50 +339,39 @@ int main(int argc, char** argv) {
         for (volatile int spin = 0;; spin = spin + 1) {
         }
     }
-    if (mode == "flood") {
+    if (is("flood")) {
         const std::string junk(4096, '\xfe');
-        for (;;) writeOut(junk);
+        for (;;) writeFd(1, junk);
     }
-    if (mode == "closes-input") close(0);
-    if (mode == "leaves-children") {
+    if (is("closes-input")) close(0);
+    if (is("leaves-children") && fork() == 0) {
         // Children that outlive it with its output open, one of them in a
         // session of its own, out of reach of its process group.
-        if (fork() == 0) {
-            if (fork() == 0) setsid();
-            sleep(5);
-            _exit(0);
-        }
+        if (fork() == 0) setsid();
+        sleep(5);
+        _exit(0);
     }
+    if (is("error-then-exit")) {
+        std::cerr << "Traceback (most recent call last):\n  File \"mine.py\", line 3\nValueError: "
+                     "invalid literal for int() with base 10: '10 cat act'\n";
+        return false;
+    }
+    return true;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+    mode = argc > 1 ? argv[1] : "right";
+    if (!before()) return 1;
     // A program that reads all its input before it writes anything.
     std::istringstream all;
-    if (mode == "reads-all-first") {
+    if (is("reads-all-first")) {
         std::ostringstream text;
         text << std::cin.rdbuf();
         all.str(text.str());
     }
-    TypedInput typedInput(std::cin.rdbuf());
-    std::istream typed(&typedInput);
-    std::istream& in = mode == "reads-all-first" ? all : typed;
-    if (mode == "error-then-exit") {
-        std::cerr << "Traceback (most recent call last):\n  File \"mine.py\", line 3\nValueError: "
-                     "invalid literal for int() with base 10: '10 cat act'\n";
-        return 1;
-    }
-
-    Filter filter;
-    std::ostream out(&filter);
-    const int status =
-        model::modelDialogue(in, out, std::numeric_limits<std::int32_t>::max(), mistakes);
-    out.flush();
-    if (mode == "lingers") {
-        // Its whole transcript written, it does not end at the end of input.
-        filter.finish();
-        sleep(30);
-    }
-    if (mode == "flood-after-input") {
-        for (;;) writeOut("Your key word hashed to 7\n");
-    }
-    filter.finish();
+    const int status = dialogue(is("reads-all-first") ? all : std::cin);
+    writeFd(1, held);
     return status;
 }

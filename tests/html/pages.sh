@@ -26,12 +26,13 @@ python=/usr/bin/python3
 "$checker" "${limit[@]}" --html "$work/probe.html" -- "$student" probe-from-previous >/dev/null
 [ $? -eq 1 ] || fail "probe-from-previous: status not 1"
 mkdir "$work/sessions" "$work/class"
-# A key of markup, whose listing is the first difference: a block of its own.
+# A key of markup, whose listing is the first difference: the only session
+# that fails for a program that drops angle brackets from its keys.
 printf '%s\n' 1 "</td>&amp;<script>document.title='x'</script><img/src='x'/onerror=document.title='y'>" \
     >"$work/sessions/x<i>&amp;.in"
 "$checker" "${limit[@]}" --sessions "$work/sessions" --html "$work/hostile.html" -- \
-    "$student" no-last-separator >/dev/null
-[ $? -eq 1 ] || fail "no-last-separator: status not 1"
+    "$student" drops-angle-brackets >/dev/null
+[ $? -eq 1 ] || fail "drops-angle-brackets: status not 1"
 "$pages" "$student" "$work/class" || fail "html_pages: status $?"
 # A listing without its free buckets, which cannot be read as the table; a
 # probe bound one early, whose difference is past line 10,000.
@@ -144,7 +145,7 @@ for tag in ("script", "img", "i"):
 block = section(shown, "x<i>&amp;")
 assert "</td>&amp;<script>document.title='x'</script><img/src='x'/onerror=document.title='y'>" \
     in text(block), text(block)
-cell = cells(next(t for t in block.iter(NS + "table") if t.get("data-side") == "got"))[0]
+cell = cells(next(t for t in block.iter(NS + "table") if t.get("data-side") == "expected"))[0]
 assert text(cell.find(NS + "code")).startswith("</td>&amp;<script>"), text(cell)
 
 # The class page: students in name order, each linked to a page that exists.

@@ -44,7 +44,7 @@ if [ "$class_mode" = 1 ]; then
     mkdir "$work/class/writes-files-source"
     { printf '#define HOSTILE_MODE "writes-files"\n#define HOSTILE_SOURCE_BUILD 1\n'
       cat "$hostile_source"; } >"$work/class/writes-files-source/main.cpp"
-    cp "$model_header" "$work/class/writes-files-source/"
+    cp "$model_header" "$(dirname "$model_header")"/*.h "$work/class/writes-files-source/"
     students+=(writes-files-source)
 fi
 planted=hashtable-sandbox-planted.$tag
