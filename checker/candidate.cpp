@@ -486,7 +486,7 @@ void Runner::take(const char* data, std::size_t size) {
         // Once its input ended, a program that still writes gets the grace
         // again: its transcript is read to its end.
         if (input_ < 0 && !reaped_) stopAt_ = Clock::now() + seconds(limits_.graceSeconds);
-        if (gotSize(run_) + run_.tail.size >= 2 * expected_.out.size() + (64 << 10)) {
+        if (gotSize(run_) + run_.tail.size >= expected_.out.size() + keptAfterDifference) {
             run_.outputCut = true;
             stopAt_ = Clock::now();
         }

@@ -49,8 +49,8 @@ struct Run {
     std::size_t gotStart = 0;
     // After a difference the output is read on, to explain it with the whole
     // transcript: what goes beyond what `got` keeps is in `tail`.
-    // `outputEnded`: it was read to its end; `outputCut`: reading stopped at
-    // twice the reference's length.
+    // `outputEnded`: it was read to its end; `outputCut`: reading stopped
+    // 16 MiB past the reference's length.
     OutputTail tail;
     bool outputEnded = false, outputCut = false;
     std::uint64_t written = 0;  // every byte it wrote
