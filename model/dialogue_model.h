@@ -11,6 +11,7 @@
 #include <istream>
 #include <limits>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -125,7 +126,7 @@ struct Table {
     std::vector<std::string> keys;
     std::vector<int> counts;
     long long bucketsUsed = 0;
-    std::vector<std::string> stored;  // the words stored, in order
+    std::set<std::string> distinct;  // the words stored, each once
     // Every key with its separator, kept as keys are stored: a listing of a
     // large table is then not made again on every turn.
     std::string listed;
@@ -140,7 +141,7 @@ inline void store(Table& table, std::size_t at, const std::string& word,
     table.keys[at] = word;
     table.counts[at] = 1;
     ++table.bucketsUsed;
-    table.stored.push_back(word);
+    table.distinct.insert(word);
 }
 
 inline std::string listingOf(const Table& table, const std::string& latest,
@@ -165,9 +166,7 @@ inline std::string listingOf(const Table& table, const std::string& latest,
 inline long long keysCounted(const Table& table, const Mistakes& mistakes) {
     if (mistakes.counted == Mistakes::Counted::beforeInsert) return table.bucketsUsed - 1;
     if (mistakes.counted == Mistakes::Counted::stored) return table.bucketsUsed;
-    std::vector<std::string> distinct = table.stored;
-    std::sort(distinct.begin(), distinct.end());
-    return std::unique(distinct.begin(), distinct.end()) - distinct.begin();
+    return static_cast<long long>(table.distinct.size());
 }
 
 inline void writeTable(LineWriter& out, const Table& table, const std::string& latest,
