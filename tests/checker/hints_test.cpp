@@ -33,7 +33,7 @@ CheckOptions options() {
 std::vector<SessionResult> runAll(const std::string& mode, const std::vector<Session>& sessions,
                                   const std::vector<Expected>& expected) {
     std::vector<SessionResult> results(sessions.size());
-    const Program program{STUDENT_PROGRAM, {"student", mode}, {}};
+    const Program program{STUDENT_PROGRAM, {"student", mode}, {}, {}};
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k; (k = next++) < sessions.size();) {
