@@ -137,14 +137,17 @@ bool endsWithAbortLine(const Transcript& p) {
 // Whether the model's run prints the transcript's whole judged part: all of
 // it in strict mode; otherwise up to where its input ended, or to the probe
 // bound where the program ended, or as far as the transcript was read where
-// both go on past that.
-bool reproduces(const Expected& expected, const Transcript& p, const ModelRun& r) {
+// both go on past that; past the first difference, at byte `at`.
+bool reproduces(const Expected& expected, const Transcript& p, const ModelRun& r,
+                std::size_t at) {
     if (expected.strict)
         return p.complete && r.ended && r.agreed == p.size() && r.written == p.size() &&
                (!p.ended || p.exitStatus == r.status);
     std::size_t judged = r.endOfInput != none ? r.endOfInput : r.ended ? r.written : none;
     if (judged != none && expected.refused) judged = std::min(judged, expected.refusedAt);
-    if (judged != none && judged <= r.agreed) return true;
+    // Its judged part must hold the first difference: a model that ends its
+    // input before it explains nothing there.
+    if (judged != none && judged <= r.agreed) return judged > at;
     if (r.agreed != p.size()) return false;
     if (p.cut) return r.longer;
     return p.complete && p.ended && !r.ended && endsWithAbortLine(p);
@@ -249,12 +252,12 @@ Explanation pairOf(const Tried& first, const Tried& both, bool reserve) {
 // from the transcript, or (`sameKind`) in the first difference's kind of line.
 void addPairs(std::vector<Explanation>& found, const std::vector<Tried>& firsts,
               const Session& session, const Expected& expected, const Transcript& p,
-              const FirstDifference& difference, bool sameKind, bool reserve) {
+              std::size_t at, const FirstDifference& difference, bool sameKind, bool reserve) {
     for (const Tried& first : firsts) {
         const FirstDifference second =
             sameKind ? difference : differenceAt(p, first.run.agreed);
         for (const Tried& both : tryRows(session, p, second, first.mistakes, first.row)) {
-            if (reproduces(expected, p, both.run) && found.size() < 40)
+            if (reproduces(expected, p, both.run, at) && found.size() < 40)
                 add(found, pairOf(first, both, reserve));
         }
     }
@@ -269,7 +272,7 @@ std::vector<Explanation> explanationsFor(const Session& session, const Expected&
     const std::vector<Tried> singles = tryRows(session, p, difference, {}, nullptr);
     std::vector<Tried> reproducing, partial;
     for (const Tried& t : singles) {
-        if (reproduces(expected, p, t.run)) {
+        if (reproduces(expected, p, t.run, at)) {
             add(found, {{t.row->id}, t.mistakes, true, switchKey({&t})});
             reproducing.push_back(t);
         } else if (t.run.agreed > at && t.run.agreed < p.size()) {
@@ -281,14 +284,14 @@ std::vector<Explanation> explanationsFor(const Session& session, const Expected&
         // leaves this transcript as it is; not for a long one, where each
         // would print all of it again.
         if (p.size() <= reserveUpTo)
-            addPairs(found, reproducing, session, expected, p, difference, true, true);
+            addPairs(found, reproducing, session, expected, p, at, difference, true, true);
         return found;
     }
     // Two mistakes: one that explains the first difference, then one that
     // explains where that one's model departs from the transcript; else two
     // of the first difference's kind of line that only together explain it.
-    addPairs(found, partial, session, expected, p, difference, false, false);
-    if (found.empty()) addPairs(found, singles, session, expected, p, difference, true, false);
+    addPairs(found, partial, session, expected, p, at, difference, false, false);
+    if (found.empty()) addPairs(found, singles, session, expected, p, at, difference, true, false);
     return found;
 }
 
@@ -326,7 +329,7 @@ std::size_t departureFrom(const Session& session, const Expected& expected,
     p.complete = p.ended = true;
     p.exitStatus = expected.status;
     const ModelRun run = runModel(session, p, mistakes);
-    return reproduces(expected, p, run) ? none : run.agreed;
+    return reproduces(expected, p, run, 0) ? none : run.agreed;
 }
 
 Hint hintOf(const std::vector<Explanation>& all) {

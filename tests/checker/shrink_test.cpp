@@ -276,7 +276,9 @@ TEST(Shrink, findsTheSameInputsAtAnyJobs) {
         }
         found.push_back(inputs);
     }
-    EXPECT_GT(found[0].size(), 5u);
+    // One mistake is one block (a few where some sessions end otherwise):
+    // each block's first session is shrunk.
+    EXPECT_GT(found[0].size(), 0u);
     EXPECT_EQ(found[0], found[1]);
 }
 
