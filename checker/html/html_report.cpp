@@ -601,11 +601,7 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, std::size_t number,
         << htmlEscaped(heading) << "</h3>\n<p class=\"meta\">" << htmlEscaped(shrunkSummary(shrunk))
         << "; CPU " << secondsText(shrunk.cpuSeconds) << " s, wall " << secondsText(shrunk.wallSeconds)
         << " s.</p>\n<ol class=\"typed\">";
-    for (const std::string& line : shrunk.lines) {
-        const bool ends = !line.empty() && line.back() == '\n';
-        out << "<li><code>" << htmlEscaped(visible(line.substr(0, line.size() - ends)))
-            << "</code></li>";
-    }
+    for (const std::string& line : shrunk.lines) out << "<li>" << typedHtml(line) << "</li>";
     out << "</ol>\n";
     writeDrawing(out, shrunk.verdict, shrunk.page.get(), session + ", its smallest input",
                  "smallest-table-" + std::to_string(number));
