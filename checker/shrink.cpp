@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "hints.h"
 #include "html/page_detail.h"
 #include "shrink_input.h"
 
@@ -38,15 +39,42 @@ const std::size_t shortWord = 8;
 // The byte a word's bytes are replaced by.
 const char smallByte = 'a';
 
-// What makes a failure the same mistake as another: its outcome, and for
-// wrong output the hint id or, where no hint applies, the kind of line of
-// the first difference; for a crash the signal, which the note names.
-std::string mistakeOf(const Verdict& v) {
-    std::string key = outcomeName(v.outcome);
-    if (v.outcome == Outcome::wrongOutput)
-        key += " " + (v.hintId.empty() ? "line:" + v.lineKind : "hint:" + v.hintId);
-    if (v.outcome == Outcome::crashed) key += " " + v.note;
-    return key;
+// What makes a failure the same mistake as another: its outcome; for wrong
+// output the mistakes whose model prints the whole session (their switches),
+// or where none does, the kind of line of the first difference; for a crash
+// the signal, which the note names. The one place that reads a verdict's
+// explanations for shrinking.
+struct Mistake {
+    Outcome outcome = Outcome::passed;
+    std::vector<std::string> explained;  // Explanation::key of each
+    std::string lineKind, note;
+};
+
+Mistake mistakeIn(const Verdict& v, bool reservesToo) {
+    Mistake mistake;
+    mistake.outcome = v.outcome;
+    for (const Explanation& e : v.explanations)
+        if (reservesToo || !e.reserve) mistake.explained.push_back(e.key);
+    if (mistake.explained.empty() && !reservesToo)
+        for (const Explanation& e : v.explanations) mistake.explained.push_back(e.key);
+    if (mistake.explained.empty() && v.outcome == Outcome::wrongOutput) mistake.lineKind = v.lineKind;
+    if (v.outcome == Outcome::crashed) mistake.note = v.note;
+    return mistake;
+}
+
+// Whether `candidate` shows `target`: one of the mistakes that explain the
+// target explains it too, or neither is explained and they differ first in
+// the same kind of line.
+bool shows(const Mistake& target, const Verdict& candidate) {
+    const Mistake found = mistakeIn(candidate, true);
+    if (found.outcome != target.outcome || found.note != target.note) return false;
+    if (target.explained.empty()) return found.explained.empty() && found.lineKind == target.lineKind;
+    for (const std::string& key : found.explained) {
+        if (std::find(target.explained.begin(), target.explained.end(), key) !=
+            target.explained.end())
+            return true;
+    }
+    return false;
 }
 
 class Search {
@@ -58,7 +86,7 @@ class Search {
           strict_(strict),
           budget_(budget),
           name_(failed.session.name),
-          mistake_(mistakeOf(failed.verdict)),
+          mistake_(mistakeIn(failed.verdict, false)),
           started_(Clock::now()) {
         best = parseInput(failed.session.input);
         seen_.insert(inputText(best));
@@ -83,7 +111,8 @@ class Search {
     const CheckOptions& options_;
     bool strict_;
     ShrinkBudget budget_;
-    std::string name_, mistake_;
+    std::string name_;
+    Mistake mistake_;
     Clock::time_point started_;
     std::set<std::string> seen_;
 };
@@ -128,7 +157,7 @@ bool Search::tries(const ShrinkInput& candidate) {
         return false;
     }
     Verdict verdict = judge(session, expected, run, options_.limits);
-    if (mistakeOf(verdict) != mistake_) return false;
+    if (!shows(mistake_, verdict)) return false;
     best = candidate;
     shrunk.found = true;
     shrunk.session = session;

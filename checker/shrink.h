@@ -53,9 +53,10 @@ std::string shrunkSummary(const Shrunk& shrunk);
 
 // Shrinks the input of `failed`, a session checkSession judged failed, by
 // running `program` on smaller inputs with the limits and the sandbox of
-// `options`. A candidate is kept when its verdict is the same mistake: the
-// same hint id, or where there is none the same kind of line of the first
-// difference; a limit only where the session's outcome was that limit, a
+// `options`. A candidate is kept when its verdict is the same mistake: a
+// mistake that explains `failed` (as its run settled it) explains it too,
+// or where none does, it first differs in the same kind of line without an
+// explanation; a limit only where the session's outcome was that limit, a
 // crash only by the same signal. Null for a session that passed. Example: a
 // listing mistake seen first in a session of 300 words in 2,003 buckets
 // gives "1\na\n".

@@ -139,8 +139,6 @@ void Pool::finish(std::size_t s) {
         student.why = std::string("cannot start: ") + std::strerror(slot.startError);
         student.results.clear();
     }
-    if (student.results.size() == grading_.expected.size())
-        settleHints(student.results, grading_.expected);
     scoreStudent(student, grading_.sessions, grading_.points);
     slot.submission = Submission();  // its build folder goes now
     // The student's own time: the build and each run, not the waits in the
@@ -248,10 +246,15 @@ void Pool::runSession(std::size_t s, std::size_t k) {
     if (last) shrinkOrFinish(s);
 }
 
-// Once its sessions are run, a student's failed blocks are shrunk while its
-// program is still at hand; then it is finished.
+// Once its sessions are run, its hints are settled and a student's failed
+// blocks are shrunk while its program is still at hand; then it is finished.
 void Pool::shrinkOrFinish(std::size_t s) {
     Slot& slot = slots_[s];
+    // The hints of the whole run first: they make the blocks, and what each
+    // block's smallest input must show.
+    StudentResult& student = students_[s];
+    if (student.results.size() == grading_.expected.size())
+        settleHints(student.results, grading_.expected);
     std::vector<std::size_t> leaders;
     if (grading_.shrink && !slot.stopped) {
         for (const Block& block : failureBlocks(students_[s].results))
