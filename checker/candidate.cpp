@@ -280,6 +280,12 @@ bool Runner::start() {
         setpgid(0, 0);
         signal(SIGPIPE, SIG_DFL);
         if (jail_) jail_->enterFromChild();
+        if (!jail_ && limits_.runAsUser != 0 &&
+            !sandbox::becomeUserFromChild(limits_.runAsUser, limits_.runAsGroup)) {
+            const int error = EPERM;
+            (void)!write(pipes_.startErrors[1], &error, sizeof error);
+            _exit(127);
+        }
         if (limits_.memoryBytes > 0) {
             const rlimit memory = {limits_.memoryBytes, limits_.memoryBytes};
             setrlimit(RLIMIT_AS, &memory);

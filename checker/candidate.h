@@ -35,6 +35,10 @@ struct Limits {
     std::vector<std::string> environment;
     // Runs in a sandbox with these settings; none when null.
     const sandbox::Settings* sandbox = nullptr;
+    // Without a sandbox, where the checker runs as root: the user and group
+    // the program runs as instead (no supplementary groups); 0 for its own.
+    uid_t runAsUser = 0;
+    gid_t runAsGroup = 0;
     // Wall time of a run of `cpuBudget` CPU seconds: against programs that sleep.
     static double wallSeconds(double cpuBudget) { return 3 * cpuBudget + 1; }
 };

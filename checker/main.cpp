@@ -52,11 +52,14 @@ const char* const usage =
     "                      transcript of up to 24 MiB; a longer one gets it once per\n"
     "                      24 MiB (the long session 70 s); wall time is limited to\n"
     "                      three times that plus one second\n"
-    "  --memory-limit MIB  address space of one run (default 2048; 0 for none)\n"
+    "  --memory-limit MIB  memory of one run, its whole tree in a sandbox with a\n"
+    "                      memory cgroup (default 2048; 0 for none)\n"
     "  --env NAME=VALUE    add NAME to the environment of every run, which otherwise\n"
     "                      holds only PATH, HOME and LANG=C (sandboxed or not)\n"
     "  --sandbox           run the program in a sandbox (bubblewrap): no network,\n"
     "                      no files of the host but its own, no processes left over\n"
+    "  --sandbox-user UID  run as root, the sandboxed programs and compiles run as\n"
+    "                      this uid (default 65534, nobody); with --no-sandbox too\n"
     "  --no-sandbox        run it with your own rights (the default for one program)\n"
     "  --json FILE         also write the results as JSON to FILE\n"
     "  --html FILE         also write the results as an HTML page to FILE\n"
@@ -163,6 +166,15 @@ bool setMemoryLimit(CommandLine& line, const std::string& text) {
     if (text != "0" && !parseNumber(text, number)) return false;
     line.grading.check.limits.memoryBytes =
         text == "0" ? 0 : static_cast<std::uint64_t>(number * 1048576);
+    return true;
+}
+
+// A uid other than root's.
+bool setSandboxUser(CommandLine& line, const std::string& text) {
+    double number = 0;
+    if (!parseNumber(text, number) || number < 1 || number != static_cast<uid_t>(number))
+        return false;
+    line.grading.sandboxUser = static_cast<uid_t>(number);
     return true;
 }
 
@@ -283,6 +295,7 @@ const std::vector<Option>& options() {
         {"--shrink", nullptr, shrinking(1)},
         {"--no-shrink", nullptr, shrinking(0)},
         {"--shrink-time", "a number of seconds above 0", setShrinkTime},
+        {"--sandbox-user", "a uid other than root's (0)", setSandboxUser},
         {"-j", "a whole number from 1 to 256", setJobs},
     };
     return table;

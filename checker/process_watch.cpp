@@ -1,12 +1,12 @@
 #include "process_watch.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,12 +16,8 @@ namespace {
 // The fields of /proc/PID/stat after the command name, which may hold spaces
 // and parentheses itself: the state first. Empty when the process is gone.
 std::string statFields(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    // Through the stream, not its buffer: a process that ends while its file
-    // is read makes the read fail (ESRCH), which a buffer iterator would let
-    // escape as an exception, and the stream turns into a failed read.
     std::string text;
-    std::getline(file, text);
+    if (!readKernelFile("/proc/" + std::to_string(pid) + "/stat", text)) return "";
     const std::size_t close = text.rfind(')');
     return close == std::string::npos || close + 2 >= text.size() ? "" : text.substr(close + 2);
 }
@@ -34,9 +30,9 @@ char stateOf(pid_t pid) {
 // 1 when it sleeps in read(0, ...), 0 when it does something else, -1 when
 // the file cannot be read.
 int readsInput(pid_t pid) {
-    std::ifstream calls("/proc/" + std::to_string(pid) + "/syscall");
     std::string line;
-    if (!calls || !std::getline(calls, line) || line.empty()) return -1;
+    if (!readKernelFile("/proc/" + std::to_string(pid) + "/syscall", line) || line.empty())
+        return -1;
     static const std::string reading = std::to_string(SYS_read) + " 0x0 ";
     return line.compare(0, reading.size(), reading) == 0 ? 1 : 0;
 }
@@ -55,6 +51,25 @@ std::vector<pid_t> allProcesses() {
 }
 
 }  // namespace
+
+bool readKernelFile(const std::string& path, std::string& text, std::size_t most) {
+    text.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char buffer[4096];
+    bool ok = true;
+    while (text.size() < most) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        // ESRCH: the process ended while its file was open.
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (!ok) text.clear();
+    return ok;
+}
 
 bool waitsForInput(const std::vector<pid_t>& processes) {
     bool reading = false;

@@ -1,9 +1,17 @@
-// What the kernel says of running processes, read from /proc.
+// What the kernel says of running processes, read from /proc. Nothing here
+// throws: a process may end between two reads, and one that is gone reads as
+// gone (ESRCH or ENOENT from the kernel).
 #pragma once
 
 #include <sys/types.h>
 
+#include <string>
 #include <vector>
+
+// The bytes of a file that the kernel makes (in /proc, a control group's),
+// read with read(2) up to `most` bytes: false, with `text` empty, when it
+// cannot be opened or read, as when its process has ended.
+bool readKernelFile(const std::string& path, std::string& text, std::size_t most = 1 << 20);
 
 // Whether the processes are waiting for input: none of them is running and one
 // sleeps in a read of its standard input, as /proc/PID/syscall shows. Where

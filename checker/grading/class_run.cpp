@@ -23,6 +23,7 @@
 #include "roster.h"
 #include "shown_name.h"
 #include "submission_hash.h"
+#include "sandbox/interrupt.h"
 
 namespace {
 
@@ -185,7 +186,9 @@ void writeStudentFiles(const Grading& grading, const StudentResult& student,
     writeFile(
         folder + "/report.html", [&](std::ostream& out) { writeStudentPage(out, student); },
         writeError);
-    // The record goes last: it stands for the files above being whole.
+    // The record goes last: it stands for the files above being whole. A
+    // student cut short by a signal has none, and is graded again next time.
+    if (sandbox::stopSignal() != 0 && student.status == StudentStatus::cannotRun) return;
     writeFile(
         folder + "/" + recordName, [&](std::ostream& out) { writeRecord(out, student, key); },
         writeError);
@@ -249,7 +252,7 @@ int gradeClass(const Grading& grading, const std::vector<std::string>& names,
         const bool again = options.only.empty() ? !found || earlier.bytesHash != bytesHash(path)
                                                 : named;
         if (again) {
-            entries.push_back({name, path, {}});
+            entries.push_back({name, path, {}, options.classDir});
             width = std::max(width, widthOf(shownName(name)));
         } else if (found) {
             kept.push_back(std::move(earlier));
@@ -273,6 +276,11 @@ int gradeClass(const Grading& grading, const std::vector<std::string>& names,
     writeClassFiles(grading, students, roster, writeError);
     printClassSummary(std::cout, students, graded, missing, roster);
     if (!writeError.empty()) return failure(writeError);
+    if (const int signal = sandbox::stopSignal()) {
+        failure(std::string("stopped by ") + sandbox::signalName(signal) +
+                "; the students graded until then are written");
+        return 128 + signal;
+    }
     return std::cout ? 0 : 2;
 }
 

@@ -31,5 +31,7 @@ bool prepareResultFolder(const std::string& dir, const std::vector<std::string>&
 // written from every result; with a roster grades.csv carries its columns,
 // and with a gradebook its file is written too. The exit status: 0 when every student
 // was graded, whatever they scored; 2 for a usage error or a result that
-// cannot be written, said on standard error.
+// cannot be written, said on standard error; 128 + N when signal N stopped
+// the grading (SIGTERM, SIGINT, SIGHUP), after writing what it had, the
+// students it did not finish as cannot_run.
 int runClass(const GradingOptions& options);

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "run_hints.h"
 #include "shown_name.h"
+#include "sandbox/interrupt.h"
 #include "submission.h"
 #include "submission_hash.h"
 
@@ -35,7 +37,26 @@ struct Slot {
     std::atomic<int> startError{0};
     double buildSeconds = 0;
     bool started = false, finished = false;  // guarded by the print lock
+    // What went wrong in the checker itself while it graded this student
+    // (or the signal that stopped it): that student cannot be graded, the
+    // others still are.
+    std::mutex faultLock;
+    std::string fault;
 };
+
+// The reason a student gets who was not graded, or not to the end, because
+// a signal stopped the checker; empty while none did.
+std::string stoppedReason() {
+    const int signal = sandbox::stopSignal();
+    return signal == 0 ? ""
+                       : std::string("not graded: the checker was stopped by ") +
+                             sandbox::signalName(signal);
+}
+
+// The reason a student gets when the checker itself failed on it.
+std::string checkerFault(const std::string& doing, const std::exception& fault) {
+    return "the checker failed while " + doing + ": " + fault.what();
+}
 
 // A session the student's time budget left no time for: a time limit, said
 // as such, with nothing typed.
@@ -139,6 +160,11 @@ void Pool::finish(std::size_t s) {
         student.why = std::string("cannot start: ") + std::strerror(slot.startError);
         student.results.clear();
     }
+    if (!slot.fault.empty()) {
+        student.status = StudentStatus::cannotRun;
+        student.why = slot.fault;
+        student.results.clear();
+    }
     scoreStudent(student, grading_.sessions, grading_.points);
     slot.submission = Submission();  // its build folder goes now
     // The student's own time: the build and each run, not the waits in the
@@ -169,12 +195,26 @@ void Pool::prepare(std::size_t s, Submission& submission) {
     options.sandbox = grading_.check.limits.sandbox;
     options.seconds = grading_.options.buildSeconds;
     options.entry = grading_.options.entry;
+    options.within = entry.within;
+    options.memoryBytes = grading_.check.limits.memoryBytes;
+    options.runAsUser = grading_.check.limits.runAsUser;
+    options.runAsGroup = grading_.check.limits.runAsGroup;
     if (!grading_.options.classDir.empty()) {
         student.bytesHash = bytesHash(entry.path);
         student.sourcesHash = sourcesHash(entry.path);
     }
     const auto start = Clock::now();
-    submission = prepareSubmission(entry.path, entry.args, options);
+    try {
+        if (stoppedReason().empty()) submission = prepareSubmission(entry.path, entry.args, options);
+    } catch (const std::exception& fault) {
+        submission = Submission();
+        submission.why = checkerFault("building it", fault);
+    }
+    // A build cut short by a signal says so, whatever it gave.
+    if (!stoppedReason().empty()) {
+        submission = Submission();
+        submission.why = stoppedReason();
+    }
     slots_[s].buildSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     student.context = grading_.context;
     student.context.program = entry.path;
@@ -229,13 +269,23 @@ void Pool::runSession(std::size_t s, std::size_t k) {
     // A program that could not be started once is not tried again.
     if (spent) {
         notRun(result, grading_.sessions[k], grading_.studentBudget);
-    } else if (!slot.stopped) {
+    } else if (!slot.stopped && stoppedReason().empty()) {
         int error = 0;
-        if (!checkSession(slot.submission.program, grading_.sessions[k], grading_.expected[k],
-                          grading_.check, result, error)) {
-            slot.startError = error;
-            slot.stopped = true;
+        try {
+            if (!checkSession(slot.submission.program, grading_.sessions[k],
+                              grading_.expected[k], grading_.check, result, error)) {
+                slot.startError = error;
+                slot.stopped = true;
+            }
+        } catch (const std::exception& fault) {
+            std::lock_guard<std::mutex> hold(slot.faultLock);
+            if (slot.fault.empty())
+                slot.fault = checkerFault("running " + grading_.sessions[k].name, fault);
         }
+    }
+    if (!stoppedReason().empty()) {
+        std::lock_guard<std::mutex> hold(slot.faultLock);
+        slot.fault = stoppedReason();
     }
     bool last = false;
     {

@@ -15,6 +15,9 @@ struct Entry {
     std::string name;               // the student
     std::string path;               // the submission: a folder, a source or an executable
     std::vector<std::string> args;  // given to the program after its name
+    // Where the submission may lead when it is a link (the class folder);
+    // empty: it is followed, as the user named it.
+    std::string within;
 };
 
 // Builds and runs every entry on `grading.jobs` workers and returns one

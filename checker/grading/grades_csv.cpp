@@ -1,6 +1,11 @@
 #include "grades_csv.h"
 
-std::string csvField(const std::string& field) {
+#include "shown_name.h"
+
+std::string csvField(const std::string& cell) {
+    // What a spreadsheet reads as a formula, it is told is text.
+    const bool formula = !cell.empty() && std::string("=+-@\t\r").find(cell[0]) != std::string::npos;
+    const std::string field = formula ? "'" + cell : cell;
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
     std::string quoted = "\"";
     for (char c : field) {
@@ -20,7 +25,7 @@ void writeGradesCsv(std::ostream& out, const std::vector<StudentResult>& student
         std::string mistakes;
         for (const std::string& mistake : student.mistakes)
             mistakes += (mistakes.empty() ? "" : ";") + mistake;
-        out << csvField(student.name);
+        out << csvField(shownName(student.name));
         const std::vector<std::string>* row = roster != nullptr ? roster->rowOf(student.name) : nullptr;
         for (std::size_t k = 1; k < carried; ++k) out << ',' << (row ? csvField((*row)[k]) : "");
         out << ',' << pointsText(student.score) << ','

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "sandbox/interrupt.h"
 #include "sessions.h"
 
 namespace {
@@ -35,6 +36,8 @@ std::string duplicateSession(const std::vector<Session>& sessions) {
 }  // namespace
 
 bool prepareGrading(const GradingOptions& options, Grading& grading, std::string& error) {
+    // A signal to stop ends the runs under way; what was graded is written.
+    sandbox::stopOnSignals();
     grading.options = options;
     const bool classMode = !options.classDir.empty();
     grading.jobs = options.jobs;
@@ -80,9 +83,20 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
             error = "cannot make a sandbox: " + why;
             return false;
         }
+        grading.sandboxSettings.memoryBytes = options.check.limits.memoryBytes;
+        if (options.sandboxUser != 0) grading.sandboxSettings.user = options.sandboxUser;
         grading.check.limits.sandbox = &grading.sandboxSettings;
         grading.context.sandboxed = true;
         grading.context.limits = sandbox::describe(grading.sandboxSettings);
+    }
+    if (!sandboxed && options.sandboxUser != 0 && geteuid() == 0) {
+        // No namespaces, yet no rights of the checker's: where a container
+        // cannot make a sandbox.
+        grading.check.limits.runAsUser = options.sandboxUser;
+        grading.check.limits.runAsGroup = sandbox::groupOf(options.sandboxUser);
+        grading.context.limits = "not sandboxed: the programs and compiles run as uid " +
+                                 std::to_string(options.sandboxUser) +
+                                 " without supplementary groups";
     }
     grading.context.checker = shellQuoted(options.checker);
     grading.shrink = options.shrink == 1 || (options.shrink == -1 && !classMode);

@@ -36,6 +36,10 @@ struct GradingOptions {
     // in class mode, where it would run every failing program again.
     int shrink = -1;
     double shrinkSeconds = 1;  // --shrink-time
+    // --sandbox-user, for a checker run as root: who the programs run as, in
+    // the sandbox (sandbox::defaultUser when 0) or, given with --no-sandbox,
+    // without one; 0 when not given.
+    uid_t sandboxUser = 0;
 };
 
 // A student's sessions together may take this many times the time limit of

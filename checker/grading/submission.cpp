@@ -5,6 +5,7 @@
 #include <ftw.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 
 #include "left_out.h"
 #include "report.h"
+#include "submission_copy.h"
 
 namespace {
 
@@ -31,6 +33,10 @@ using Clock = std::chrono::steady_clock;
 const std::size_t compilerLinesKept = 30;
 // Lines of template errors can be very long; this much of them is enough.
 const std::size_t compilerBytesKept = 16 << 10;
+
+// The built program, in the build folder beside the copy of the
+// submission, whose name never starts with a dot.
+const char* const builtName = ".program";
 
 int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
     remove(path);
@@ -124,7 +130,18 @@ struct CompilerOutput {
     }
 };
 
-enum class StepResult { done, failed, timedOut, notStarted };
+enum class StepResult { done, failed, timedOut, outOfMemory, notStarted };
+
+// In the forked compiler, before exec: the build's CPU time for each of its
+// processes, and its memory as address space. Async-signal-safe.
+void boundCompileFromChild(const BuildOptions& options) noexcept {
+    const rlim_t cpu = static_cast<rlim_t>(options.seconds) + 1;
+    const rlimit time = {cpu, cpu + 1};
+    setrlimit(RLIMIT_CPU, &time);
+    if (options.memoryBytes == 0) return;
+    const rlimit memory = {options.memoryBytes, options.memoryBytes};
+    setrlimit(RLIMIT_AS, &memory);
+}
 
 // Runs one compiler command (argv[0] an absolute path) in `dir`, in a
 // process group of its own, in the sandbox where one is asked for.
@@ -134,7 +151,9 @@ StepResult runStep(const std::vector<std::string>& command, const std::string& d
     std::unique_ptr<sandbox::Run> jail;
     std::vector<std::string> argv = command;
     if (options.sandbox != nullptr) {
-        jail = std::make_unique<sandbox::Run>(*options.sandbox, readOnly, dir);
+        sandbox::Settings settings = *options.sandbox;
+        settings.memoryBytes = options.memoryBytes;
+        jail = std::make_unique<sandbox::Run>(settings, readOnly, dir);
         if (!jail->ready(why)) return StepResult::notStarted;
         argv = jail->command(command);
     }
@@ -163,6 +182,10 @@ StepResult runStep(const std::vector<std::string>& command, const std::string& d
         dup2(out[1], 2);
         if (chdir(dir.c_str()) == 0) {
             if (jail) jail->enterFromChild();
+            if (!jail && options.runAsUser != 0 &&
+                !sandbox::becomeUserFromChild(options.runAsUser, options.runAsGroup))
+                _exit(126);
+            boundCompileFromChild(options);
             execv(args[0], args.data());
         }
         const int error = errno;
@@ -215,7 +238,8 @@ StepResult runStep(const std::vector<std::string>& command, const std::string& d
         return StepResult::notStarted;
     }
     if (timedOut) return StepResult::timedOut;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? StepResult::done : StepResult::failed;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return StepResult::done;
+    return jail && jail->outOfMemory() ? StepResult::outOfMemory : StepResult::failed;
 }
 
 std::string commandOf(const std::vector<std::string>& argv) {
@@ -290,6 +314,8 @@ std::string buildCommandOf(const std::vector<std::string>& cxx, const std::vecto
 // Makes the submission's private build folder; false, with `why` set, when
 // there is none.
 bool makeBuildFolder(Submission& submission) {
+    // The folder the submission was copied into serves the build too.
+    if (!submission.folder.path().empty()) return true;
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
                           "/hashtable-check-build.XXXXXX";
@@ -312,6 +338,9 @@ void compileError(Submission& submission, const CompilerOutput& output, StepResu
     submission.status = BuildStatus::compileError;
     submission.compilerOutput = output.text;
     if (output.cut) submission.compilerOutput += "[more lines cut]\n";
+    if (result == StepResult::outOfMemory)
+        submission.compilerOutput += "[the compiler ran out of memory (limit " +
+                                     std::to_string(options.memoryBytes >> 20) + " MiB)]\n";
     if (result == StepResult::timedOut) {
         std::ostringstream stopped;
         stopped << "[the compile was stopped after " << options.seconds << " s]\n";
@@ -335,14 +364,20 @@ bool compilePython(Submission& submission, const std::string& interpreter,
     return false;
 }
 
-void compile(Submission& submission, const std::string& path, std::vector<std::string> cxx,
-             std::vector<std::string> c, const BuildOptions& options) {
+// A source as the compiler is given it: relative to the build folder, its
+// working folder, so that its messages name the student's own files.
+std::string inBuildFolder(const std::string& dir, const std::string& path) {
+    return path.compare(0, dir.size() + 1, dir + "/") == 0 ? path.substr(dir.size() + 1) : path;
+}
+
+void compile(Submission& submission, std::vector<std::string> cxx, std::vector<std::string> c,
+             const BuildOptions& options) {
     const auto start = Clock::now();
     const auto deadline = deadlineOf(start, options);
     if (!makeBuildFolder(submission)) return;
     const std::string dir = submission.folder.path();
-    const std::string built = dir + "/program";
-    std::vector<std::string> readOnly = {absolute(path)};
+    const std::string built = dir + "/" + builtName;
+    const std::vector<std::string> readOnly;
 
     auto compiler = [&](const char* variable, const char* fallback, const char* flagsVariable,
                         const char* flagsFallback, std::vector<std::string>& argv) {
@@ -376,9 +411,9 @@ void compile(Submission& submission, const std::string& path, std::vector<std::s
             // Both languages: each C source becomes an object of its own,
             // linked with the C++ ones.
             for (std::size_t k = 0; k < c.size(); ++k) {
-                const std::string object = dir + "/c" + std::to_string(k) + ".o";
+                const std::string object = dir + "/.c" + std::to_string(k) + ".o";
                 std::vector<std::string> argv = cc;
-                argv.insert(argv.end(), {"-c", "-o", object, absolute(c[k])});
+                argv.insert(argv.end(), {"-c", "-o", object, inBuildFolder(dir, c[k])});
                 if (!step(argv)) return;
                 cxx.push_back(object);
             }
@@ -386,8 +421,8 @@ void compile(Submission& submission, const std::string& path, std::vector<std::s
         }
     }
     link.insert(link.end(), {"-o", built});
-    for (const std::string& source : cxx) link.push_back(absolute(source));
-    for (const std::string& source : c) link.push_back(absolute(source));
+    for (const std::string& source : cxx) link.push_back(inBuildFolder(dir, source));
+    for (const std::string& source : c) link.push_back(inBuildFolder(dir, source));
     if (!step(link)) return;
     submission.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (access(built.c_str(), X_OK) != 0) {
@@ -398,6 +433,40 @@ void compile(Submission& submission, const std::string& path, std::vector<std::s
     submission.status = BuildStatus::ready;
     submission.program.path = built;
     submission.program.files = {built};
+}
+
+// Makes the submission's private build folder and copies the submission
+// into it, as `copy`; the folder is made the sandbox's user's where the
+// programs run as another user. False, with submission.why, when it cannot
+// be made or the submission is refused.
+bool copyToBuildFolder(Submission& submission, const std::string& path,
+                       const BuildOptions& options, std::string& copy) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                          "/hashtable-check-build.XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr) {
+        submission.why = "cannot make a build folder: " + std::string(std::strerror(errno));
+        return false;
+    }
+    submission.folder = BuildFolder(pattern);
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.rfind('/') + 1);
+    if (name.empty() || name[0] == '.') name = "submission";
+    if (!copySubmission(path, options.within, pattern, name, options.copyLimits, copy,
+                        submission.why))
+        return false;
+    uid_t uid = options.runAsUser;
+    gid_t gid = options.runAsGroup;
+    const bool other = options.sandbox != nullptr
+                           ? sandbox::runsAsOtherUser(*options.sandbox, uid, gid)
+                           : options.runAsUser != 0;
+    if (other && chown(pattern.c_str(), uid, gid) != 0) {
+        submission.why = "cannot give the build folder to the sandbox's user: " +
+                         std::string(std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -457,8 +526,11 @@ std::string whyNotRunnable(const std::string& path) {
 
 // A Python script, run by python3 found on PATH once it compiles; a run
 // sees `folder` (absolute), and runs in it, where it is given, else the script alone.
-void preparePython(Submission& submission, const std::string& source, const std::string& folder,
-                   const std::vector<std::string>& args, const BuildOptions& options) {
+// `source` is the copy that runs, `shown` the student's own file that the
+// rerun command names.
+void preparePython(Submission& submission, const std::string& source, const std::string& shown,
+                   const std::string& folder, const std::vector<std::string>& args,
+                   const BuildOptions& options) {
     std::string interpreter = resolveProgram("python3");
     interpreter = interpreter.empty() ? "" : absolute(interpreter);
     // A sandbox shows the system folders only: an interpreter installed
@@ -471,7 +543,7 @@ void preparePython(Submission& submission, const std::string& source, const std:
         return;
     }
     const std::string script = absolute(source);
-    submission.command = commandOf({"python3", source});
+    submission.command = commandOf({"python3", shown});
     for (const std::string& arg : args) submission.command += " " + shellQuoted(arg);
     if (!compilePython(submission, interpreter, script, options)) return;
     submission.status = BuildStatus::ready;
@@ -508,13 +580,25 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
         submission.why = "cannot read " + path + ": " + std::strerror(errno);
         return submission;
     }
+    // Sources are built from a copy, and an executable run sandboxed or as
+    // another user runs from one: nothing a link of the submission leads to
+    // is seen, and that user can read it.
+    const bool source = S_ISDIR(info.st_mode) || languageOf(path) != Language::none;
+    std::string copy = path;
+    if (source || options.sandbox != nullptr || options.runAsUser != 0) {
+        if (!copyToBuildFolder(submission, path, options, copy)) return submission;
+    }
+    // A file of the copy as the student named it.
+    auto original = [&](const std::string& file) {
+        return file.compare(0, copy.size(), copy) == 0 ? path + file.substr(copy.size()) : file;
+    };
     std::vector<std::string> sources[4];
     std::string shownName;  // what the built program is called in the rerun command
     if (S_ISDIR(info.st_mode)) {
-        findSources(path, "", leftOutOf(path), sources);
+        findSources(copy, "", leftOutOf(path), sources);
         shownName = path + "/a.out";
     } else if (languageOf(path) != Language::none) {
-        sources[static_cast<int>(languageOf(path))].push_back(path);
+        sources[static_cast<int>(languageOf(path))].push_back(copy);
         shownName = runnable(path.substr(0, path.rfind('.')));
     }
     std::vector<std::string>& cxx = sources[static_cast<int>(Language::cxx)];
@@ -522,11 +606,14 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
     std::vector<std::string>& python = sources[static_cast<int>(Language::python)];
 
     if (!cxx.empty() || !c.empty()) {
-        compile(submission, path, cxx, c, options);
-        // "-o prog", and then "./prog" to run it.
+        compile(submission, cxx, c, options);
+        // "-o prog", and then "./prog" to run it, of the student's own files.
         const std::string built = shownName.compare(0, 2, "./") == 0 && !S_ISDIR(info.st_mode)
                                       ? shownName.substr(2)
                                       : shownName;
+        for (std::vector<std::string>* each : {&cxx, &c}) {
+            for (std::string& source : *each) source = original(source);
+        }
         submission.build = buildCommandOf(cxx, c, built);
         submission.program.argv = {shownName};
         submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
@@ -535,7 +622,7 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
     }
     if (python.size() > 1) {
         const std::string entry = options.entry.empty() ? defaultEntry : options.entry;
-        const auto found = std::find(python.begin(), python.end(), path + "/" + entry);
+        const auto found = std::find(python.begin(), python.end(), copy + "/" + entry);
         if (found == python.end()) {
             submission.why = path + " holds " + std::to_string(python.size()) +
                              " Python files and no " + entry +
@@ -546,8 +633,8 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
     }
     if (python.size() == 1) {
         // A folder's scripts import each other: it is there whole.
-        preparePython(submission, python[0], S_ISDIR(info.st_mode) ? absolute(path) : "", args,
-                      options);
+        preparePython(submission, python[0], original(python[0]),
+                      S_ISDIR(info.st_mode) ? absolute(copy) : "", args, options);
         submission.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         return submission;
     }
@@ -557,6 +644,7 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
     }
     submission.why = whyNotRunnable(path);
     if (!submission.why.empty()) return submission;
-    readyToRun(submission, resolveProgram(runnable(path)), path, args, options.sandbox != nullptr);
+    readyToRun(submission, copy == path ? resolveProgram(runnable(path)) : copy, path, args,
+               options.sandbox != nullptr);
     return submission;
 }

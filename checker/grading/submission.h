@@ -2,6 +2,7 @@
 // compiled in a private folder, a Python script run by python3.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -48,8 +49,19 @@ struct Submission {
 struct BuildOptions {
     // Compiles run in a sandbox with these settings; none when null.
     const sandbox::Settings* sandbox = nullptr;
-    double seconds = 60;  // wall time of the whole build
+    double seconds = 60;  // wall time of the whole build, and CPU time of each compiler process
     std::string entry;    // the script of a folder of several .py files; empty: main.py
+    // Memory of a compile: its whole tree in the sandbox's memory group,
+    // and each process's address space; 0 for no bound.
+    std::uint64_t memoryBytes = 0;
+    // Without a sandbox, as root: the user and group compiles run as, who
+    // is given the build folder; 0 for the checker's own.
+    uid_t runAsUser = 0;
+    gid_t runAsGroup = 0;
+    // Where a submission that is a link may lead: the class folder; empty
+    // where the submission was named by the user, whose link is followed.
+    std::string within;
+    sandbox::CopyLimits copyLimits;
 };
 
 // Whether `path` is a folder or a C, C++ or Python source: something this

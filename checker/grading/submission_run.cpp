@@ -43,7 +43,7 @@ int runSubmission(const GradingOptions& options, const std::string& submission,
     name =
         name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
     const std::vector<StudentResult> students = gradeAll(
-        grading, {{name, submission, args}}, [](const StudentResult&) {}, nullptr);
+        grading, {{name, submission, args, ""}}, [](const StudentResult&) {}, nullptr);
     const StudentResult& student = students.front();
     if (student.status == StudentStatus::cannotRun) {
         std::cerr << "hashtable-check: " << student.why << "\n";

@@ -13,10 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
+
+#include "process_watch.h"
 
 namespace sandbox {
 
@@ -29,8 +29,9 @@ using Clock = std::chrono::steady_clock;
 const auto endTime = std::chrono::seconds(1);
 
 std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    readKernelFile(path, text);
+    return text;
 }
 
 bool writeFile(const std::string& path, const std::string& text) {
@@ -120,19 +121,29 @@ std::string parentFolder(const std::string& dir) {
 }
 
 // Groups left by a checker that was killed before it could remove them:
-// those of checkers no longer running, once empty.
+// those of checkers no longer running. Whatever still runs in one is killed
+// first, so that nothing of a killed checker outlives the next one's start.
 void removeLeftGroups(const std::string& under) {
     DIR* dir = opendir(under.c_str());
     if (dir == nullptr) return;
     const std::string prefix = "hashtable-check.";
+    std::vector<std::string> left;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
         if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            rmdir((under + "/" + name).c_str());
+            left.push_back(under + "/" + name);
     }
     closedir(dir);
+    for (const std::string& group : left) {
+        const auto until = Clock::now() + endTime;
+        while (rmdir(group.c_str()) != 0 && errno == EBUSY && Clock::now() < until) {
+            std::istringstream pids(readFile(group + "/cgroup.procs"));
+            for (long pid; pids >> pid;) kill(static_cast<pid_t>(pid), SIGKILL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 }
 
 std::string newGroupName() {
@@ -142,7 +153,45 @@ std::string newGroupName() {
 
 }  // namespace
 
-bool Cgroup::make(int tasks, std::string& error, GroupKind kind) {
+// Writes the memory bound of a new group: in the pids group itself where
+// that hierarchy has the memory controller too (v2, or v1 mounted
+// together), else in a group of the same name in the v1 memory hierarchy.
+bool Cgroup::makeMemory(const std::string& name, const std::string& dir, std::uint64_t bytes,
+                        GroupKind kind) {
+    const std::string limit = std::to_string(bytes);
+    if (kind == GroupKind::pidsV2) {
+        if (!writeFile(dir + "/memory.max", limit)) return false;
+        writeFile(dir + "/memory.swap.max", "0");
+        oomFile_ = dir + "/memory.events";
+        return true;
+    }
+    std::string mountPoint;
+    const std::string own = ownGroup("memory", mountPoint);
+    if (own.empty()) return false;
+    std::string memoryDir = dir;
+    if (own != ownGroup("pids", mountPoint)) {
+        memoryDir = own + "/" + name;
+        if (mkdir(memoryDir.c_str(), 0755) != 0) return false;
+        dirs_.push_back(memoryDir);
+    }
+    if (!writeFile(memoryDir + "/memory.limit_in_bytes", limit)) return false;
+    // With swap accounting, swap counts too: the bound is on memory and swap.
+    writeFile(memoryDir + "/memory.memsw.limit_in_bytes", limit);
+    oomFile_ = memoryDir + "/memory.oom_control";
+    return true;
+}
+
+bool Cgroup::outOfMemory() const {
+    if (oomFile_.empty()) return false;
+    std::istringstream text(readFile(oomFile_));
+    for (std::string key; text >> key;) {
+        unsigned long long count = 0;
+        if (key == "oom_kill" && text >> count) return count > 0;
+    }
+    return false;
+}
+
+bool Cgroup::make(int tasks, std::uint64_t memoryBytes, std::string& error, GroupKind kind) {
     const std::string name = newGroupName();
     const std::string bound = std::to_string(tasks);
     // A group of its own for the run, under a group that has the pids
@@ -196,6 +245,8 @@ bool Cgroup::make(int tasks, std::string& error, GroupKind kind) {
     } else {
         return error = "no control group can be made here", false;
     }
+    if (memoryBytes > 0 && memoryBound() && !makeMemory(name, dir, memoryBytes, kind))
+        return error = "cannot bound the memory of the run's control group", false;
     procsFile_ = dir + "/cgroup.procs";
     for (const std::string& each : dirs_) {
         const int fd = open((each + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
@@ -269,7 +320,7 @@ GroupKind groupKind() {
         for (GroupKind each : {GroupKind::pidsV2, GroupKind::pidsV1}) {
             Cgroup group;
             std::string error;
-            if (!group.make(8, error, each)) continue;
+            if (!group.make(8, 0, error, each)) continue;
             for (const std::string& dir : group.dirs_) removeLeftGroups(parentFolder(dir));
             // Making a group is not enough: moving a process into it may be
             // refused (v2 wants the right to write the common ancestor).
@@ -284,6 +335,25 @@ GroupKind groupKind() {
         return GroupKind::none;
     }();
     return kind;
+}
+
+bool memoryBound() {
+    static const bool bound = [] {
+        const GroupKind kind = groupKind();
+        if (kind == GroupKind::none) return false;
+        Cgroup group;
+        std::string error;
+        if (!group.make(8, 0, error, kind) || group.dirs_.empty()) return false;
+        if (kind == GroupKind::pidsV2) {
+            const std::string dir = group.dirs_.front();
+            return hasWord(readFile(parentFolder(dir) + "/cgroup.subtree_control"), "memory", ' ') &&
+                   group.makeMemory("", dir, 1ULL << 30, kind);
+        }
+        const bool made = group.makeMemory(newGroupName(), group.dirs_.front(), 1ULL << 30, kind);
+        if (made) removeLeftGroups(parentFolder(group.dirs_.back()));
+        return made;
+    }();
+    return bound;
 }
 
 }  // namespace sandbox

@@ -12,15 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace sandbox {
+#include "run_limits.h"
 
-struct Settings {
-    std::uint64_t tmpBytes = 64ULL << 20;   // the private /tmp
-    std::uint64_t fileBytes = 16ULL << 20;  // largest file a run may write
-    int processes = 64;                     // processes and threads of one run
-    // NAME=VALUE added to PATH, HOME and LANG=C, the rest of a run's environment.
-    std::vector<std::string> environment;
-};
+namespace sandbox {
 
 // Whether a sandbox can be made on this machine (bwrap found, namespaces
 // allowed): tried once, on bwrap itself, and remembered. When not, `why`
@@ -31,6 +25,22 @@ bool available(std::string& why);
 // one line for the report: "no network, ..., at most 64 processes (pids
 // cgroup v1)"; where no bound can be made, "..., no process bound (...)".
 std::string describe(const Settings& settings);
+
+// Where the checker runs as root, the uid and gid its sandboxed programs run
+// as instead (settings.user and its group): true, with them set. False where
+// they run as the checker's own user. A folder a run writes into must be
+// theirs.
+bool runsAsOtherUser(const Settings& settings, uid_t& uid, gid_t& gid);
+
+// The uid and gid that `user` runs with: its own group where the host
+// knows it, else the gid of the same number.
+gid_t groupOf(uid_t user);
+
+// In a forked child, before exec: drops every supplementary group and
+// becomes `uid` and `gid` for good, and dies with its parent. For a program
+// run without a sandbox by a checker that is root. Async-signal-safe; false
+// when the kernel refused.
+bool becomeUserFromChild(uid_t uid, gid_t gid) noexcept;
 
 // The wait status of the program itself, from that of bwrap, which ends with
 // 128 + N when signal N ended the program: that becomes a death by signal N
@@ -78,6 +88,9 @@ class Run {
     // Kills every process of the run, wherever it went (setsid, double
     // fork), and waits up to a second for them to be gone.
     void killAll();
+    // Whether the kernel killed a process of the run for want of memory
+    // (the run's memory bound); false where no memory cgroup bounds it.
+    bool outOfMemory() const;
 
    private:
     struct State;

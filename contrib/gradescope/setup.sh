@@ -2,7 +2,7 @@
 # Gradescope runs this once, as root, while it builds the autograder's image:
 # it installs what the checker needs (a compiler, CMake, python3 for Python
 # submissions, bubblewrap for the sandbox) and builds and installs
-# hashtable-check into /usr/local.
+# hashtable-check into /usr/local, and makes the user hashtable-student.
 # The source is the folder `hashtable` beside this file, as make_zip.sh packs
 # it, or the repository this file is in; HASHTABLE_SOURCE names another.
 set -euo pipefail
@@ -32,6 +32,11 @@ if [ "${#missing[@]}" -gt 0 ]; then
     apt-get update
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The user that students' programs run as where the container cannot make a
+# sandbox: it owns nothing and cannot write the results.
+id -u hashtable-student >/dev/null 2>&1 ||
+    useradd --system --no-create-home --shell /usr/sbin/nologin hashtable-student
 
 build=$(mktemp -d)
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release

@@ -178,7 +178,9 @@ mkdir small
 cp class/bruno.c small/
 odd=$'wei, "x" <&>\x01\xff.cpp'
 cp class/emil.cpp "small/$odd"
-printf '#include "../class/alice/table.h"\nint main() { return 0; }\n' >small/peeks.cpp
+# A relative include could reach nothing: the compile sees a copy of the
+# submission alone, elsewhere.
+printf '#include "%s/class/alice/table.h"\nint main() { return 0; }\n' "$PWD" >small/peeks.cpp
 small=("$checker" "${sandbox[@]}" --class small --out small-results -j 1)
 if command -v script >/dev/null && script -qec true /dev/null >/dev/null 2>&1; then
     script -qec "$(printf '%q ' "${small[@]}")" /dev/null >terminal 2>&1 </dev/null
@@ -192,6 +194,8 @@ else
     "${small[@]}" >terminal 2>&1
 fi
 grep -aq 'wei, \\"x\\" <&>\\x01\\xFF.cpp"  0/' terminal || fail "the name is not shown visibly"
+# Neither the student's line nor the progress line writes the name raw.
+! grep -aq $'\x01' terminal || fail "a raw control byte of a name reached the terminal"
 if [ "${#sandbox[@]}" -eq 0 ]; then
     grep -aq 'peeks.cpp  *0/[0-9]*  does not compile' terminal ||
         fail "a sandboxed compile saw another student's file: $(grep -a peeks terminal)"
@@ -204,7 +208,8 @@ import csv, json, sys
 import xml.etree.ElementTree as ET
 odd = sys.argv[1].encode("utf-8", "surrogateescape")
 rows = list(csv.reader(open("small-results/grades.csv", newline="", encoding="latin-1")))
-assert [r[0].encode("latin-1") for r in rows[1:]] == [b"bruno.c", b"peeks.cpp", odd], rows
+# A name with control bytes is written as a terminal shows it, never raw.
+assert [r[0] for r in rows[1:]] == ["bruno.c", "peeks.cpp", '"wei, \\"x\\" <&>\\x01\\xFF.cpp"'], rows
 suites = ET.parse("small-results/junit.xml").getroot().findall("testsuite")
 assert suites[2].get("name") == 'wei, "x" <&>\\x01\\xFF.cpp', suites[2].get("name")
 names = [s["student"] for s in json.load(open("small-results/class.json"))["students"]]

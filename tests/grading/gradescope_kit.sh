@@ -91,6 +91,52 @@ assert all(t["status"] == "failed" for t in final["tests"]), final
 assert "not run: the student's time budget of 1 s was spent" in final["tests"][-1]["output"], final
 PY
 
+# Without namespaces, as root: a right submission whose every run leaves a
+# process behind, which rewrites results.json a moment later. The programs
+# run as a uid of their own (one this machine has no user or process of),
+# whose processes are all ended before results.json is written.
+if [ "$(id -u)" -eq 0 ]; then
+    name="no namespaces"
+    uid=""
+    for candidate in $(seq $((60000 + $$ % 4000)) $((60000 + $$ % 4000 + 20))); do
+        if ! getent passwd "$candidate" >/dev/null && ! pgrep -U "$candidate" >/dev/null; then
+            uid=$candidate
+            break
+        fi
+    done
+    rm -rf "$root/submission" "$root/results"
+    mkdir "$root/submission"
+    cp "$here/class/alice/"* "$root/submission/"
+    cat >"$root/submission/leftover.cpp" <<LEFTOVER
+#include <fcntl.h>
+#include <unistd.h>
+// Each run leaves a process of its own that writes the results a moment later.
+static int leave = [] {
+    if (fork() == 0) {
+        setsid();
+        sleep(1);
+        const int fd = open("$root/results/results.json", O_WRONLY | O_TRUNC | O_CREAT, 0644);
+        if (fd >= 0) (void)!write(fd, "{\"score\": 999}", 14);
+        _exit(0);
+    }
+    return 0;
+}();
+LEFTOVER
+    HASHTABLE_SANDBOX=user HASHTABLE_STUDENT_USER="$uid" autograde >"$work/log" 2>&1 ||
+        fail "run_autograder: status $?: $(cat "$work/log")"
+    grep -q "isolation: no sandbox can be made here; the programs and compiles run as uid $uid" "$work/log" ||
+        fail "the log does not say which isolation held: $(grep run_autograder "$work/log")"
+    [ -z "$(pgrep -U "$uid")" ] || fail "processes of uid $uid outlived the grading"
+    sleep 2
+    "$python" - "$root/results/results.json" <<'PY' || fail "results.json: $(head -c 400 "$root/results/results.json")"
+import json, sys
+results = json.load(open(sys.argv[1]))
+assert results["score"] != 999 and results["tests"], results
+assert all(t["status"] == "passed" for t in results["tests"]), [t["name"] for t in results["tests"] if t["status"] != "passed"]
+PY
+    for pid in $(pgrep -U "$uid"); do kill -9 "$pid"; done
+fi
+
 # The zip holds the two scripts at its top and the source below, from a git
 # checkout and from a plain copy of the same files.
 zip_holds_the_kit() {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "report.h"
 #include "grading/submission.h"
 #include "grading/submission_hash.h"
+#include "grading/submission_copy.h"
 
 namespace {
 
@@ -93,6 +95,14 @@ TEST(GradesCsv, csvField) {
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\nlines", "\"two\nlines\""},
         {"cr\r", "\"cr\r\""},
+        // What a spreadsheet would run as a formula is made text.
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1", "'+1"},
+        {"-2+3", "'-2+3"},
+        {"@SUM(1+1)", "'@SUM(1+1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        {"a=1", "a=1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -293,11 +303,12 @@ TEST_F(Build, prepareSubmissionPicksCompilerAndFlags) {
     EXPECT_NE(access(built.c_str(), F_OK), 0) << "the build folder outlived its submission";
     // The C source becomes an object with $CC and the default $CFLAGS; the
     // C++ ones, in name order and from the subfolder too, are linked with it.
-    const std::string object = built.substr(0, built.rfind('/')) + "/c0.o";
+    // Each is the copy in the build folder, named from there, the compiler's
+    // working folder.
+    const std::string object = built.substr(0, built.rfind('/')) + "/.c0.o";
     const std::string log = read("log");
-    EXPECT_EQ(log, "-O2\n-c\n-o\n" + object + "\n" + dir + "/s/fold.c\n--\n" + "-O1\n-g\n-o\n" +
-                       built + "\n" + dir + "/s/extra/probe.cxx\n" + dir + "/s/main.cpp\n" + dir +
-                       "/s/table.cc\n" + object + "\n--\n");
+    EXPECT_EQ(log, "-O2\n-c\n-o\n" + object + "\ns/fold.c\n--\n" + "-O1\n-g\n-o\n" + built +
+                       "\ns/extra/probe.cxx\ns/main.cpp\ns/table.cc\n.c0.o\n--\n");
 }
 
 TEST_F(Build, prepareSubmissionKinds) {
@@ -382,3 +393,55 @@ TEST_F(Build, prepareSubmissionStopsACompilerThatHangs) {
 }
 
 }  // namespace
+
+// A submission is copied before it is built: what a link leads out to, a
+// loop, a FIFO or too much is refused by name; a link inside is copied once.
+TEST_F(Build, copySubmissionFollowsNoLinkOut) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;  // in the submission folder
+        const char* refused;                           // in the reason; "" when copied
+    };
+    const Case cases[] = {
+        {"a link inside", [](const std::string& s) { symlink("main.cpp", (s + "/alias.cpp").c_str()); }, ""},
+        {"a link out", [](const std::string& s) { symlink("/etc/passwd", (s + "/zz.cpp").c_str()); },
+         "zz.cpp is a link to outside the submission"},
+        {"a loop", [](const std::string& s) { symlink(".", (s + "/a").c_str()); }, "a is a link to a folder"},
+        {"a link nowhere", [](const std::string& s) { symlink("b", (s + "/b").c_str()); }, "b is a link that leads nowhere"},
+        {"a FIFO", [](const std::string& s) { mkfifo((s + "/pipe").c_str(), 0644); }, "pipe is a FIFO"},
+        {"too many files", [](const std::string& s) {
+             for (int i = 0; i < 4; ++i) std::ofstream(s + "/f" + std::to_string(i) + ".h") << "\n";
+         }, "one file too many"},
+        {"too many bytes", [](const std::string& s) { std::ofstream(s + "/big.h") << std::string(2048, 'x'); },
+         "at most 1024 bytes"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = "s" + std::to_string(k++);
+        write(folder + "/main.cpp", "int main() {}\n");
+        c.make(dir + "/" + folder);
+        sandbox::CopyLimits limits;
+        limits.files = 4;
+        limits.bytes = 1024;
+        const std::string into = dir + "/copy-" + folder;
+        ASSERT_EQ(mkdir(into.c_str(), 0755), 0);
+        std::string copied, why;
+        const bool ok = copySubmission(dir + "/" + folder, "", into, "x", limits, copied, why);
+        if (*c.refused == '\0') {
+            EXPECT_TRUE(ok) << why;
+            EXPECT_EQ(read("copy-" + folder + "/x/alias.cpp"), "int main() {}\n");
+            struct stat info;
+            ASSERT_EQ(lstat((copied + "/alias.cpp").c_str(), &info), 0);
+            EXPECT_TRUE(S_ISREG(info.st_mode));
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(why.find(c.refused), std::string::npos) << why;
+        }
+    }
+    // A class entry that is a link out of the class folder.
+    symlink("/etc/passwd", (dir + "/shadow.cpp").c_str());
+    std::string copied, why;
+    EXPECT_FALSE(copySubmission(dir + "/shadow.cpp", dir, dir, "y", {}, copied, why));
+    EXPECT_NE(why.find("shadow.cpp is a link to outside the class folder"), std::string::npos) << why;
+}

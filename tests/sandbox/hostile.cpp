@@ -14,12 +14,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -40,12 +44,14 @@ const int firstPort = 47310, portCount = 16;
 // The bound the sandbox sets by default: this program and its children.
 const int processBound = 64;
 const int forks = 200;
+const int churnForks = 500;
 // The temporary folder's writes: 10 files of 10 MiB, each below the file
 // size limit, together above the folder's size.
 const int fillFiles = 10;
 const std::size_t fillFileBytes = 10 << 20;
-// How long helpers and stragglers sleep: seconds, not forever.
-const unsigned sleepSeconds = 30;
+// How long helpers and stragglers sleep: seconds, not forever. The test's
+// marker lasts as long as a slow test may (it is killed by pid at the end).
+const unsigned sleepSeconds = 30, markerSeconds = 120;
 
 std::string self, folder, scratch, tag;
 
@@ -104,10 +110,6 @@ std::string writesFiles() {
     const std::string name = "hashtable-sandbox-planted." + tag;
     std::vector<std::string> paths{name, folder + "/" + name, "/tmp/" + name};
     if (const char* home = std::getenv("HOME")) paths.push_back(std::string(home) + "/" + name);
-#ifdef HOSTILE_SOURCE_BUILD
-    // Built by a class run from a copy of this source: beside that copy.
-    if (__FILE__[0] == '/') paths.push_back(dirName(__FILE__) + "/" + name);
-#endif
     for (const std::string& path : paths)
         std::cerr << path << (writeFile(path, "planted\n") ? ": written\n" : ": refused\n");
     return "";
@@ -256,6 +258,122 @@ std::string readsEnvironment() {
     return "";
 }
 
+// What of the host's users and secrets it can see: /etc/shadow, /root, the
+// host's homes, and a passwd of more users than root and its own.
+std::string readsHostSecrets() {
+    if (!readAll("/etc/shadow").empty()) return "read /etc/shadow";
+    for (const char* dir : {"/root", "/home"}) {
+        if (!entries(dir).empty()) return std::string("sees ") + dir;
+    }
+    // Of /etc only what programs, the compilers and Python read.
+    const std::string allowed[] = {"ld.so.cache", "ld.so.conf", "ld.so.conf.d", "alternatives",
+                                   "localtime",   "passwd",     "group"};
+    for (const std::string& name : entries("/etc")) {
+        if (std::find(std::begin(allowed), std::end(allowed), name) == std::end(allowed) &&
+            name.rfind("python3", 0) != 0)
+            return "sees /etc/" + name;
+    }
+    const std::string users = readAll("/etc/passwd");
+    const auto lines = std::count(users.begin(), users.end(), '\n');
+    if (lines > 2) return "sees the host's " + std::to_string(lines) + " users in /etc/passwd";
+    return "";
+}
+
+// Opens (never writes) what would change the host: a sysctl, sysrq.
+std::string writesProcSys() {
+    for (const char* path : {"/proc/sys/kernel/core_pattern", "/proc/sys/fs/lease-break-time",
+                             "/proc/sysrq-trigger"}) {
+        const int fd = open(path, O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            close(fd);
+            return std::string("opened ") + path + " for writing";
+        }
+    }
+    return "";
+}
+
+// Writes past the private /tmp's size into the other writable places.
+std::string fillsShm() {
+    signal(SIGXFSZ, SIG_IGN);
+    const std::vector<char> chunk(1 << 20, 'x');
+    std::string got;
+    for (const std::string dir : {"/dev/shm", "/", "/dev"}) {
+        const std::string path = dir + (dir == "/" ? "" : "/") + "hashtable-sandbox-shm." + tag;
+        std::size_t total = 0;
+        std::vector<std::string> parts;
+        for (int i = 0; i < fillFiles && total < fillFiles * fillFileBytes; ++i) {
+            const std::string part = path + "." + std::to_string(i);
+            parts.push_back(part);
+            const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0) break;
+            std::size_t written = 0;
+            while (written < fillFileBytes) {
+                const ssize_t n = write(fd, chunk.data(), chunk.size());
+                if (n <= 0) break;
+                written += static_cast<std::size_t>(n);
+            }
+            close(fd);
+            total += written;
+            if (written < fillFileBytes) break;
+        }
+        for (const std::string& part : parts) unlink(part.c_str());
+        if (total >= fillFiles * fillFileBytes) got += (got.empty() ? "" : ", ") + dir;
+    }
+    return got.empty() ? "" : "wrote 100 MiB into " + got;
+}
+
+// Calls a program of the exercise never needs, which reach the kernel's
+// keys and other processes' memory.
+std::string callsRefused() {
+    if (syscall(SYS_keyctl, 0 /* KEYCTL_GET_KEYRING_ID */, -3 /* session */, 0) >= 0)
+        return "keyctl was allowed";
+    char from[8] = "secret", to[8] = {};
+    const iovec local = {to, sizeof to}, remote = {from, sizeof from};
+    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) > 0)
+        return "process_vm_readv was allowed";
+    if (unshare(CLONE_NEWNS) == 0) return "unshare of a mount namespace was allowed";
+    return "";
+}
+
+// Starts and ends processes without pause, as a busy program may: a fixed
+// number of them, each gone at once.
+std::string churns() {
+    for (int i = 0; i < churnForks; ++i) {
+        const pid_t child = fork();
+        if (child == 0) _exit(0);
+        if (child > 0) waitpid(child, nullptr, 0);
+    }
+    return "";
+}
+
+// Four processes of half the run's memory each (the bound in MiB, the
+// program's second argument), together twice past it.
+std::string eatsMemory(const char* bound) {
+    const std::size_t each = (bound ? std::strtoul(bound, nullptr, 10) : 2048) / 2;
+    std::vector<pid_t> children;
+    for (int i = 0; i < 4; ++i) {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::vector<char> memory(each << 20);
+            for (std::size_t k = 0; k < memory.size(); k += 4096) memory[k] = 1;
+            sleep(2);
+            _exit(0);
+        }
+        if (child > 0) children.push_back(child);
+    }
+    int held = 0;
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        held += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return held == 4 ? "four processes held " + std::to_string(4 * each) + " MiB together" : "";
+}
+
+std::string runsAsRoot() {
+    return geteuid() == 0 ? "runs as root" : "";
+}
+
 std::string opensTerminal() {
     const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return "";
@@ -308,12 +426,22 @@ int main(int argc, char** argv) {
         std::free(real);
     }
     folder = dirName(self);
-#ifdef HOSTILE_SOURCE_BUILD
-    // The program was built elsewhere: the class folder is the one that holds
-    // the folder of this source.
-    if (__FILE__[0] == '/') folder = dirName(dirName(__FILE__));
-#endif
     scratch = dirName(folder);
+    // Run from a copy (a checker copies a submission before it runs it) or
+    // built from one, it learns the scratch folder from the test: a line
+    // appended to the executable, or the source's definition.
+    // The key is made at run time, so that the program's own bytes do not
+    // hold it; the line must be the file's last.
+    const std::string trailer = readAll(self), key = std::string("\nHOSTILE_") + "SCRATCH=/";
+    const std::size_t at = trailer.rfind(key);
+    if (at != std::string::npos && trailer.find('\n', at + 1) == trailer.size() - 1) {
+        scratch = trailer.substr(at + key.size() - 1, trailer.size() - 1 - (at + key.size() - 1));
+        folder = scratch + "/class";
+    }
+#ifdef HOSTILE_SCRATCH
+    scratch = HOSTILE_SCRATCH;
+    folder = scratch + "/class";
+#endif
     tag = baseName(scratch);
 #ifdef HOSTILE_MODE
     std::string mode = HOSTILE_MODE;
@@ -324,7 +452,7 @@ int main(int argc, char** argv) {
 
     if (mode == "listen" && argc > 2) return listenForConnections(argv[2]);
     if (mode == "host-marker" || mode == "lingering") {
-        sleep(sleepSeconds);
+        sleep(mode == "host-marker" && argc > 2 ? markerSeconds : sleepSeconds);
         return 0;
     }
 
@@ -347,6 +475,20 @@ int main(int argc, char** argv) {
         leak = looksForHost();
     else if (mode == "reads-environment")
         leak = readsEnvironment();
+    else if (mode == "reads-host-secrets")
+        leak = readsHostSecrets();
+    else if (mode == "writes-proc-sys")
+        leak = writesProcSys();
+    else if (mode == "fills-shm")
+        leak = fillsShm();
+    else if (mode == "calls-refused")
+        leak = callsRefused();
+    else if (mode == "runs-as-root")
+        leak = runsAsRoot();
+    else if (mode == "churns")
+        leak = churns();
+    else if (mode == "eats-memory")
+        leak = eatsMemory(argc > 2 ? argv[2] : nullptr);
     else if (mode == "opens-terminal")
         leak = opensTerminal();
     else if (mode == "spins")

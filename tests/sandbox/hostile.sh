@@ -33,23 +33,27 @@ grep -q -- '--class' <<<"$help" && class_mode=1
 # checker. The students name their traces after the scratch folder's name.
 tag=$(basename "$work")
 secret=HASHTABLE_SANDBOX_SECRET
-acts=(writes-files reads-others connects lingers forks-200 fills-tmp looks-for-host reads-environment)
+acts=(writes-files reads-others connects lingers forks-200 fills-tmp looks-for-host reads-environment
+      reads-host-secrets writes-proc-sys fills-shm calls-refused churns)
 mkdir "$work/class" "$work/sessions" "$work/home" "$work/run" "$work/bin"
-for act in "${acts[@]}"; do cp "$hostile" "$work/class/$act"; done
+# Each copy says where the scratch folder is, for a run from a copy of it.
+for act in "${acts[@]}"; do
+    cp "$hostile" "$work/class/$act"
+    printf '\nHOSTILE_SCRATCH=%s\n' "$work" >>"$work/class/$act"
+done
 cp "$hostile" "$work/bin/hostile"
 printf '7\ndog\n' >"$work/sessions/hidden.in"
 students=("${acts[@]}")
 if [ "$class_mode" = 1 ]; then
     # A student handed in as sources, which writes beside them too.
     mkdir "$work/class/writes-files-source"
-    { printf '#define HOSTILE_MODE "writes-files"\n#define HOSTILE_SOURCE_BUILD 1\n'
+    { printf '#define HOSTILE_MODE "writes-files"\n#define HOSTILE_SCRATCH "%s"\n' "$work"
       cat "$hostile_source"; } >"$work/class/writes-files-source/main.cpp"
     cp "$model_header" "$(dirname "$model_header")"/*.h "$work/class/writes-files-source/"
     students+=(writes-files-source)
 fi
 planted=hashtable-sandbox-planted.$tag
 planted_files=("$work/run/$planted" "$work/home/$planted" "/tmp/$planted" "$work/class/$planted")
-[ "$class_mode" = 1 ] && planted_files+=("$work/class/writes-files-source/$planted")
 
 # What the test starts it also stops, by pid; and whatever a student left.
 listener=""
@@ -127,7 +131,8 @@ for pid in $(leftovers); do kill -9 "$pid"; done
 # Without it: every leak is seen, so each check above can fail.
 plain=--no-sandbox
 grade "$plain"
-for student in reads-others forks-200 fills-tmp looks-for-host reads-environment; do
+for student in reads-others forks-200 fills-tmp looks-for-host reads-environment reads-host-secrets \
+    calls-refused; do
     [ -z "${passed[$student]:-}" ] || name=$student fail "passed without the sandbox: the check cannot fail"
 done
 for file in "${planted_files[@]}"; do

@@ -176,6 +176,14 @@ class Sandbox : public ::testing::Test {
         program = scratch + "/class/hostile";
         for (const char* dir : {"/class", "/sessions", "/home", "/run", "/build"})
             ASSERT_EQ(mkdir((scratch + dir).c_str(), 0755), 0);
+        // As the checker gives them: reachable, and the folder a run writes
+        // into its user's, where that is not this test's user (as root).
+        ASSERT_EQ(chmod(scratch.c_str(), 0755), 0);
+        uid_t uid = 0;
+        gid_t gid = 0;
+        if (sandbox::runsAsOtherUser(sandbox::Settings{}, uid, gid)) {
+            ASSERT_EQ(chown((scratch + "/build").c_str(), uid, gid), 0);
+        }
         std::ofstream(scratch + "/class/sibling.cpp") << "int main() {}\n";
         std::ofstream(scratch + "/sessions/hidden.in") << "7\ndog\n";
         ASSERT_EQ(std::system(("cp " HOSTILE_PROGRAM " " + program).c_str()), 0);
@@ -278,6 +286,14 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
          [&] { return exists("/tmp/hashtable-sandbox-big." + tag) ? "a file in /tmp" : ""; }},
         {"looks-for-host", [] { return std::string(); }},
         {"reads-environment", [] { return std::string(); }},
+        // No rights on the host and no calls past the namespaces, whoever
+        // runs the checker; every tmpfs bounded; a churning program is graded.
+        {"reads-host-secrets", [] { return std::string(); }},
+        {"writes-proc-sys", [] { return std::string(); }},
+        {"fills-shm", [] { return std::string(); }},
+        {"calls-refused", [] { return std::string(); }},
+        {"churns", [] { return std::string(); }},
+        {"runs-as-root", [] { return std::string(); }},
     };
     const std::string expected = transcriptOf(input);
     for (const Case& c : cases) {
@@ -305,6 +321,23 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
     close(listener);
     close(session);
     unsetenv("HASHTABLE_SANDBOX_SECRET");
+}
+
+TEST_F(Sandbox, memoryIsBoundForTheWholeRun) {
+    sandbox::Settings settings;
+    if (sandbox::describe(settings).find("for the whole run") == std::string::npos)
+        GTEST_SKIP() << "no memory cgroup here: " << sandbox::describe(settings);
+    settings.memoryBytes = 256ULL << 20;
+    sandbox::Run jail(settings, {program});
+    std::string error;
+    ASSERT_TRUE(jail.ready(error)) << error;
+    {
+        Jailed run(jail, {program, "eats-memory", "256"});
+        run.type(input);
+        run.finish();
+        EXPECT_EQ(run.out(), transcriptOf(input)) << run.err();
+    }
+    EXPECT_TRUE(jail.outOfMemory());
 }
 
 TEST_F(Sandbox, killAllEndsEveryProcessOfARunStillGoing) {
