@@ -132,9 +132,13 @@ struct CompilerOutput {
 
 enum class StepResult { done, failed, timedOut, outOfMemory, notStarted };
 
-// In the forked compiler, before exec: the build's CPU time for each of its
-// processes, and its memory as address space. Async-signal-safe.
-void boundCompileFromChild(const BuildOptions& options) noexcept {
+// In the forked compiler, before exec: without a sandbox, the user it runs
+// as; the build's CPU time for each of its processes, and its memory as
+// address space. Async-signal-safe.
+void boundCompileFromChild(const BuildOptions& options, bool unsandboxed) noexcept {
+    if (unsandboxed && options.runAsUser != 0 &&
+        !sandbox::becomeUserFromChild(options.runAsUser, options.runAsGroup))
+        _exit(126);
     const rlim_t cpu = static_cast<rlim_t>(options.seconds) + 1;
     const rlimit time = {cpu, cpu + 1};
     setrlimit(RLIMIT_CPU, &time);
@@ -151,9 +155,8 @@ StepResult runStep(const std::vector<std::string>& command, const std::string& d
     std::unique_ptr<sandbox::Run> jail;
     std::vector<std::string> argv = command;
     if (options.sandbox != nullptr) {
-        sandbox::Settings settings = *options.sandbox;
-        settings.memoryBytes = options.memoryBytes;
-        jail = std::make_unique<sandbox::Run>(settings, readOnly, dir);
+        // Its memory bound is the runs' (options.memoryBytes).
+        jail = std::make_unique<sandbox::Run>(*options.sandbox, readOnly, dir);
         if (!jail->ready(why)) return StepResult::notStarted;
         argv = jail->command(command);
     }
@@ -182,10 +185,7 @@ StepResult runStep(const std::vector<std::string>& command, const std::string& d
         dup2(out[1], 2);
         if (chdir(dir.c_str()) == 0) {
             if (jail) jail->enterFromChild();
-            if (!jail && options.runAsUser != 0 &&
-                !sandbox::becomeUserFromChild(options.runAsUser, options.runAsGroup))
-                _exit(126);
-            boundCompileFromChild(options);
+            boundCompileFromChild(options, !jail);
             execv(args[0], args.data());
         }
         const int error = errno;
@@ -435,6 +435,35 @@ void compile(Submission& submission, std::vector<std::string> cxx, std::vector<s
     submission.program.files = {built};
 }
 
+// Of a folder's several Python files, the one that runs (--entry, or
+// main.py); false, with submission.why, where it holds none of that name.
+bool pickEntry(Submission& submission, std::vector<std::string>& python, const std::string& path,
+               const std::string& copy, const BuildOptions& options) {
+    const std::string entry = options.entry.empty() ? defaultEntry : options.entry;
+    const auto found = std::find(python.begin(), python.end(), copy + "/" + entry);
+    if (found == python.end()) {
+        submission.why = path + " holds " + std::to_string(python.size()) +
+                         " Python files and no " + entry +
+                         ": name the one that runs with --entry NAME";
+        return false;
+    }
+    python = {*found};
+    return true;
+}
+
+// The rerun line of a built program: "-o prog" of the student's own
+// sources, and then "./prog" to run it.
+void nameBuilt(Submission& submission, const std::vector<std::string>& cxx,
+               const std::vector<std::string>& c, const std::string& shownName, bool folder,
+               const std::vector<std::string>& args) {
+    const std::string built =
+        shownName.compare(0, 2, "./") == 0 && !folder ? shownName.substr(2) : shownName;
+    submission.build = buildCommandOf(cxx, c, built);
+    submission.program.argv = {shownName};
+    submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
+    submission.command = commandOf(submission.program.argv);
+}
+
 // Makes the submission's private build folder and copies the submission
 // into it, as `copy`; the folder is made the sandbox's user's where the
 // programs run as another user. False, with submission.why, when it cannot
@@ -607,30 +636,14 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
 
     if (!cxx.empty() || !c.empty()) {
         compile(submission, cxx, c, options);
-        // "-o prog", and then "./prog" to run it, of the student's own files.
-        const std::string built = shownName.compare(0, 2, "./") == 0 && !S_ISDIR(info.st_mode)
-                                      ? shownName.substr(2)
-                                      : shownName;
         for (std::vector<std::string>* each : {&cxx, &c}) {
             for (std::string& source : *each) source = original(source);
         }
-        submission.build = buildCommandOf(cxx, c, built);
-        submission.program.argv = {shownName};
-        submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
-        submission.command = commandOf(submission.program.argv);
+        nameBuilt(submission, cxx, c, shownName, S_ISDIR(info.st_mode), args);
         return submission;
     }
-    if (python.size() > 1) {
-        const std::string entry = options.entry.empty() ? defaultEntry : options.entry;
-        const auto found = std::find(python.begin(), python.end(), copy + "/" + entry);
-        if (found == python.end()) {
-            submission.why = path + " holds " + std::to_string(python.size()) +
-                             " Python files and no " + entry +
-                             ": name the one that runs with --entry NAME";
-            return submission;
-        }
-        python = {*found};
-    }
+    if (python.size() > 1 && !pickEntry(submission, python, path, copy, options))
+        return submission;
     if (python.size() == 1) {
         // A folder's scripts import each other: it is there whole.
         preparePython(submission, python[0], original(python[0]),

@@ -74,15 +74,16 @@ bool Copier::copyFile(const std::string& from, const std::string& to, const std:
     char buffer[1 << 16];
     for (ssize_t n; ok && (n = read(in, buffer, sizeof buffer)) != 0;) {
         if (n < 0) {
-            ok = errno == EINTR || refuse(shown, std::string("cannot be read: ") + std::strerror(errno));
+            ok = errno == EINTR ||
+                 refuse(shown, std::string("cannot be read: ") + std::strerror(errno));
             continue;
         }
         bytes += static_cast<std::uint64_t>(n);
         if (bytes > limits.bytes)
-            ok = refuse(shown, "is past the bound: a submission holds at most " +
-                                   (limits.bytes >= (1 << 20)
-                                        ? std::to_string(limits.bytes >> 20) + " MiB"
-                                        : std::to_string(limits.bytes) + " bytes"));
+            ok = refuse(shown,
+                        "is past the bound: a submission holds at most " +
+                            (limits.bytes >= (1 << 20) ? std::to_string(limits.bytes >> 20) + " MiB"
+                                                       : std::to_string(limits.bytes) + " bytes"));
         else if (write(out, buffer, static_cast<std::size_t>(n)) != n)
             ok = refuse(shown, std::string("cannot be copied: ") + std::strerror(errno));
     }
@@ -92,11 +93,13 @@ bool Copier::copyFile(const std::string& from, const std::string& to, const std:
 
 bool Copier::copyFolder(const std::string& from, const std::string& to, const std::string& shown,
                         int depth) {
-    if (depth > deepest) return refuse(shown, "is more than " + std::to_string(deepest) + " folders deep");
+    if (depth > deepest)
+        return refuse(shown, "is more than " + std::to_string(deepest) + " folders deep");
     if (mkdir(to.c_str(), 0755) != 0)
         return refuse(shown, std::string("cannot be copied: ") + std::strerror(errno));
     DIR* folder = opendir(from.c_str());
-    if (folder == nullptr) return refuse(shown, std::string("cannot be read: ") + std::strerror(errno));
+    if (folder == nullptr)
+        return refuse(shown, std::string("cannot be read: ") + std::strerror(errno));
     std::vector<std::string> names;
     while (const dirent* entry = readdir(folder)) {
         if (entry->d_name[0] != '.') names.push_back(entry->d_name);
@@ -123,8 +126,10 @@ bool Copier::copyEntry(const std::string& from, const std::string& to, const std
                              : S_ISSOCK(info.st_mode) ? "is a socket, not a file: refused"
                                                       : "is a device, not a file: refused");
     const std::string target = realPath(from);
-    if (target.empty()) return refuse(shown, "is a link that leads nowhere or round in a loop: refused");
-    if (!isInside(target, root)) return refuse(shown, "is a link to outside the submission: refused");
+    if (target.empty())
+        return refuse(shown, "is a link that leads nowhere or round in a loop: refused");
+    if (!isInside(target, root))
+        return refuse(shown, "is a link to outside the submission: refused");
     if (stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return refuse(shown, "is a link to a folder or to what is not a file: refused");
     return copyFile(target, to, shown);
@@ -133,8 +138,8 @@ bool Copier::copyEntry(const std::string& from, const std::string& to, const std
 }  // namespace
 
 bool copySubmission(const std::string& path, const std::string& within, const std::string& into,
-                    const std::string& name, const sandbox::CopyLimits& limits,
-                    std::string& copied, std::string& why) {
+                    const std::string& name, const sandbox::CopyLimits& limits, std::string& copied,
+                    std::string& why) {
     Copier copier{limits, "", 0, 0, ""};
     copied = into + "/" + name;
     std::string shown = path;

@@ -18,5 +18,5 @@
 // False, with `why` one sentence that names the entry, when the submission
 // is refused or holds more than `limits` allows; the copy is then partial.
 bool copySubmission(const std::string& path, const std::string& within, const std::string& into,
-                    const std::string& name, const sandbox::CopyLimits& limits,
-                    std::string& copied, std::string& why);
+                    const std::string& name, const sandbox::CopyLimits& limits, std::string& copied,
+                    std::string& why);

@@ -346,7 +346,8 @@ bool memoryBound() {
         if (!group.make(8, 0, error, kind) || group.dirs_.empty()) return false;
         if (kind == GroupKind::pidsV2) {
             const std::string dir = group.dirs_.front();
-            return hasWord(readFile(parentFolder(dir) + "/cgroup.subtree_control"), "memory", ' ') &&
+            return hasWord(readFile(parentFolder(dir) + "/cgroup.subtree_control"), "memory",
+                           ' ') &&
                    group.makeMemory("", dir, 1ULL << 30, kind);
         }
         const bool made = group.makeMemory(newGroupName(), group.dirs_.front(), 1ULL << 30, kind);

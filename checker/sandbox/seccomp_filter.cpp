@@ -19,19 +19,39 @@ namespace {
 
 // Refused whatever their arguments. Names this libseccomp does not know are
 // left out: a kernel without the call refuses it anyway.
-const char* const refusedCalls[] = {
-    "ptrace",          "process_vm_readv", "process_vm_writev", "mount",
-    "umount2",         "pivot_root",       "fsopen",            "fsconfig",
-    "fsmount",         "fspick",           "move_mount",        "open_tree",
-    "mount_setattr",   "open_by_handle_at", "bpf",              "perf_event_open",
-    "keyctl",          "add_key",          "request_key",       "kexec_load",
-    "kexec_file_load", "init_module",      "finit_module",      "delete_module",
-    "reboot",          "swapon",           "swapoff",           "setns",
-    "userfaultfd"};
+const char* const refusedCalls[] = {"ptrace",
+                                    "process_vm_readv",
+                                    "process_vm_writev",
+                                    "mount",
+                                    "umount2",
+                                    "pivot_root",
+                                    "fsopen",
+                                    "fsconfig",
+                                    "fsmount",
+                                    "fspick",
+                                    "move_mount",
+                                    "open_tree",
+                                    "mount_setattr",
+                                    "open_by_handle_at",
+                                    "bpf",
+                                    "perf_event_open",
+                                    "keyctl",
+                                    "add_key",
+                                    "request_key",
+                                    "kexec_load",
+                                    "kexec_file_load",
+                                    "init_module",
+                                    "finit_module",
+                                    "delete_module",
+                                    "reboot",
+                                    "swapon",
+                                    "swapoff",
+                                    "setns",
+                                    "userfaultfd"};
 
 // The flags that make a new namespace: unshare and clone are refused with
 // any of them, and allowed without (threads, fork, vfork).
-const unsigned long namespaceFlags[] = {CLONE_NEWNS,  CLONE_NEWUTS, CLONE_NEWIPC, CLONE_NEWUSER,
+const unsigned long namespaceFlags[] = {CLONE_NEWNS,  CLONE_NEWUTS, CLONE_NEWIPC,   CLONE_NEWUSER,
                                         CLONE_NEWPID, CLONE_NEWNET, CLONE_NEWCGROUP};
 
 bool addRules(scmp_filter_ctx filter, std::string& why) {
@@ -39,14 +59,22 @@ bool addRules(scmp_filter_ctx filter, std::string& why) {
         const int call = seccomp_syscall_resolve_name(name);
         if (call == __NR_SCMP_ERROR) continue;
         const int error = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0);
-        if (error != 0) return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
+        if (error != 0)
+            return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
     }
     for (unsigned long flag : namespaceFlags) {
         for (const char* name : {"unshare", "clone"}) {
             const int call = seccomp_syscall_resolve_name(name);
-            const int error = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 1,
-                                               SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag));
-            if (error != 0) return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
+            // The first argument, masked with the flag, is the flag.
+            scmp_arg_cmp masked{};
+            masked.arg = 0;
+            masked.op = SCMP_CMP_MASKED_EQ;
+            masked.datum_a = flag;
+            masked.datum_b = flag;
+            const int error =
+                seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), call, 1, &masked);
+            if (error != 0)
+                return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
         }
     }
     // clone3 passes its flags in memory, where a filter cannot look: as
@@ -66,8 +94,10 @@ bool exportFilter(scmp_filter_ctx filter, std::string& program, std::string& why
     bool ok = error == 0 && lseek(fd, 0, SEEK_SET) == 0;
     char buffer[4096];
     for (ssize_t n; ok && (n = read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n < 0) ok = errno == EINTR;
-        else program.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0)
+            ok = errno == EINTR;
+        else
+            program.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
     if (!ok) why = "seccomp: cannot export the filter";
