@@ -17,7 +17,7 @@ struct Entry {
     std::vector<std::string> args;  // given to the program after its name
     // Where the submission may lead when it is a link (the class folder);
     // empty: it is followed, as the user named it.
-    std::string within;
+    std::string within = "";
 };
 
 // Builds and runs every entry on `grading.jobs` workers and returns one
