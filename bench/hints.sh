@@ -3,7 +3,8 @@
 # program: what explaining the failures costs. The programs are the checker
 # tests' stand-in student, one mistake per mode. Builds the checker in
 # Release; prints per mode the fastest, middle and slowest of RUNS runs and
-# the middle one against the right program's.
+# the middle one against the right program's. The search for the smallest
+# input is left out (--no-shrink): it has bounds of its own.
 # Usage: bash bench/hints.sh [RUNS] [--long]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +32,7 @@ for mode in "${modes[@]}"; do
     times=()
     for _ in $(seq "$runs"); do
         start=$(date +%s.%N)
-        build-bench/hashtable-check "${long[@]}" "$work/student" "$mode" >"$work/out" 2>&1 || true
+        build-bench/hashtable-check --no-shrink "${long[@]}" "$work/student" "$mode" >"$work/out" 2>&1 || true
         end=$(date +%s.%N)
         times+=("$(awk "BEGIN { print $end - $start }")")
     done
