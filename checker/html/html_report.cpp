@@ -191,10 +191,13 @@ std::string outcomeHtml(Outcome outcome, bool narrow = false) {
 std::string kindWords(const std::string& kind) {
     static const std::map<std::string, std::string> words = {
         {"banner", "the banner"},
-        {"prompt", "a prompt"},
+        {"size_prompt", "the size prompt"},
+        {"size_line", "the size line"},
+        {"key_prompt", "the key prompt"},
         {"hash_line", "the hash line"},
         {"collision_line", "the collision line"},
         {"probe_trace", "the probe trace"},
+        {"abort_line", "the abort line"},
         {"listing", "the listing"},
         {"load_factor", "the load factor line"},
         {"end_of_output", "past the end of the reference's output"},
