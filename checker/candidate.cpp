@@ -25,8 +25,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // After a difference the candidate runs on to the end of its input, but one
-// that neither writes nor reads for this long is stopped there.
-const auto quietAfterDifferenceTime = std::chrono::seconds(1);
+// that neither writes nor reads for a while is stopped there.
+const auto quietAfterDifferenceTime =
+    std::chrono::duration<double>(Limits::quietAfterDifferenceSeconds);
 // The time limit holds for a transcript of up to this many MiB; a larger one
 // gets it once for every this many MiB, about 0.2 s of CPU per MiB at the
 // default of 5 s. The long session (335 MiB) then gets 70 s: more than six

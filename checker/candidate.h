@@ -30,6 +30,9 @@ struct Limits {
     // judged part is complete, and to end once its input ended after a
     // difference.
     double graceSeconds = 0.5;
+    // After a difference, a run that neither writes nor reads for this long
+    // is stopped there.
+    static constexpr double quietAfterDifferenceSeconds = 1;
     // NAME=VALUE added to the environment of every run, which holds PATH,
     // HOME and LANG=C and nothing else.
     std::vector<std::string> environment;

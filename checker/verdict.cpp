@@ -118,9 +118,14 @@ std::string timeLimitNote(const Run& run, const Expected& expected) {
     if (run.quietSeconds < stillWritingSeconds(run))
         return "still writing when stopped: " + portion(run.written, expected.out.size()) +
                " written, too slow";
-    // Quiet for most of its budget: for all of it, as far as can be told.
-    double quiet = run.cpuLimit ? run.quietCpuSeconds : run.quietSeconds;
-    if (run.cpuLimit && quiet >= 0.8 * run.cpuBudget) quiet = run.cpuBudget;
+    // How long it was quiet moves with the load (a busy checker sees the
+    // last output late), so a quiet of half the limit or more is told by
+    // that half, which does not move.
+    const double limit = run.cpuLimit ? run.cpuBudget : Limits::wallSeconds(run.cpuBudget);
+    const double quiet = run.cpuLimit ? run.quietCpuSeconds : run.quietSeconds;
+    if (quiet >= limit / 2)
+        return "no output for the last " + seconds(limit / 2) +
+               " s or more: a loop that does not end";
     return "no output for the last " + seconds(quiet) + " s: a loop that does not end";
 }
 
@@ -134,7 +139,8 @@ std::string endingAfterDifference(const Run& run, const Expected& expected,
         return "then stopped at the output cap of " + std::to_string(outputCap(expected)) +
                " bytes";
     if (run.stoppedQuiet)
-        return "then stopped: it neither wrote nor read for " + seconds(run.quietSeconds) + " s";
+        return "then stopped: it neither wrote nor read for " +
+               seconds(Limits::quietAfterDifferenceSeconds) + " s";
     if (run.stoppedAfterInput) {
         std::ostringstream text;
         text << "then still running " << limits.graceSeconds << " s after its input ended; stopped";

@@ -102,7 +102,7 @@ TEST(Checker, tellsWhyTheTimeRanOut) {
         const char* note;  // how the note begins
     };
     const Case cases[] = {
-        {"loop", "worked_example_cat_act", "no output for the last "},
+        {"loop", "worked_example_cat_act", "no output for the last 0.1 s or more: "},
         {"sleeps", "worked_example_cat_act", "asleep, not reading its input: "},
         {"slow-writer", "random_session_2003_buckets", "still writing when stopped: "},
     };

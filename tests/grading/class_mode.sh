@@ -125,11 +125,8 @@ grade -j 1 --out results-j1 >out1 2>err || fail "status $?: $(cat err)"
 end=$(date +%s.%N)
 cmp -s out out1 || fail "the lines depend on -j: $(diff out out1)"
 cmp -s results/grades.csv results-j1/grades.csv || fail "grades.csv depends on -j"
-# The quiet time a time limit's note measures moves by a tenth of a second
-# with the machine's load; the rest of a report must not.
-measured() { sed -E 's/no output for the last [0-9.]+ s/no output for the last N s/' "$1"; }
 for report in results/*/report.txt; do
-    cmp -s <(measured "$report") <(measured "results-j1/${report#results/}") ||
+    cmp -s "$report" "results-j1/${report#results/}" ||
         fail "$report depends on -j: $(diff "$report" "results-j1/${report#results/}")"
 done
 "$python" - "$start" "$end" <<'PY' || fail "times: see above"
