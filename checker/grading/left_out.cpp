@@ -1,13 +1,17 @@
 #include "left_out.h"
 
 #include <algorithm>
-#include <fstream>
+#include <sstream>
+
+#include "submission_file.h"
 
 namespace {
 
 // A folder of this name holds a submission's own tests (often with a main
 // of their own), never the program to grade.
 const char* const testsFolder = "tests";
+// An ignore file past this is not read: it names a few folders.
+const std::uint64_t ignoreFileBytes = 64 << 10;
 
 std::string trimmed(std::string line) {
     const std::size_t hash = line.find('#');
@@ -37,8 +41,12 @@ bool LeftOut::folder(const std::string& relative) const {
 
 LeftOut leftOutOf(const std::string& root) {
     LeftOut rule;
-    std::ifstream file(root + "/" + ignoreFileName);
-    for (std::string line; std::getline(file, line);) {
+    // The student's own file: read as the copy reads one, and only a few
+    // lines' worth.
+    std::string text;
+    if (!readRegularFile(root + "/" + ignoreFileName, text, ignoreFileBytes)) return rule;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
         line = trimmed(line);
         if (line.empty() || line == "." || line == "/") continue;
         (line.find('/') == std::string::npos ? rule.names : rule.paths).push_back(line);

@@ -14,6 +14,7 @@
 
 #include "shown_name.h"
 #include "student.h"
+#include "submission_file.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ bool Copier::copyFile(const std::string& from, const std::string& to, const std:
     if (++files > limits.files)
         return refuse(shown, "is one file too many: a submission holds at most " +
                                  std::to_string(limits.files) + " files");
-    const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int in = openRegularFile(from);
     struct stat info;
-    if (in < 0 || fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (in < 0 || fstat(in, &info) != 0) {
         const int error = errno;
         if (in >= 0) close(in);
         return refuse(shown, std::string("cannot be read: ") + std::strerror(error));

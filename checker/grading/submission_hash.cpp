@@ -8,11 +8,12 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstdlib>
 #include <vector>
 
 #include "left_out.h"
+#include "sandbox/run_limits.h"
+#include "submission_file.h"
 
 namespace {
 
@@ -34,12 +35,22 @@ struct Hash {
     }
 };
 
+// A submission's file, as its copy would hold it: a regular file within the
+// copy's bound, never a link, a FIFO or a device.
 bool readFile(const std::string& path, std::string& bytes) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    bytes = text.str();
-    return !file.bad() && file.is_open();
+    return readRegularFile(path, bytes, sandbox::CopyLimits().bytes);
+}
+
+// The submission itself may be a link (a class's entry to a file of the
+// class): its target's bytes, where the target is a regular file.
+std::string entryPath(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    const std::string target = real;
+    std::free(real);
+    return target;
 }
 
 std::vector<std::string> namesIn(const std::string& dir) {
@@ -96,7 +107,7 @@ void addSources(Hash& hash, bool& any, const std::string& dir, const std::string
         const std::string path = dir + "/" + name;
         const std::string below = relative.empty() ? name : relative + "/" + name;
         struct stat info;
-        if (stat(path.c_str(), &info) != 0) continue;
+        if (lstat(path.c_str(), &info) != 0) continue;
         std::string bytes;
         if (S_ISDIR(info.st_mode)) {
             if (!leftOut.folder(below)) addSources(hash, any, path, below, leftOut);
@@ -118,9 +129,10 @@ std::string textHash(const std::string& text) {
     return hash.text();
 }
 
-std::string bytesHash(const std::string& path) {
+std::string bytesHash(const std::string& entry) {
+    const std::string path = entryPath(entry);
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return "";
+    if (lstat(path.c_str(), &info) != 0) return "";
     Hash hash;
     std::string bytes;
     if (S_ISDIR(info.st_mode)) {
@@ -133,9 +145,10 @@ std::string bytesHash(const std::string& path) {
     return hash.text();
 }
 
-std::string sourcesHash(const std::string& path) {
+std::string sourcesHash(const std::string& entry) {
+    const std::string path = entryPath(entry);
     struct stat info;
-    if (stat(path.c_str(), &info) != 0) return "";
+    if (lstat(path.c_str(), &info) != 0) return "";
     Hash hash;
     bool any = false;
     std::string bytes;

@@ -29,6 +29,7 @@
 #include "process_watch.h"
 #include "run_registry.h"
 #include "seccomp_filter.h"
+#include "staged_files.h"
 
 extern char** environ;
 
@@ -200,6 +201,7 @@ struct Command {
     const std::vector<std::string>& namespaces;
     const Settings& settings;
     const std::vector<std::string>& readOnly;
+    const std::vector<std::string>& sources;  // what is bound at each of `readOnly`
     const std::string& writable;
     const std::string& workingFolder;
     int infoFd;  // -1 for none
@@ -263,7 +265,8 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
                              "--ro-bind-try", "/proc/sysrq-trigger", "/proc/sysrq-trigger",
                              "--dev", "/dev", "--size", size, "--tmpfs", "/dev/shm", "--size",
                              size, "--tmpfs", privateFolder});
-    for (const std::string& path : c.readOnly) line.insert(line.end(), {"--ro-bind", path, path});
+    for (std::size_t k = 0; k < c.readOnly.size(); ++k)
+        line.insert(line.end(), {"--ro-bind", c.sources[k], c.readOnly[k]});
     if (!c.writable.empty()) line.insert(line.end(), {"--bind", c.writable, c.writable});
     line.insert(line.end(), {"--remount-ro", "/dev", "--remount-ro", "/"});
     const std::string& working = !c.workingFolder.empty() ? c.workingFolder : c.writable;
@@ -327,7 +330,7 @@ bool tryOnce(const Machine& machine, const std::vector<std::string>& namespaces,
     RunFiles files;
     if (!files.make(id, why)) return false;
     const std::vector<std::string> line =
-        bwrapCommand({machine, namespaces, settings, readOnly, none, none, -1, false, files},
+        bwrapCommand({machine, namespaces, settings, readOnly, readOnly, none, none, -1, false, files},
                      {machine.bwrap, "--version"});
     int keep[4];
     files.keep(keep, -1);
@@ -514,6 +517,8 @@ std::string describe(const Settings& settings) {
 struct Run::State {
     Settings settings;
     std::vector<std::string> readOnly;
+    std::vector<std::string> sources;  // bound at `readOnly`
+    StagedFiles staged;
     std::string writable, workingFolder;
     std::string error;  // empty when ready
     Cgroup group;
@@ -619,6 +624,11 @@ Run::Run(const Settings& settings, std::vector<std::string> readOnly, std::strin
     s.highestFd = highestDescriptor();
     s.id = identityFor(settings.user, m.dropsUser);
     if (!s.files.make(s.id, s.error)) return;
+    if (s.id.drop) {
+        if (!s.staged.stage(s.readOnly, s.id.uid, s.id.gid, s.sources, s.error)) return;
+    } else {
+        s.sources = s.readOnly;
+    }
     s.files.keep(s.keep, s.infoWrite);
     s.checker = getpid();
     s.registered = registerRun(this);
@@ -643,7 +653,7 @@ bool Run::ready(std::string& error) const {
 std::vector<std::string> Run::command(const std::vector<std::string>& argv) const {
     const State& s = *state_;
     const Machine& m = machine();
-    return bwrapCommand({m, m.namespaces, s.settings, s.readOnly, s.writable, s.workingFolder,
+    return bwrapCommand({m, m.namespaces, s.settings, s.readOnly, s.sources, s.writable, s.workingFolder,
                          s.infoWrite, m.bound == Bound::nproc, s.files},
                         argv);
 }

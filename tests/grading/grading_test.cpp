@@ -445,3 +445,29 @@ TEST_F(Build, copySubmissionFollowsNoLinkOut) {
     EXPECT_FALSE(copySubmission(dir + "/shadow.cpp", dir, dir, "y", {}, copied, why));
     EXPECT_NE(why.find("shadow.cpp is a link to outside the class folder"), std::string::npos) << why;
 }
+
+// A submission's fingerprints read its files as its copy would: a FIFO is
+// never waited on and a link never followed, to a device least of all, nor
+// its ignore file; what is refused adds nothing.
+TEST_F(Build, fingerprintsFollowNoLinkAndWaitOnNoFifo) {
+    write("plain/main.cpp", "int main() {}\n");
+    write("odd/main.cpp", "int main() {}\n");
+    mkfifo((dir + "/odd/p.cpp").c_str(), 0644);
+    symlink("/dev/zero", (dir + "/odd/z.cpp").c_str());
+    symlink("/dev/zero", (dir + "/odd/.hashtable-check-ignore").c_str());
+    mkfifo((dir + "/fifo.cpp").c_str(), 0644);
+    symlink("/dev/urandom", (dir + "/random.cpp").c_str());
+    // In a child bounded by an alarm: a regression hangs or fills memory.
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            const bool ok = sourcesHash(dir + "/odd") == sourcesHash(dir + "/plain") &&
+                            !bytesHash(dir + "/odd").empty() &&
+                            bytesHash(dir + "/fifo.cpp").empty() &&
+                            sourcesHash(dir + "/fifo.cpp").empty() &&
+                            bytesHash(dir + "/random.cpp").empty() &&
+                            sourcesHash(dir + "/random.cpp").empty();
+            _exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -2,11 +2,13 @@
 // checker starts a candidate (fork, enterFromChild, exec of command()), and
 // each checked on the host afterwards: nothing it tried got through.
 #include "sandbox/sandbox.h"
+#include "sandbox/staged_files.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <glob.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,9 +35,13 @@ using Clock = std::chrono::steady_clock;
 
 const std::string input = "10\ncat\nact\n";
 
+// Whatever can be read of `path`; never throws, since a /proc file of a
+// process that has just ended fails its read.
 std::string readAll(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 bool exists(const std::string& path) {
@@ -392,6 +398,33 @@ TEST_F(Sandbox, theWritableFolderIsTheWorkingFolderAndTheOnlyWayOut) {
     EXPECT_TRUE(exists(build + planted));
     EXPECT_FALSE(exists(scratch + "/home" + planted));
     EXPECT_FALSE(exists(scratch + "/class" + planted));
+}
+
+// Where the program runs as another user than the checker, what it is given
+// need not be reachable for that user on the host: a program in a folder of
+// mode 0700 still runs, from a copy, and the copy goes with the run.
+TEST_F(Sandbox, runsWhatItsUserCouldNotReachOnTheHost) {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    if (!sandbox::runsAsOtherUser(sandbox::Settings{}, uid, gid))
+        GTEST_SKIP() << "the program runs as the checker's own user here";
+    const std::string hidden = scratch + "/hidden";
+    ASSERT_EQ(mkdir(hidden.c_str(), 0700), 0);
+    const std::string copy = hidden + "/hostile";
+    ASSERT_EQ(std::system(("cp '" + program + "' '" + copy + "'").c_str()), 0);
+    EXPECT_FALSE(sandbox::reachableFor(copy, uid, gid));
+    {
+        sandbox::Run jail(sandbox::Settings{}, {copy});
+        std::string error;
+        ASSERT_TRUE(jail.ready(error)) << error;
+        Jailed run(jail, {copy, "reads-environment"});
+        run.type(input);
+        run.finish();
+        EXPECT_EQ(run.out(), transcriptOf(input)) << run.err();
+    }
+    glob_t left{};
+    EXPECT_NE(glob("/tmp/hashtable-check-staged.*", 0, nullptr, &left), 0) << left.gl_pathv[0];
+    globfree(&left);
 }
 
 TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
