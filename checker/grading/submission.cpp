@@ -470,14 +470,8 @@ void nameBuilt(Submission& submission, const std::vector<std::string>& cxx,
 // be made or the submission is refused.
 bool copyToBuildFolder(Submission& submission, const std::string& path,
                        const BuildOptions& options, std::string& copy) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/hashtable-check-build.XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) {
-        submission.why = "cannot make a build folder: " + std::string(std::strerror(errno));
-        return false;
-    }
-    submission.folder = BuildFolder(pattern);
+    if (!makeBuildFolder(submission)) return false;
+    const std::string pattern = submission.folder.path();
     std::string name = path;
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.rfind('/') + 1);
