@@ -75,7 +75,7 @@ const char* const usage =
     "                      student: a line each, then a summary; sandboxed unless\n"
     "                      --no-sandbox; -j defaults to the number of processors\n"
     "  --out OUTDIR        where --class writes grades.csv, junit.xml, class.json,\n"
-    "                      index.html and NAME/ (default hashtable-check-results)\n"
+    "                      index.html and students/NAME/ (default hashtable-check-results)\n"
     "  --only NAME...      grade only these students again, into the --out of an\n"
     "                      earlier run, and write the class's files from all results\n"
     "  --roster FILE       CSV: the entry's name, then columns (id, email, ...) that\n"

@@ -31,6 +31,9 @@ namespace {
 // it; a folder without it that holds anything is never written into.
 const char* const markerName = ".hashtable-check-results";
 const char* const classFiles[] = {"grades.csv", "junit.xml", "class.json", "index.html"};
+// The students' folders live in a folder of their own, so that no name of
+// a student can be the name of a class file.
+const char* const studentsFolder = "students";
 const char* const studentFiles[] = {"report.txt", "results.json", "report.html", recordName};
 
 bool isOneOf(const std::string& name, const char* const* first, const char* const* last) {
@@ -48,6 +51,11 @@ bool isStudentFile(const std::string& name) {
 bool isFolder(const std::string& path) {
     struct stat info;
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Where the files of student `name` are, in the result folder `dir`.
+std::string studentFolder(const std::string& dir, const std::string& name) {
+    return dir + "/" + studentsFolder + "/" + name;
 }
 
 // Every entry of `dir` but . and .., in name order; false when it cannot be read.
@@ -103,7 +111,7 @@ int failure(const std::string& message) {
 // longer in the class; the students' folders stay, for their records.
 bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& students,
                         bool keepAll, std::string& error) {
-    std::vector<std::string> names;
+    std::vector<std::string> names, folders;
     if (!entriesOf(dir, names)) {
         error = "cannot read the result folder " + dir + ": " + std::strerror(errno);
         return false;
@@ -113,9 +121,14 @@ bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& 
         error = "--only grades into the --out of an earlier run, and " + dir + " is none";
         return false;
     }
+    const std::string studentsDir = dir + "/" + studentsFolder;
+    if (isFolder(studentsDir) && !entriesOf(studentsDir, folders)) {
+        error = "cannot read the result folder " + studentsDir + ": " + std::strerror(errno);
+        return false;
+    }
     for (const std::string& name : names) {
         const bool ours = name == markerName || isClassFile(name) ||
-                          (name[0] != '.' && isStudentFolder(dir + "/" + name));
+                          (name == studentsFolder && isFolder(studentsDir));
         if (!earlier || !ours) {
             error = "the result folder " + dir + " holds " + name +
                     ", which is not part of an earlier result of hashtable-check: give "
@@ -123,15 +136,22 @@ bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& 
             return false;
         }
     }
-    for (const std::string& name : names) {
-        const std::string path = dir + "/" + name;
-        const bool student = std::find(students.begin(), students.end(), name) != students.end();
-        if (!isFolder(path)) {
-            unlink(path.c_str());
-        } else if (!keepAll && !student) {
-            for (const char* file : studentFiles) unlink((path + "/" + file).c_str());
-            rmdir(path.c_str());
+    for (const std::string& name : folders) {
+        if (!isStudentFolder(studentsDir + "/" + name)) {
+            error = "the result folder " + studentsDir + " holds " + name +
+                    ", which is not a student's result: give --out a new or empty folder";
+            return false;
         }
+    }
+    for (const std::string& name : names) {
+        if (!isFolder(dir + "/" + name)) unlink((dir + "/" + name).c_str());
+    }
+    for (const std::string& name : folders) {
+        const bool student = std::find(students.begin(), students.end(), name) != students.end();
+        if (keepAll || student) continue;
+        const std::string path = studentsDir + "/" + name;
+        for (const char* file : studentFiles) unlink((path + "/" + file).c_str());
+        rmdir(path.c_str());
     }
     return true;
 }
@@ -163,7 +183,7 @@ bool readClassRoster(const GradingOptions& options, Roster& roster, std::string&
 // `key`.
 bool earlierResult(const std::string& dir, const std::string& name, const std::string& key,
                    const Grading& grading, StudentResult& student) {
-    std::ifstream file(dir + "/" + name + "/" + recordName, std::ios::binary);
+    std::ifstream file(studentFolder(dir, name) + "/" + recordName, std::ios::binary);
     if (!file || !readRecord(file, key, grading, student)) return false;
     student.name = name;
     return true;
@@ -172,7 +192,7 @@ bool earlierResult(const std::string& dir, const std::string& name, const std::s
 // A student's folder: its reports and its record.
 void writeStudentFiles(const Grading& grading, const StudentResult& student,
                        const std::string& key, std::string& writeError) {
-    const std::string folder = grading.options.outDir + "/" + student.name;
+    const std::string folder = studentFolder(grading.options.outDir, student.name);
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         if (writeError.empty()) writeError = "cannot make " + folder + ": " + std::strerror(errno);
         return;
@@ -199,7 +219,7 @@ void writeStudentFiles(const Grading& grading, const StudentResult& student,
 void writePending(const Grading& grading, const std::vector<Entry>& entries,
                   std::string& writeError) {
     for (const Entry& entry : entries) {
-        const std::string folder = grading.options.outDir + "/" + entry.name;
+        const std::string folder = studentFolder(grading.options.outDir, entry.name);
         if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) continue;
         unlink((folder + "/" + recordName).c_str());
         writeFile(
@@ -303,13 +323,6 @@ bool listStudents(const std::string& dir, std::vector<std::string>& names, std::
 
 bool prepareResultFolder(const std::string& dir, const std::vector<std::string>& students,
                          bool keepAll, std::string& error) {
-    for (const std::string& name : students) {
-        if (isClassFile(name)) {
-            error = "a student named " + name + " would take the place of the class's own " + name +
-                    ": rename that entry of the class folder";
-            return false;
-        }
-    }
     struct stat info;
     if (stat(dir.c_str(), &info) != 0) {
         if (keepAll) {
@@ -324,6 +337,11 @@ bool prepareResultFolder(const std::string& dir, const std::vector<std::string>&
         error = "the result folder " + dir + " is not a folder";
         return false;
     } else if (!clearEarlierResult(dir, students, keepAll, error)) {
+        return false;
+    }
+    const std::string studentsDir = dir + "/" + studentsFolder;
+    if (mkdir(studentsDir.c_str(), 0777) != 0 && errno != EEXIST) {
+        error = "cannot make " + studentsDir + ": " + std::strerror(errno);
         return false;
     }
     std::string writeError;
@@ -341,7 +359,7 @@ int runClass(const GradingOptions& options) {
         !options.junitFile.empty())
         return failure(
             "--json, --html, --gradescope and --junit are for one submission; --class writes "
-            "class.json, index.html, junit.xml and NAME/results.json into --out");
+            "class.json, index.html, junit.xml and students/NAME/results.json into --out");
     std::vector<std::string> names;
     std::string error;
     if (!listStudents(options.classDir, names, error)) return failure(error);

@@ -23,8 +23,8 @@ bool prepareResultFolder(const std::string& dir, const std::vector<std::string>&
                          bool keepAll, std::string& error);
 
 // Grades the class of options.classDir into options.outDir: grades.csv,
-// junit.xml, class.json, index.html, and NAME/report.txt, NAME/results.json,
-// NAME/report.html and NAME/result.record per student. A student whose
+// junit.xml, class.json, index.html, and students/NAME/report.txt, results.json,
+// report.html and result.record per student. A student whose
 // submission's bytes did not change since its record was written under the
 // same settings keeps that result; with options.only, the students named
 // are graded again and all others keep theirs. The class's files are

@@ -29,4 +29,4 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
 // score, or what kept the submission from running (the compiler's lines),
 // with a link to `classPage` (relative to the student's page) at the top.
 void writeStudentPage(std::ostream& out, const StudentResult& student,
-                      const std::string& classPage = "../index.html");
+                      const std::string& classPage = "../../index.html");

@@ -155,7 +155,7 @@ std::string mistakeAnchor(std::string_view mistake) {
 }
 
 std::string studentPageLink(std::string_view student) {
-    return urlSegment(student) + "/report.html";
+    return "students/" + urlSegment(student) + "/report.html";
 }
 
 std::string mistakeLink(std::string_view student, std::string_view mistake) {

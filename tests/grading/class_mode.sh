@@ -85,15 +85,15 @@ assert errors and all(e.get("type") == "time_limit" for e in errors), verdicts("
 assert "slope_cycles_into_the_probe_bound" in [c.get("name") for c in suites["farah.cpp"] if c.find("error") is not None]
 assert root.get("failures") == str(n) and root.get("errors") == str(1 + len(errors)), root.attrib
 
-emil = json.load(open("results/emil.cpp/results.json"))
+emil = json.load(open("results/students/emil.cpp/results.json"))
 assert emil["score"] == 0 and emil["execution_time"] >= 0 and "no_last_separator" in emil["output"]
 assert len(emil["tests"]) == n
 for test in emil["tests"]:
     assert test["status"] == "failed" and test["score"] == 0 and test["max_score"] == 1, test
     assert test["visibility"] == "visible" and test["output"].startswith("FAIL  " + test["name"]), test
-alice = json.load(open("results/alice/results.json"))
+alice = json.load(open("results/students/alice/results.json"))
 assert alice["score"] == n and all(t["status"] == "passed" for t in alice["tests"]), alice
-dana = json.load(open("results/dana.cpp/results.json"))
+dana = json.load(open("results/students/dana.cpp/results.json"))
 assert dana["score"] == 0 and [t["name"] for t in dana["tests"]] == ["compiles"], dana
 assert dana["tests"][0]["status"] == "failed" and "dana.cpp:" in dana["tests"][0]["output"], dana
 
@@ -107,14 +107,14 @@ assert students["emil.cpp"]["sessions"][0]["hint_id"] == "no_last_separator"
 PY
 for student in alice bruno.c chen.py dana.cpp emil.cpp farah.cpp; do
     for file in report.txt results.json report.html; do
-        [ -s "results/$student/$file" ] || fail "no $student/$file"
+        [ -s "results/students/$student/$file" ] || fail "no $student/$file"
     done
 done
 [ -s results/index.html ] || fail "no index.html"
-[ "$(tail -n 1 results/emil.cpp/report.txt)" = "0 passed, $n failed" ] ||
-    fail "emil's report ends in: $(tail -n 1 results/emil.cpp/report.txt)"
-grep -q '^      rerun: c++ .*-o class/emil class/emil.cpp && printf .* | class/emil$' results/emil.cpp/report.txt ||
-    fail "emil's rerun command: $(grep -m 1 rerun results/emil.cpp/report.txt)"
+[ "$(tail -n 1 results/students/emil.cpp/report.txt)" = "0 passed, $n failed" ] ||
+    fail "emil's report ends in: $(tail -n 1 results/students/emil.cpp/report.txt)"
+grep -q '^      rerun: c++ .*-o class/emil class/emil.cpp && printf .* | class/emil$' results/students/emil.cpp/report.txt ||
+    fail "emil's rerun command: $(grep -m 1 rerun results/students/emil.cpp/report.txt)"
 
 # The same class at -j 1, into a new folder: the same lines and the same
 # reports. Every student's own time is the build and its runs: one worker
@@ -125,7 +125,7 @@ grade -j 1 --out results-j1 >out1 2>err || fail "status $?: $(cat err)"
 end=$(date +%s.%N)
 cmp -s out out1 || fail "the lines depend on -j: $(diff out out1)"
 cmp -s results/grades.csv results-j1/grades.csv || fail "grades.csv depends on -j"
-for report in results/*/report.txt; do
+for report in results/students/*/report.txt; do
     cmp -s "$report" "results-j1/${report#results/}" ||
         fail "$report depends on -j: $(diff "$report" "results-j1/${report#results/}")"
 done
@@ -139,7 +139,7 @@ assert own <= whole, f"the students' times add up to {own} s in a run of {whole}
 for suite in suites:
     cases = sum(float(c.get("time")) for c in suite.findall("testcase"))
     assert float(suite.get("time")) >= cases - 0.01, (suite.get("name"), suite.get("time"), cases)
-    gradescope = json.load(open("results-j1/" + suite.get("name") + "/results.json"))
+    gradescope = json.load(open("results-j1/students/" + suite.get("name") + "/results.json"))
     assert abs(gradescope["execution_time"] - float(suite.get("time"))) < 0.002, suite.get("name")
 PY
 

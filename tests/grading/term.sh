@@ -46,7 +46,7 @@ if [ "$status" -eq 2 ] && grep -q 'cannot make a sandbox' err; then
     status=$?
 fi
 [ "$status" -eq 0 ] || fail "first run: status $status: $(cat err)"
-n=$("$python" -c 'import json; print(len(json.load(open("results/gita/results.json"))["tests"]))')
+n=$("$python" -c 'import json; print(len(json.load(open("results/students/gita/results.json"))["tests"]))')
 
 name="first run"
 grep -Eq "^gita +$n/$n\$" out || fail "several Python files: $(grep gita out)"
@@ -90,13 +90,13 @@ grep -q 'worth a look, and no verdict' results/index.html || fail "the page's id
 name="late submissions"
 cp "$here/class/bruno.c" class/mona.c
 printf '// late, but the same program\n' >>class/lou.cpp
-cp results/gita/report.txt gita-before.txt
+cp results/students/gita/report.txt gita-before.txt
 grade >out 2>err || fail "status $?: $(cat err)"
 [ "$(grep -Ec '^[^ ]+ +[0-9]+/[0-9]+' out)" = 2 ] || fail "graded again: $(cat out)"
 grep -Eq "^mona\.c +$n/$n\$" out && grep -Eq '^lou\.cpp +0/' out || fail "$(cat out)"
 grep -q '^4 results kept from the earlier run' out || fail "kept: $(cat out)"
 grep -q '^6 students graded: 3 with full marks, 1 that does not compile$' out || fail "$(cat out)"
-cmp -s gita-before.txt results/gita/report.txt || fail "a kept student's report changed"
+cmp -s gita-before.txt results/students/gita/report.txt || fail "a kept student's report changed"
 [ "$(grep -c '^mona\.c,' results/grades.csv)" = 1 ] || fail "mona is not in grades.csv"
 
 # --only grades the named students again, whatever changed.
@@ -159,13 +159,27 @@ printf 'import time\ntime.sleep(30)\n' >slow/sleeper.py
     >/dev/null 2>&1 &
 grading=$!
 for _ in $(seq 50); do
-    grep -qs pending slow-results/sleeper.py/results.json && break
+    grep -qs pending slow-results/students/sleeper.py/results.json && break
     sleep 0.1
 done
-grep -qs '"output": "pending: not graded yet' slow-results/sleeper.py/results.json ||
-    fail "no pending results.json while grading: $(head -c 300 slow-results/sleeper.py/results.json)"
+grep -qs '"output": "pending: not graded yet' slow-results/students/sleeper.py/results.json ||
+    fail "no pending results.json while grading: $(head -c 300 slow-results/students/sleeper.py/results.json)"
 wait "$grading" || fail "the slow class: status $?"
-! grep -q pending slow-results/sleeper.py/results.json || fail "still pending once graded"
+! grep -q pending slow-results/students/sleeper.py/results.json || fail "still pending once graded"
+
+# A student may bear the name of a class file: it is graded like any other,
+# and the class's files stay the class's.
+name="a student named like a class file"
+mkdir -p named/grades.csv named/index.html
+cp "$here/class/alice/"* named/grades.csv/
+cp "$here/class/alice/"* named/index.html/
+"$checker" "${sandbox[@]}" --class named --out named-results >out 2>err ||
+    fail "status $?: $(cat err)"
+head -n 1 named-results/grades.csv | grep -q '^student,' || fail "grades.csv: $(head -c 200 named-results/grades.csv)"
+grep -q '<title>' named-results/index.html || fail "no class page"
+grep -q '^grades.csv  *[0-9]*/[0-9]*$' out && grep -q '^index.html  *[0-9]*/[0-9]*$' out ||
+    fail "the two were not graded: $(cat out)"
+[ -s named-results/students/index.html/report.html ] || fail "index.html's own page"
 
 # Other settings are other results: nothing is kept.
 name="other settings"

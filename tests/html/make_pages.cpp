@@ -1,6 +1,6 @@
 // Makes the pages of a small class of stand-in students for the browser
 // test: html_pages STUDENT OUTDIR writes OUTDIR/index.html and
-// OUTDIR/NAME/report.html, one student per way of going wrong and one whose
+// OUTDIR/students/NAME/report.html, one student per way of going wrong and one whose
 // submission does not compile.
 #include <sys/stat.h>
 
@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
     std::ostringstream index;
     writeClassPage(index, students, sessions);
     if (!write(outDir + "/index.html", index.str())) return 1;
+    mkdir((outDir + "/students").c_str(), 0755);
     for (const StudentResult& student : students) {
-        const std::string folder = outDir + "/" + student.name;
+        const std::string folder = outDir + "/students/" + student.name;
         mkdir(folder.c_str(), 0755);
         std::ostringstream page;
         writeStudentPage(page, student);

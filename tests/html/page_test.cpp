@@ -448,9 +448,9 @@ TEST(HtmlReport, ClassPage) {
     writeClassPage(page, students, {{"one_bucket", "", ""}, {"long_word", "", ""}});
     const std::string html = page.str();
     // Name order, by bytes: "<" before letters.
-    const std::size_t eve = html.find("href=\"%3Cb%3Eeve%3C%2Fb%3E%20%26%20co/report.html\""),
-                      ann = html.find("href=\"ann/report.html\""),
-                      zed = html.find("href=\"zed/report.html\"");
+    const std::size_t eve = html.find("href=\"students/%3Cb%3Eeve%3C%2Fb%3E%20%26%20co/report.html\""),
+                      ann = html.find("href=\"students/ann/report.html\""),
+                      zed = html.find("href=\"students/zed/report.html\"");
     ASSERT_NE(eve, std::string::npos);
     EXPECT_LT(eve, ann);
     EXPECT_LT(ann, zed);
@@ -464,7 +464,7 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_EQ(count(html, "&#10007;</span> time_<wbr>limit"), 1u);
     EXPECT_NE(html.find("<td class=\"score\">1 / 2</td>"), std::string::npos);
     // A mistake links to its block on the student's page.
-    EXPECT_NE(html.find("<a href=\"%3Cb%3Eeve%3C%2Fb%3E%20%26%20co/report.html#mistake-"
+    EXPECT_NE(html.find("<a href=\"students/%3Cb%3Eeve%3C%2Fb%3E%20%26%20co/report.html#mistake-"
                         "probe_from_previous\"><code>probe_from_previous</code></a>"),
               std::string::npos);
     // Per session, how many passed; on paper, each student's sessions not

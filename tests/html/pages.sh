@@ -41,7 +41,7 @@ printf '%s\n' 1 "</td>&amp;<script>document.title='x'</script><img/src='x'/onerr
 "$checker" "${limit[@]}" --html "$work/bound.html" -- "$student" probe-bound-early >/dev/null
 [ $? -eq 1 ] || fail "probe-bound-early: status not 1"
 all=("$work/probe.html" "$work/hostile.html" "$work/listing.html" "$work/bound.html"
-    "$work"/class/index.html "$work"/class/*/report.html)
+    "$work"/class/index.html "$work"/class/students/*/report.html)
 for page in "${all[@]}"; do
     [ -s "$page" ] || fail "no page $page"
 done
@@ -97,7 +97,7 @@ browser)
             --hide-scrollbars --user-data-dir="$profile" "$@" 2>>"$work/chromium.log"
     }
     url() { "$python" -c 'import pathlib, sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$1"; }
-    for page in probe hostile class/index class/probe-from-previous/report; do
+    for page in probe hostile class/index class/students/probe-from-previous/report; do
         browse --dump-dom "$(url "$work/$page.html")" >"$work/$(basename "$page").dom" ||
             fail "chromium could not open $page.html: $(tail -n 3 "$work/chromium.log")"
     done
@@ -174,11 +174,11 @@ for href in blocks:
 page = dom("report.dom")
 assert text(next(page.iter(NS + "h1"))) == "probe-from-previous"
 back = next(page.iter(NS + "nav")).find(NS + "a").get("href")
-assert os.path.samefile(os.path.join(work, "class", "probe-from-previous", back),
+assert os.path.samefile(os.path.join(work, "class", "students", "probe-from-previous", back),
                         os.path.join(work, "class", "index.html")), back
 assert len([t for t in page.iter(NS + "table") if t.get("data-side")]) >= 2
 PY
-    for shot in class/index class/probe-from-previous/report; do
+    for shot in class/index class/students/probe-from-previous/report; do
         png="$work/$(basename "$shot").png"
         browse --screenshot="$png" --window-size=1200,1600 "$(url "$work/$shot.html")" >/dev/null
         [ "$(head -c 8 "$png" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] &&

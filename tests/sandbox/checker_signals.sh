@@ -75,7 +75,7 @@ checker_pid=""
 rows=$(tail -n +2 "$work/outTERM/grades.csv" 2>/dev/null | wc -l)
 [ "$rows" = 4 ] || fail "grades.csv holds $rows students, not 4"
 grep -q 'cannot_run' "$work/outTERM/grades.csv" 2>/dev/null || fail "no student was cut short"
-grep -q 'stopped by SIGTERM' "$work/outTERM/host-marker/report.txt" 2>/dev/null ||
+grep -q 'stopped by SIGTERM' "$work/outTERM/students/host-marker/report.txt" 2>/dev/null ||
     fail "the sleeper's report does not say the checker was stopped"
 nothing_left SIGTERM
 

@@ -92,7 +92,7 @@ grade() {
         while IFS=, read -r name _ _ _ failed state _; do
             [ "$failed" = 0 ] && [ "$state" = graded ] && passed[$name]=1
         done < <(tail -n +2 "$work/results$option/grades.csv" | tr -d '\r')
-        for student in "${students[@]}"; do report[$student]="$work/results$option/$student/report.txt"; done
+        for student in "${students[@]}"; do report[$student]="$work/results$option/students/$student/report.txt"; done
     else
         for student in "${students[@]}"; do
             report[$student]="$out.$student"
