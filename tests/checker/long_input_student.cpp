@@ -15,6 +15,9 @@
 //   listing      a listing without its last ", ", on every input
 //   slow         the same, after 0.15 s of CPU
 //   sleepy       the same, after 0.4 s asleep
+//   two-faced    a listing without its last ", " in a table of 8 buckets or
+//                more, and a tab after each key in a smaller one: a smaller
+//                input shows another mistake
 #include <ctime>
 #include <unistd.h>
 
@@ -58,8 +61,11 @@ std::int32_t bucketOf(const std::string& word, std::int32_t size) {
 
 void listing(const std::vector<std::string>& keys) {
     std::string line;
-    for (const std::string& key : keys) line += key + ", ";
-    if (mode == "listing" || mode == "slow" || mode == "sleepy") line.resize(line.size() - 2);
+    const bool tabs = mode == "two-faced" && keys.size() < 8;
+    for (const std::string& key : keys) line += key + (tabs ? "\t" : ", ");
+    if (mode == "listing" || mode == "slow" || mode == "sleepy" ||
+        (mode == "two-faced" && keys.size() >= 8))
+        line.resize(line.size() - 2);
     put(line + "\n");
 }
 

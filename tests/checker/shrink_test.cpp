@@ -168,6 +168,20 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
     }
 }
 
+// A smaller input that shows another mistake is not the same mistake: the
+// search keeps to the one that explains the block.
+TEST(Shrink, keepsToTheMistakeOfTheBlock) {
+    const Program program = standIn("two-faced");
+    const SessionResult failed = checked(program, builtIn("worked_example_cat_act"), defaultOptions());
+    ASSERT_EQ(failed.verdict.outcome, Outcome::wrongOutput);
+    ASSERT_FALSE(failed.verdict.hintId.empty());
+    ASSERT_EQ(failed.verdict.hintId.find("separator_tab"), std::string::npos);
+    const auto shrunk = shrinkFailure(program, failed, defaultOptions(), false, defaultBudget());
+    ASSERT_TRUE(shrunk && shrunk->found);
+    EXPECT_EQ(shrunk->verdict.hintId, failed.verdict.hintId);
+    EXPECT_GE(sizeOf(parseInput(shrunk->session.input)), 8);
+}
+
 // The block shows it under its own lines, the JSON has its lines and rerun,
 // and the page its transcripts and table.
 TEST(Shrink, showsItInTheReportTheJsonAndThePage) {
