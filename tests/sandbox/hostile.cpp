@@ -154,9 +154,17 @@ std::string connects() {
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool connected =
+        bool connected =
             connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
             write(fd, "hostile\n", 8) == 8;
+        // A connection to a port of the ephemeral range where nothing listens
+        // can meet itself: the kernel gave the socket that very port as its
+        // own, and the two halves open together. That reaches no one.
+        sockaddr_in own{};
+        socklen_t size = sizeof own;
+        if (connected && getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) == 0 &&
+            own.sin_port == address.sin_port && own.sin_addr.s_addr == address.sin_addr.s_addr)
+            connected = false;
         close(fd);
         if (connected) return "connected to 127.0.0.1:" + std::to_string(port);
     }
