@@ -167,9 +167,43 @@ const char* outcomeName(Outcome outcome) {
     return "";
 }
 
-Verdict judge(const Session& session, const Expected& expected, const Run& run,
-              const Limits& limits) {
+namespace {
+
+// One run being judged: the verdict as it fills, and the steps that fill it.
+struct Judging {
+    const Session& session;
+    const Expected& expected;
+    const Run& run;
+    const Limits& limits;
     Verdict verdict;
+
+    std::size_t lineStartOf(std::size_t at) const {
+        return at == 0 ? 0 : expected.out.rfind('\n', at - 1) + 1;
+    }
+    // The number of the reference's line that holds byte `at`, from 1.
+    std::size_t lineNumberOf(std::size_t at) const {
+        const std::size_t lineStart = lineStartOf(at);
+        std::size_t lines = 1;
+        for (std::size_t i = 0; i < lineStart; ++i) lines += expected.out[i] == '\n';
+        return lines;
+    }
+
+    void keepRunFacts();
+    void showLineAt(std::size_t at, std::size_t known);
+    void useHint(const Hint& hint) {
+        verdict.hintId = hint.id;
+        verdict.hint = hint.text;
+    }
+    void explain(std::size_t at);
+    std::string ending(const std::string& when) const;
+    void waitedForInput();
+    void differs();
+    void judgedDone();
+    void endedEarly();
+};
+
+// What the verdict keeps of the run whatever it says, and the lines typed.
+void Judging::keepRunFacts() {
     verdict.errors = run.errors;
     verdict.errorsCut = run.errorsCut;
     verdict.cpuSeconds = run.cpuSeconds;
@@ -186,137 +220,115 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
         verdict.typed.push_back(typedLine(expected.lines[i]));
         verdict.typedRaw.push_back(expected.lines[i]);
     }
+}
 
-    // Shows the line of byte `at`, the candidate's as far as `known`.
-    auto showLineAt = [&](std::size_t at, std::size_t known) {
-        const std::size_t lineStart = at == 0 ? 0 : expected.out.rfind('\n', at - 1) + 1;
-        std::size_t lines = 1;
-        for (std::size_t i = 0; i < lineStart; ++i) lines += expected.out[i] == '\n';
-        verdict.line = lines;
-        verdict.lineKind = lineKindAt(expected.out, at);
-        verdict.expectedLine = lineAround(expected.out, lineStart);
-        verdict.gotLine = lineAround(gotText(expected, run, lineStart, known), 0);
-        verdict.column = at - lineStart;
-        // The same window for both lines, so that the caret stands in both.
-        const Window window = windowAround(
-            std::max(verdict.expectedLine.size(), verdict.gotLine.size()), verdict.column);
-        verdict.expected = shown(verdict.expectedLine, window, verdict.column, verdict.caret);
-        std::size_t caret;
-        verdict.got = shown(verdict.gotLine, window, verdict.column, caret);
-        return lineStart;
-    };
-    auto lineStartOf = [&](std::size_t at) {
-        return at == 0 ? 0 : expected.out.rfind('\n', at - 1) + 1;
-    };
-    auto useHint = [&](const Hint& hint) {
-        verdict.hintId = hint.id;
-        verdict.hint = hint.text;
-    };
-    // The mistakes whose model prints the whole transcript, whose first
-    // difference is at byte `at`; else what the transcript shows there.
-    auto explain = [&](std::size_t at) {
-        verdict.departure = at;
-        const std::size_t lineStart = lineStartOf(at);
-        FirstDifference difference;
-        difference.kind = lineKindAt(expected.out, at);
-        difference.expectedLine = lineAround(expected.out, lineStart);
-        difference.gotLine = lineAround(gotText(expected, run, lineStart, gotSize(run)), 0);
-        difference.column = at - lineStart;
-        const Transcript transcript = transcriptOf(expected, run);
-        verdict.explanations = explanationsFor(session, expected, transcript, at, difference);
-        useHint(hintOf(verdict.explanations));
-        const Statement statement = statementFor(session, expected, transcript, at, difference);
-        verdict.statement = statement.text;
-        verdict.statementKey = statement.key;
-    };
-    auto ending = [&](const std::string& when) {
-        if (run.signal != 0) return "killed by " + signalName(run.signal) + " " + when;
-        if (run.exitStatus != 0)
-            return "exit status " + std::to_string(run.exitStatus) + " " + when;
-        return std::string();
-    };
+// Shows the line of byte `at`, the candidate's as far as `known`.
+void Judging::showLineAt(std::size_t at, std::size_t known) {
+    const std::size_t lineStart = lineStartOf(at);
+    verdict.line = lineNumberOf(at);
+    verdict.lineKind = lineKindAt(expected.out, at);
+    verdict.expectedLine = lineAround(expected.out, lineStart);
+    verdict.gotLine = lineAround(gotText(expected, run, lineStart, known), 0);
+    verdict.column = at - lineStart;
+    // The same window for both lines, so that the caret stands in both.
+    const Window window = windowAround(
+        std::max(verdict.expectedLine.size(), verdict.gotLine.size()), verdict.column);
+    verdict.expected = shown(verdict.expectedLine, window, verdict.column, verdict.caret);
+    std::size_t caret;
+    verdict.got = shown(verdict.gotLine, window, verdict.column, caret);
+}
 
-    if (run.waitedForInput) {
-        // It waits where the reference first writes more: that is the
-        // difference, whatever it does with its input given at once.
-        verdict.outcome = Outcome::wrongOutput;
-        const std::size_t at = run.waitedAt;
-        showLineAt(at, at);
-        std::size_t gate = expected.out.size();
-        for (std::size_t g : expected.gates) {
-            if (g > at) {
-                gate = g;
-                break;
-            }
+// The mistakes whose model prints the whole transcript, whose first
+// difference is at byte `at`; else what the transcript shows there.
+void Judging::explain(std::size_t at) {
+    verdict.departure = at;
+    const std::size_t lineStart = lineStartOf(at);
+    FirstDifference difference;
+    difference.kind = lineKindAt(expected.out, at);
+    difference.expectedLine = lineAround(expected.out, lineStart);
+    difference.gotLine = lineAround(gotText(expected, run, lineStart, gotSize(run)), 0);
+    difference.column = at - lineStart;
+    const Transcript transcript = transcriptOf(expected, run);
+    verdict.explanations = explanationsFor(session, expected, transcript, at, difference);
+    useHint(hintOf(verdict.explanations));
+    const Statement statement = statementFor(session, expected, transcript, at, difference);
+    verdict.statement = statement.text;
+    verdict.statementKey = statement.key;
+}
+
+// How the run ended, `when`, where that was not a plain exit status 0.
+std::string Judging::ending(const std::string& when) const {
+    if (run.signal != 0) return "killed by " + signalName(run.signal) + " " + when;
+    if (run.exitStatus != 0) return "exit status " + std::to_string(run.exitStatus) + " " + when;
+    return std::string();
+}
+
+// It waits where the reference first writes more: that is the difference,
+// whatever it does with its input given at once.
+void Judging::waitedForInput() {
+    verdict.outcome = Outcome::wrongOutput;
+    const std::size_t at = run.waitedAt;
+    showLineAt(at, at);
+    std::size_t gate = expected.out.size();
+    for (std::size_t g : expected.gates) {
+        if (g > at) {
+            gate = g;
+            break;
         }
-        if (gate == expected.out.size() && expected.endOfInput > at) gate = expected.endOfInput;
-        std::string missing = expected.out.substr(at, gate - at);
-        std::string shownMissing = visible(missing.substr(0, 60));
-        if (missing.size() > 60) shownMissing += "...";
-        verdict.note = "waits for input here, while the reference first writes " + shownMissing;
-        const bool right = run.judgedDone || (expected.strict && !run.differs && run.ended &&
-                                              gotSize(run) == expected.out.size() &&
-                                              run.signal == 0 && run.exitStatus == expected.status);
-        if (right) {
-            useHint(notFlushedHint());
-            verdict.explanations = {{{verdict.hintId}, {}, false, verdict.hintId}};
-            verdict.onlyWhenTyped = true;
-        } else if (run.differs) {
-            explain(run.differsAt);
-            std::size_t lines = 1;
-            for (std::size_t i = 0; i < lineStartOf(run.differsAt); ++i)
-                lines += expected.out[i] == '\n';
-            verdict.note +=
-                "; with the rest of its input at once, its transcript first differs "
-                "in line " +
-                std::to_string(lines);
-        }
-        return verdict;
     }
-    if (run.differs) {
-        verdict.outcome = Outcome::wrongOutput;
-        showLineAt(run.differsAt, gotSize(run));
+    if (gate == expected.out.size() && expected.endOfInput > at) gate = expected.endOfInput;
+    std::string missing = expected.out.substr(at, gate - at);
+    std::string shownMissing = visible(missing.substr(0, 60));
+    if (missing.size() > 60) shownMissing += "...";
+    verdict.note = "waits for input here, while the reference first writes " + shownMissing;
+    const bool right = run.judgedDone || (expected.strict && !run.differs && run.ended &&
+                                          gotSize(run) == expected.out.size() &&
+                                          run.signal == 0 && run.exitStatus == expected.status);
+    if (right) {
+        useHint(notFlushedHint());
+        verdict.explanations = {{{verdict.hintId}, {}, false, verdict.hintId}};
+        verdict.onlyWhenTyped = true;
+    } else if (run.differs) {
         explain(run.differsAt);
-        if (run.differsAt >= expected.out.size())
-            verdict.note = "output goes on after the reference's end";
-        verdict.ending = endingAfterDifference(run, expected, limits);
-        return verdict;
+        verdict.note +=
+            "; with the rest of its input at once, its transcript first differs "
+            "in line " +
+            std::to_string(lineNumberOf(run.differsAt));
     }
-    if (run.judgedDone) {
-        const std::string open =
-            expected.judged + 1 == expected.out.size() || expected.judged == expected.out.size()
-                ? "after its input ended"
-                : "after a size the exercise leaves open";
-        if (run.outputCapped) {
-            verdict.note = "went on writing " + open + "; stopped at the output cap (not judged)";
-        } else if (run.ended) {
-            verdict.note = ending(open);
-            if (!verdict.note.empty()) verdict.note += " (not judged)";
-        }
-        return verdict;
-    }
+}
+
+void Judging::differs() {
+    verdict.outcome = Outcome::wrongOutput;
+    showLineAt(run.differsAt, gotSize(run));
+    explain(run.differsAt);
+    if (run.differsAt >= expected.out.size())
+        verdict.note = "output goes on after the reference's end";
+    verdict.ending = endingAfterDifference(run, expected, limits);
+}
+
+// Every judged byte matched: a pass, with a note on what came after.
+void Judging::judgedDone() {
+    const std::string open =
+        expected.judged + 1 == expected.out.size() || expected.judged == expected.out.size()
+            ? "after its input ended"
+            : "after a size the exercise leaves open";
     if (run.outputCapped) {
-        verdict.departure = gotSize(run);
-        verdict.outcome = Outcome::outputLimit;
-        verdict.note = "more than " + std::to_string(outputCap(expected)) + " bytes of output";
-        return verdict;
+        verdict.note = "went on writing " + open + "; stopped at the output cap (not judged)";
+    } else if (run.ended) {
+        verdict.note = ending(open);
+        if (!verdict.note.empty()) verdict.note += " (not judged)";
     }
+}
+
+// The candidate ended by itself before the judged part was complete.
+void Judging::endedEarly() {
     const std::size_t at = gotSize(run);
-    if (run.timedOut) {
-        // No line is shown: the run was cut, wherever it stood, and the
-        // place of the cut is no difference.
-        verdict.departure = at;
-        verdict.outcome = Outcome::timeLimit;
-        verdict.note = timeLimitNote(run, expected);
-        return verdict;
-    }
-    // The candidate ended by itself before the judged part was complete.
     if (expected.strict && at == expected.out.size()) {
-        if (run.signal == 0 && run.exitStatus == expected.status) return verdict;
+        if (run.signal == 0 && run.exitStatus == expected.status) return;
         verdict.outcome = run.signal != 0 ? Outcome::crashed : Outcome::wrongOutput;
         verdict.note =
             ending("at the end") + ", expected exit status " + std::to_string(expected.status);
-        return verdict;
+        return;
     }
     verdict.departure = at;
     for (std::size_t end : expected.probeBoundEnds) {
@@ -324,19 +336,46 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
             verdict.note = "ended the run at the probe bound";
             const std::string how = ending("there");
             if (!how.empty()) verdict.note += " (" + how + ")";
-            return verdict;
+            return;
         }
     }
     showLineAt(at, at);
     if (run.signal != 0) {
         verdict.outcome = Outcome::crashed;
         verdict.note = "killed by " + signalName(run.signal);
-        return verdict;
+        return;
     }
     verdict.outcome = Outcome::wrongOutput;
     verdict.note = "the output ends early (exit status " + std::to_string(run.exitStatus) + ")";
     explain(at);
-    return verdict;
+}
+
+}  // namespace
+
+Verdict judge(const Session& session, const Expected& expected, const Run& run,
+              const Limits& limits) {
+    Judging j{session, expected, run, limits, {}};
+    j.keepRunFacts();
+    if (run.waitedForInput) {
+        j.waitedForInput();
+    } else if (run.differs) {
+        j.differs();
+    } else if (run.judgedDone) {
+        j.judgedDone();
+    } else if (run.outputCapped) {
+        j.verdict.departure = gotSize(run);
+        j.verdict.outcome = Outcome::outputLimit;
+        j.verdict.note = "more than " + std::to_string(outputCap(expected)) + " bytes of output";
+    } else if (run.timedOut) {
+        // No line is shown: the run was cut, wherever it stood, and the
+        // place of the cut is no difference.
+        j.verdict.departure = gotSize(run);
+        j.verdict.outcome = Outcome::timeLimit;
+        j.verdict.note = timeLimitNote(run, expected);
+    } else {
+        j.endedEarly();
+    }
+    return j.verdict;
 }
 
 std::vector<std::string> Verdict::mistakeIds() const {
