@@ -147,6 +147,25 @@ void boundCompileFromChild(const BuildOptions& options, bool unsandboxed) noexce
     setrlimit(RLIMIT_AS, &memory);
 }
 
+// Reads the compiler's output until it ends; false when `deadline` came first.
+bool readToEnd(int fd, Clock::time_point deadline, CompilerOutput& output) {
+    char buffer[8192];
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        pollfd watch = {fd, POLLIN, 0};
+        const int ready =
+            poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+        if (ready < 0 && errno != EINTR) return true;
+        if (ready <= 0) continue;
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return true;
+        output.add(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 // Runs one compiler command (argv[0] an absolute path) in `dir`, in a
 // process group of its own, in the sandbox where one is asked for.
 StepResult runStep(const std::vector<std::string>& command, const std::string& dir,
@@ -204,25 +223,7 @@ StepResult runStep(const std::vector<std::string>& command, const std::string& d
     }
     setpgid(pid, pid);  // also here, so that it holds before the first kill
 
-    bool timedOut = false;
-    char buffer[8192];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
-            break;
-        }
-        pollfd watch = {out[0], POLLIN, 0};
-        const int ready =
-            poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
-        if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) continue;
-        const ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        output.add(buffer, static_cast<std::size_t>(n));
-    }
+    const bool timedOut = !readToEnd(out[0], deadline, output);
     // The compiler's helpers (cc1plus, as, ld) are in its group: none outlives it.
     kill(-pid, SIGKILL);
     if (jail) jail->killAll();
