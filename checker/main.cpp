@@ -16,8 +16,11 @@
 
 #include "grading/class_run.h"
 #include "grading/submission_run.h"
-#include "hints.h"
-#include "sessions.h"
+#include "html/html_pages.h"
+#include "judge/hints.h"
+#include "judge/sessions.h"
+
+namespace checker {
 
 namespace {
 
@@ -360,7 +363,7 @@ int parseCommandLine(int argc, char** argv, CommandLine& line) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int checkerMain(int argc, char** argv) {
     // A candidate that leaves early must not end the checker with it.
     signal(SIGPIPE, SIG_IGN);
 
@@ -380,7 +383,13 @@ int main(int argc, char** argv) {
     grading.sandbox = line.sandboxChosen ? line.sandboxed : -1;
     grading.checker = argv[0];
     grading.progress = isatty(2) != 0;
+    const HtmlPages pages;
+    grading.pages = &pages;
     if (!grading.classDir.empty()) return runClass(grading);
     const std::vector<std::string> args(line.operands.begin() + 1, line.operands.end());
     return runSubmission(grading, line.operands.front(), args);
 }
+
+}  // namespace checker
+
+int main(int argc, char** argv) { return checker::checkerMain(argc, argv); }

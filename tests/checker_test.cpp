@@ -4,11 +4,13 @@
 
 #include <string>
 
-#include "candidate.h"
-#include "reference.h"
-#include "report.h"
-#include "sessions.h"
-#include "verdict.h"
+#include "run/candidate.h"
+#include "judge/reference.h"
+#include "report/report.h"
+#include "judge/sessions.h"
+#include "judge/verdict.h"
+
+using namespace checker;
 
 namespace {
 

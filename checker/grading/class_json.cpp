@@ -1,6 +1,8 @@
-#include "class_json.h"
+#include "grading/class_json.h"
 
-#include "class_mistakes.h"
+#include "grading/class_mistakes.h"
+
+namespace checker {
 
 namespace {
 
@@ -46,3 +48,5 @@ void writeClassJson(std::ostream& out, const std::vector<StudentResult>& student
         out << (i ? ",\n  " : "\n  ") << jsonNames(groups[i]);
     out << (groups.empty() ? "" : "\n") << "]}\n";
 }
+
+}  // namespace checker

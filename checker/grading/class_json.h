@@ -4,7 +4,9 @@
 #include <ostream>
 #include <vector>
 
-#include "student.h"
+#include "grading/student.h"
+
+namespace checker {
 
 // One student as a JSON object, without a line end: its name, status,
 // score, max_score, mistakes, compiler_output and why (null where they do
@@ -15,3 +17,5 @@ std::string studentJson(const StudentResult& student);
 // studentJson of each in the order given, the class's mistakes the most
 // made first, and the groups of identical sources (class_mistakes.h).
 void writeClassJson(std::ostream& out, const std::vector<StudentResult>& students);
+
+}  // namespace checker

@@ -1,7 +1,9 @@
-#include "class_mistakes.h"
+#include "grading/class_mistakes.h"
 
 #include <algorithm>
 #include <map>
+
+namespace checker {
 
 std::vector<ClassMistake> classMistakes(const std::vector<StudentResult>& students) {
     std::vector<ClassMistake> mistakes;
@@ -36,3 +38,5 @@ std::vector<std::vector<std::string>> identicalGroups(const std::vector<StudentR
                  groups.end());
     return groups;
 }
+
+}  // namespace checker

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "student.h"
+#include "grading/student.h"
+
+namespace checker {
 
 struct ClassMistake {
     std::string id;                     // a hint id, a line kind or an outcome (mistakeOf)
@@ -22,3 +24,5 @@ std::vector<ClassMistake> classMistakes(const std::vector<StudentResult>& studen
 // look at, not a verdict: a starting file handed out, or a tiny exercise,
 // gives the same program honestly. Students without a hash are in none.
 std::vector<std::vector<std::string>> identicalGroups(const std::vector<StudentResult>& students);
+
+}  // namespace checker

@@ -1,4 +1,4 @@
-#include "class_run.h"
+#include "grading/class_run.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,19 +11,21 @@
 #include <functional>
 #include <iostream>
 
-#include "class_json.h"
-#include "class_summary.h"
-#include "grader.h"
-#include "gradebook.h"
-#include "grades_csv.h"
-#include "gradescope.h"
-#include "html/html_report.h"
-#include "junit.h"
-#include "result_record.h"
-#include "roster.h"
-#include "shown_name.h"
-#include "submission_hash.h"
-#include "sandbox/interrupt.h"
+#include "grading/class_json.h"
+#include "grading/class_summary.h"
+#include "grading/grader.h"
+#include "grading/gradebook.h"
+#include "grading/grades_csv.h"
+#include "grading/gradescope.h"
+#include "grading/junit.h"
+#include "grading/result_record.h"
+#include "grading/roster.h"
+#include "grading/shown_name.h"
+#include "grading/submission_hash.h"
+#include "run/interrupt.h"
+#include "base/files.h"
+
+namespace checker {
 
 namespace {
 
@@ -48,11 +50,6 @@ bool isStudentFile(const std::string& name) {
     return isOneOf(name, std::begin(studentFiles), std::end(studentFiles));
 }
 
-bool isFolder(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // Where the files of student `name` are, in the result folder `dir`.
 std::string studentFolder(const std::string& dir, const std::string& name) {
     return dir + "/" + studentsFolder + "/" + name;
@@ -74,17 +71,15 @@ bool entriesOf(const std::string& dir, std::vector<std::string>& names) {
 // A folder of an earlier result holds only what this file writes.
 bool isStudentFolder(const std::string& path) {
     std::vector<std::string> names;
-    if (!isFolder(path) || !entriesOf(path, names)) return false;
+    if (!isFolderItself(path) || !entriesOf(path, names)) return false;
     return std::all_of(names.begin(), names.end(), isStudentFile);
 }
 
 bool writeFile(const std::string& path, const std::function<void(std::ostream&)>& write,
                std::string& error) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    write(file);
-    file.close();
-    if (!file && error.empty()) error = "cannot write " + path;
-    return static_cast<bool>(file);
+    const bool written = writeWhole(path, write);
+    if (!written && error.empty()) error = "cannot write " + path;
+    return written;
 }
 
 std::string studentLine(const StudentResult& student, std::size_t width) {
@@ -122,13 +117,13 @@ bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& 
         return false;
     }
     const std::string studentsDir = dir + "/" + studentsFolder;
-    if (isFolder(studentsDir) && !entriesOf(studentsDir, folders)) {
+    if (isFolderItself(studentsDir) && !entriesOf(studentsDir, folders)) {
         error = "cannot read the result folder " + studentsDir + ": " + std::strerror(errno);
         return false;
     }
     for (const std::string& name : names) {
         const bool ours = name == markerName || isClassFile(name) ||
-                          (name == studentsFolder && isFolder(studentsDir));
+                          (name == studentsFolder && isFolderItself(studentsDir));
         if (!earlier || !ours) {
             error = "the result folder " + dir + " holds " + name +
                     ", which is not part of an earlier result of hashtable-check: give "
@@ -144,7 +139,7 @@ bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& 
         }
     }
     for (const std::string& name : names) {
-        if (!isFolder(dir + "/" + name)) unlink((dir + "/" + name).c_str());
+        if (!isFolderItself(dir + "/" + name)) unlink((dir + "/" + name).c_str());
     }
     for (const std::string& name : folders) {
         const bool student = std::find(students.begin(), students.end(), name) != students.end();
@@ -203,9 +198,11 @@ void writeStudentFiles(const Grading& grading, const StudentResult& student,
     writeFile(
         folder + "/results.json",
         [&](std::ostream& out) { writeGradescope(out, student, grading.points); }, writeError);
-    writeFile(
-        folder + "/report.html", [&](std::ostream& out) { writeStudentPage(out, student); },
-        writeError);
+    if (grading.options.pages != nullptr)
+        writeFile(
+            folder + "/report.html",
+            [&](std::ostream& out) { grading.options.pages->studentPage(out, student); },
+            writeError);
     // The record goes last: it stands for the files above being whole. A
     // student cut short by a signal has none, and is graded again next time.
     if (sandbox::stopSignal() != 0 && student.status == StudentStatus::cannotRun) return;
@@ -241,9 +238,13 @@ void writeClassFiles(const Grading& grading, const std::vector<StudentResult>& s
         dir + "/junit.xml", [&](std::ostream& out) { writeJunit(out, students); }, writeError);
     writeFile(
         dir + "/class.json", [&](std::ostream& out) { writeClassJson(out, students); }, writeError);
-    writeFile(
-        dir + "/index.html",
-        [&](std::ostream& out) { writeClassPage(out, students, grading.sessions); }, writeError);
+    if (grading.options.pages != nullptr)
+        writeFile(
+            dir + "/index.html",
+            [&](std::ostream& out) {
+                grading.options.pages->classPage(out, students, grading.sessions);
+            },
+            writeError);
     if (roster != nullptr && !grading.options.gradebookFile.empty())
         writeFile(
             grading.options.gradebookFile,
@@ -383,3 +384,5 @@ int runClass(const GradingOptions& options) {
         return failure(error);
     return gradeClass(grading, names, options.rosterFile.empty() ? nullptr : &roster);
 }
+
+}  // namespace checker

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "setup.h"
+#include "grading/setup.h"
+
+namespace checker {
 
 // The students of `dir`: every entry whose name does not start with a dot,
 // in name order, but for a folder of earlier results. False, with `error`
@@ -35,3 +37,5 @@ bool prepareResultFolder(const std::string& dir, const std::vector<std::string>&
 // the grading (SIGTERM, SIGINT, SIGHUP), after writing what it had, the
 // students it did not finish as cannot_run.
 int runClass(const GradingOptions& options);
+
+}  // namespace checker

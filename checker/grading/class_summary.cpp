@@ -1,7 +1,9 @@
-#include "class_summary.h"
+#include "grading/class_summary.h"
 
-#include "class_mistakes.h"
-#include "shown_name.h"
+#include "grading/class_mistakes.h"
+#include "grading/shown_name.h"
+
+namespace checker {
 
 namespace {
 
@@ -24,7 +26,7 @@ std::string summaryLine(const std::vector<StudentResult>& students) {
         compileErrors += student.status == StudentStatus::compileError;
         cannotRun += student.status == StudentStatus::cannotRun;
     }
-    std::string line = ::students(students.size()) + " graded: " + std::to_string(full) + " with full marks";
+    std::string line = checker::students(students.size()) + " graded: " + std::to_string(full) + " with full marks";
     if (compileErrors > 0)
         line += ", " + std::to_string(compileErrors) + " that do" +
                 (compileErrors == 1 ? "es" : "") + " not compile";
@@ -58,3 +60,5 @@ void printClassSummary(std::ostream& out, const std::vector<StudentResult>& all,
     if (!noEntry.empty())
         out << "in the roster, with no entry in the class folder: " << namesText(noEntry) << "\n";
 }
+
+}  // namespace checker

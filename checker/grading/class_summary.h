@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "roster.h"
-#include "student.h"
+#include "grading/roster.h"
+#include "grading/student.h"
+
+namespace checker {
 
 // "6 students graded: 3 with full marks, 1 that does not compile".
 std::string summaryLine(const std::vector<StudentResult>& students);
@@ -21,3 +23,5 @@ std::string summaryLine(const std::vector<StudentResult>& students);
 void printClassSummary(std::ostream& out, const std::vector<StudentResult>& students,
                        std::size_t graded, const std::vector<std::string>& missing,
                        const Roster* roster);
+
+}  // namespace checker

@@ -1,6 +1,8 @@
-#include "gradebook.h"
+#include "grading/gradebook.h"
 
-#include "grades_csv.h"
+#include "grading/grades_csv.h"
+
+namespace checker {
 
 namespace {
 
@@ -70,3 +72,5 @@ void writeGradebook(std::ostream& out, const std::string& platform, const Roster
         out << pointsText(student.score) << "\r\n";
     }
 }
+
+}  // namespace checker

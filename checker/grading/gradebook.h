@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "roster.h"
-#include "student.h"
+#include "grading/roster.h"
+#include "grading/student.h"
+
+namespace checker {
 
 // The column of the grade, and the grade item it becomes on the platform.
 extern const char* const gradebookItem;
@@ -25,3 +27,5 @@ bool gradebookReady(const std::string& platform, const Roster& roster, std::stri
 // writes them (csvField), lines end in CR LF.
 void writeGradebook(std::ostream& out, const std::string& platform, const Roster& roster,
                     const std::vector<StudentResult>& students);
+
+}  // namespace checker

@@ -1,4 +1,4 @@
-#include "grader.h"
+#include "grading/grader.h"
 
 #include <atomic>
 #include <chrono>
@@ -11,11 +11,13 @@
 #include <mutex>
 #include <thread>
 
-#include "run_hints.h"
-#include "shown_name.h"
-#include "sandbox/interrupt.h"
-#include "submission.h"
-#include "submission_hash.h"
+#include "judge/run_hints.h"
+#include "grading/shown_name.h"
+#include "run/interrupt.h"
+#include "grading/submission.h"
+#include "grading/submission_hash.h"
+
+namespace checker {
 
 namespace {
 
@@ -394,3 +396,5 @@ std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<En
                                     std::ostream* progress) {
     return Pool(grading, entries, done, progress).run();
 }
+
+}  // namespace checker

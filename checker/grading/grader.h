@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "setup.h"
-#include "student.h"
+#include "grading/setup.h"
+#include "grading/student.h"
+
+namespace checker {
 
 struct Entry {
     std::string name;               // the student
@@ -32,3 +34,5 @@ struct Entry {
 std::vector<StudentResult> gradeAll(const Grading& grading, const std::vector<Entry>& entries,
                                     const std::function<void(const StudentResult&)>& done,
                                     std::ostream* progress);
+
+}  // namespace checker

@@ -1,6 +1,8 @@
-#include "grades_csv.h"
+#include "grading/grades_csv.h"
 
-#include "shown_name.h"
+#include "grading/shown_name.h"
+
+namespace checker {
 
 std::string csvField(const std::string& cell) {
     // What a spreadsheet reads as a formula, it is told is text.
@@ -33,3 +35,5 @@ void writeGradesCsv(std::ostream& out, const std::vector<StudentResult>& student
             << statusName(student.status) << ',' << csvField(mistakes) << "\r\n";
     }
 }
+
+}  // namespace checker

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "roster.h"
-#include "student.h"
+#include "grading/roster.h"
+#include "grading/student.h"
+
+namespace checker {
 
 // `field` as RFC 4180 writes it: in double quotes with its quotes doubled
 // where it holds a comma, a quote, CR or LF, as it is otherwise. A field that
@@ -23,3 +25,5 @@ std::string csvField(const std::string& field);
 // 4180 has them.
 void writeGradesCsv(std::ostream& out, const std::vector<StudentResult>& students,
                     const Roster* roster = nullptr);
+
+}  // namespace checker

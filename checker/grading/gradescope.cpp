@@ -1,6 +1,8 @@
-#include "gradescope.h"
+#include "grading/gradescope.h"
 
 #include <sstream>
+
+namespace checker {
 
 namespace {
 
@@ -59,3 +61,5 @@ void writeGradescope(std::ostream& out, const StudentResult& student, const Poin
     for (std::size_t i = 0; i < tests.size(); ++i) out << (i ? ",\n  " : "\n  ") << tests[i];
     out << "\n]}\n";
 }
+
+}  // namespace checker

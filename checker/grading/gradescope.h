@@ -4,8 +4,10 @@
 #include <ostream>
 #include <vector>
 
-#include "points.h"
-#include "student.h"
+#include "grading/points.h"
+#include "grading/student.h"
+
+namespace checker {
 
 // The score, the execution time, the summary as `output`, and one test per
 // session (name, score, max_score, status passed or failed, that session's
@@ -19,3 +21,5 @@ void writeGradescope(std::ostream& out, const StudentResult& student, const Poin
 // visibility), so that a grading stopped half-way leaves a file that says so.
 void writeGradescopePending(std::ostream& out, const std::vector<Session>& sessions,
                             const Points& points);
+
+}  // namespace checker

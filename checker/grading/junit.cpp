@@ -1,7 +1,9 @@
-#include "junit.h"
+#include "grading/junit.h"
 
 #include <cstdio>
 #include <sstream>
+
+namespace checker {
 
 namespace {
 
@@ -156,3 +158,5 @@ void writeJunit(std::ostream& out, const std::vector<StudentResult>& students) {
     }
     out << "</testsuites>\n";
 }
+
+}  // namespace checker

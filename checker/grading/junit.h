@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "student.h"
+#include "grading/student.h"
+
+namespace checker {
 
 // `text` as XML 1.0 character data, fit for an attribute too: & < > " and
 // CR, LF and tab as references, and what XML 1.0 cannot hold at all (control
@@ -20,3 +22,5 @@ std::string xmlText(const std::string& text);
 // text the session's report block (a student who could not be run has one
 // testcase, `compiles` or `runs`). `time` in seconds.
 void writeJunit(std::ostream& out, const std::vector<StudentResult>& students);
+
+}  // namespace checker

@@ -1,9 +1,11 @@
-#include "left_out.h"
+#include "grading/left_out.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "submission_file.h"
+#include "grading/submission_file.h"
+
+namespace checker {
 
 namespace {
 
@@ -53,3 +55,5 @@ LeftOut leftOutOf(const std::string& root) {
     }
     return rule;
 }
+
+}  // namespace checker

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace checker {
+
 // The file at the top of a submission that names folders to leave out, one
 // a line ('#' starts a comment): a name alone ("old") leaves out every
 // folder of that name, a path ("src/old") that folder only.
@@ -20,3 +22,5 @@ struct LeftOut {
 
 // The rule for the submission at `root` (a folder; a file has none).
 LeftOut leftOutOf(const std::string& root);
+
+}  // namespace checker

@@ -1,4 +1,4 @@
-#include "points.h"
+#include "grading/points.h"
 
 #include <fnmatch.h>
 
@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+
+namespace checker {
 
 namespace {
 
@@ -92,3 +94,5 @@ std::string unmatchedRule(const Points& points, const std::string& file,
     }
     return "";
 }
+
+}  // namespace checker

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "reference.h"
+#include "judge/reference.h"
+
+namespace checker {
 
 struct PointsRule {
     std::string pattern;  // a session name or a shell pattern (fnmatch)
@@ -42,3 +44,5 @@ bool readPoints(std::istream& in, const std::string& file, Points& points, std::
 // matches a session.
 std::string unmatchedRule(const Points& points, const std::string& file,
                           const std::vector<Session>& sessions);
+
+}  // namespace checker

@@ -1,10 +1,12 @@
-#include "result_record.h"
+#include "grading/result_record.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 
-#include "submission_hash.h"
+#include "grading/submission_hash.h"
+
+namespace checker {
 
 namespace {
 
@@ -178,3 +180,5 @@ bool readRecord(std::istream& in, const std::string& key, const Grading& grading
     scoreStudent(student, grading.sessions, grading.points);
     return true;
 }
+
+}  // namespace checker

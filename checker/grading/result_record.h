@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "setup.h"
-#include "student.h"
+#include "grading/setup.h"
+#include "grading/student.h"
+
+namespace checker {
 
 extern const char* const recordName;  // the file's name in the student's folder
 
@@ -30,3 +32,5 @@ void writeRecord(std::ostream& out, const StudentResult& student, const std::str
 // session that `sessions` lacks or misses one.
 bool readRecord(std::istream& in, const std::string& key, const Grading& grading,
                 StudentResult& student);
+
+}  // namespace checker

@@ -1,9 +1,11 @@
-#include "roster.h"
+#include "grading/roster.h"
 
 #include <algorithm>
 #include <cctype>
 #include <iterator>
 #include <set>
+
+namespace checker {
 
 namespace {
 
@@ -124,3 +126,5 @@ void rosterGaps(const Roster& roster, const std::vector<std::string>& names,
         if (used.count(&row) == 0) noEntry.push_back(row.front());
     }
 }
+
+}  // namespace checker

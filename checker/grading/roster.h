@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace checker {
+
 struct Roster {
     std::vector<std::string> columns;             // the header, the entry's column first
     std::vector<std::vector<std::string>> rows;   // each as long as `columns`
@@ -30,3 +32,5 @@ bool readRoster(std::istream& in, const std::string& file, Roster& roster, std::
 // the rows that name none of `names`, each in the order given.
 void rosterGaps(const Roster& roster, const std::vector<std::string>& names,
                 std::vector<std::string>& notInRoster, std::vector<std::string>& noEntry);
+
+}  // namespace checker

@@ -1,4 +1,4 @@
-#include "setup.h"
+#include "grading/setup.h"
 
 #include <unistd.h>
 
@@ -6,8 +6,10 @@
 #include <fstream>
 #include <thread>
 
-#include "sandbox/interrupt.h"
-#include "sessions.h"
+#include "run/interrupt.h"
+#include "judge/sessions.h"
+
+namespace checker {
 
 namespace {
 
@@ -73,7 +75,8 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
                                       static_cast<double>(grading.sessions.size());
     grading.check = options.check;
     grading.check.limits.sandbox = nullptr;
-    grading.check.pages = classMode || !options.htmlFile.empty();
+    if (options.pages != nullptr && (classMode || !options.htmlFile.empty()))
+        grading.check.observer = &options.pages->recorder();
     const bool sandboxed = options.sandbox == 1 || (options.sandbox == -1 &&
                                                     (classMode || !options.gradescopeFile.empty()));
     grading.sandboxSettings.environment = options.check.limits.environment;
@@ -116,3 +119,5 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
     for (std::thread& worker : workers) worker.join();
     return true;
 }
+
+}  // namespace checker

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "check.h"
-#include "points.h"
-#include "reference.h"
-#include "report.h"
-#include "sandbox/sandbox.h"
-#include "shrink.h"
+#include "judge/check.h"
+#include "grading/pages.h"
+#include "grading/points.h"
+#include "judge/reference.h"
+#include "report/report.h"
+#include "run/sandbox.h"
+#include "judge/shrink.h"
+
+namespace checker {
 
 // The options as the command line gives them.
 struct GradingOptions {
@@ -40,6 +43,8 @@ struct GradingOptions {
     // the sandbox (sandbox::defaultUser when 0) or, given with --no-sandbox,
     // without one; 0 when not given.
     uid_t sandboxUser = 0;
+    // What draws the HTML pages; none are written when null.
+    const Pages* pages = nullptr;
 };
 
 // A student's sessions together may take this many times the time limit of
@@ -70,3 +75,5 @@ struct Grading {
 // file that cannot be written, a sandbox that cannot be made), before
 // anything ran.
 bool prepareGrading(const GradingOptions& options, Grading& grading, std::string& error);
+
+}  // namespace checker

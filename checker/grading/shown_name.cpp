@@ -1,8 +1,10 @@
-#include "shown_name.h"
+#include "grading/shown_name.h"
 
 #include <algorithm>
 
-#include "verdict.h"
+#include "judge/verdict.h"
+
+namespace checker {
 
 namespace {
 
@@ -30,3 +32,5 @@ std::string cutToWidth(const std::string& text, std::size_t width) {
     }
     return text;
 }
+
+}  // namespace checker

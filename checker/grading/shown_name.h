@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string>
 
+namespace checker {
+
 // A name as a terminal shows it: as it is, or in the visible form (quoted,
 // verdict.h) where it holds a control byte. shownName("a\tb") is "\"a\\tb\"".
 std::string shownName(const std::string& name);
@@ -15,3 +17,5 @@ std::size_t widthOf(const std::string& text);
 
 // The first `width` columns of `text`, never cutting a character in two.
 std::string cutToWidth(const std::string& text, std::size_t width);
+
+}  // namespace checker

@@ -1,7 +1,9 @@
-#include "student.h"
+#include "grading/student.h"
 
 #include <algorithm>
 #include <cstdio>
+
+namespace checker {
 
 const char* statusName(StudentStatus status) {
     switch (status) {
@@ -98,3 +100,5 @@ void writeStudentReport(std::ostream& out, const StudentResult& student) {
     }
     out << "0 passed, " << student.failed << " failed\n";
 }
+
+}  // namespace checker

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "points.h"
-#include "report.h"
+#include "grading/points.h"
+#include "report/report.h"
+
+namespace checker {
 
 enum class StudentStatus { graded, compileError, cannotRun };
 
@@ -64,3 +66,5 @@ std::string studentSummary(const StudentResult& student);
 // that was not run, the compiler's lines or the reason under a FAIL line;
 // either way ending in the line "N passed, K failed".
 void writeStudentReport(std::ostream& out, const StudentResult& student);
+
+}  // namespace checker

@@ -1,4 +1,4 @@
-#include "submission.h"
+#include "grading/submission.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,9 +20,12 @@
 #include <memory>
 #include <sstream>
 
-#include "left_out.h"
-#include "report.h"
-#include "submission_copy.h"
+#include "grading/left_out.h"
+#include "grading/submission_copy.h"
+#include "base/text.h"
+#include "base/files.h"
+
+namespace checker {
 
 namespace {
 
@@ -65,11 +68,6 @@ Language languageOf(const std::string& name) {
     if (endsWith(name, ".c")) return Language::c;
     if (endsWith(name, ".py")) return Language::python;
     return Language::none;
-}
-
-bool isFolder(const std::string& path) {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::string absolute(const std::string& path) {
@@ -171,11 +169,11 @@ bool readToEnd(int fd, Clock::time_point deadline, CompilerOutput& output) {
 StepResult runStep(const std::vector<std::string>& command, const std::string& dir,
                    const std::vector<std::string>& readOnly, const BuildOptions& options,
                    Clock::time_point deadline, CompilerOutput& output, std::string& why) {
-    std::unique_ptr<sandbox::Run> jail;
+    std::unique_ptr<sandbox::Jail> jail;
     std::vector<std::string> argv = command;
     if (options.sandbox != nullptr) {
         // Its memory bound is the runs' (options.memoryBytes).
-        jail = std::make_unique<sandbox::Run>(*options.sandbox, readOnly, dir);
+        jail = std::make_unique<sandbox::Jail>(*options.sandbox, readOnly, dir);
         if (!jail->ready(why)) return StepResult::notStarted;
         argv = jail->command(command);
     }
@@ -656,3 +654,5 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
                options.sandbox != nullptr);
     return submission;
 }
+
+}  // namespace checker

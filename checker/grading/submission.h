@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "candidate.h"
-#include "sandbox/sandbox.h"
+#include "run/candidate.h"
+#include "run/sandbox.h"
+
+namespace checker {
 
 // A private temporary folder, removed with everything in it when its owner
 // goes; empty when there is none.
@@ -84,3 +86,5 @@ bool isSourceSubmission(const std::string& path);
 // compiler) is cannot_run.
 Submission prepareSubmission(const std::string& path, const std::vector<std::string>& args,
                              const BuildOptions& options);
+
+}  // namespace checker

@@ -1,4 +1,4 @@
-#include "submission_copy.h"
+#include "grading/submission_copy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,22 +12,17 @@
 #include <cstring>
 #include <vector>
 
-#include "shown_name.h"
-#include "student.h"
-#include "submission_file.h"
+#include "grading/shown_name.h"
+#include "grading/student.h"
+#include "grading/submission_file.h"
+#include "base/files.h"
+
+namespace checker {
 
 namespace {
 
 // Folders deeper than this are refused: a submission has a few levels.
 const int deepest = 32;
-
-std::string realPath(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return "";
-    std::string text = real;
-    std::free(real);
-    return text;
-}
 
 bool isInside(const std::string& path, const std::string& root) {
     return path == root || (path.compare(0, root.size(), root) == 0 && path.size() > root.size() &&
@@ -167,3 +162,5 @@ bool copySubmission(const std::string& path, const std::string& within, const st
     why = copier.why;
     return ok;
 }
+
+}  // namespace checker

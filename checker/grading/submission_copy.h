@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "sandbox/run_limits.h"
+#include "run/run_limits.h"
+
+namespace checker {
 
 // Copies the submission `path` (a file or a folder) into `into`, an existing
 // folder, as `into`/`name`, and sets `copied` to that path. Links are never
@@ -20,3 +22,5 @@
 bool copySubmission(const std::string& path, const std::string& within, const std::string& into,
                     const std::string& name, const sandbox::CopyLimits& limits, std::string& copied,
                     std::string& why);
+
+}  // namespace checker

@@ -1,10 +1,12 @@
-#include "submission_file.h"
+#include "grading/submission_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+namespace checker {
 
 int openRegularFile(const std::string& path) {
     // lstat first: opening a device can itself do something (a tape
@@ -43,3 +45,5 @@ bool readRegularFile(const std::string& path, std::string& bytes, std::uint64_t 
     close(fd);
     return ok;
 }
+
+}  // namespace checker

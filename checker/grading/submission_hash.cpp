@@ -1,4 +1,4 @@
-#include "submission_hash.h"
+#include "grading/submission_hash.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "left_out.h"
-#include "sandbox/run_limits.h"
-#include "submission_file.h"
+#include "grading/left_out.h"
+#include "run/run_limits.h"
+#include "grading/submission_file.h"
+
+namespace checker {
 
 namespace {
 
@@ -193,3 +195,5 @@ std::string strippedSource(const std::string& source, bool python) {
     }
     return kept;
 }
+
+}  // namespace checker

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace checker {
+
 // A hash of every file and folder name below `path` and every file's bytes
 // (a symbolic link by its target's name, never followed), or of the file's
 // bytes, as 16 hex digits; empty when `path` cannot be read.
@@ -24,3 +26,5 @@ std::string textHash(const std::string& text);
 // literals are kept whole but for their whitespace. `python` selects #
 // comments instead of C's. strippedSource("int a; // x\n", false) is "inta;".
 std::string strippedSource(const std::string& source, bool python);
+
+}  // namespace checker

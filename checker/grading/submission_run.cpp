@@ -1,24 +1,24 @@
-#include "submission_run.h"
+#include "grading/submission_run.h"
 
 #include <fstream>
 #include <functional>
 #include <iostream>
 
-#include "class_json.h"
-#include "grader.h"
-#include "gradescope.h"
-#include "html/html_report.h"
-#include "junit.h"
+#include "grading/class_json.h"
+#include "grading/grader.h"
+#include "grading/gradescope.h"
+#include "grading/junit.h"
+#include "base/files.h"
+
+namespace checker {
 
 namespace {
 
 bool writeFile(const std::string& path, const std::function<void(std::ostream&)>& write) {
     if (path.empty()) return true;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    write(file);
-    file.close();
-    if (!file) std::cerr << "hashtable-check: cannot write " << path << "\n";
-    return static_cast<bool>(file);
+    const bool written = writeWhole(path, write);
+    if (!written) std::cerr << "hashtable-check: cannot write " << path << "\n";
+    return written;
 }
 
 }  // namespace
@@ -59,15 +59,18 @@ int runSubmission(const GradingOptions& options, const std::string& submission,
         else
             out << studentJson(student) << "\n";
     });
-    written &= writeFile(options.htmlFile, [&](std::ostream& out) {
-        if (student.status == StudentStatus::graded)
-            writeRunPage(out, student.context, student.results);
-        else
-            writeStudentPage(out, student);
-    });
+    if (options.pages != nullptr)
+        written &= writeFile(options.htmlFile, [&](std::ostream& out) {
+            if (student.status == StudentStatus::graded)
+                options.pages->runPage(out, student.context, student.results);
+            else
+                options.pages->studentPage(out, student);
+        });
     written &= writeFile(options.gradescopeFile,
                          [&](std::ostream& out) { writeGradescope(out, student, grading.points); });
     written &= writeFile(options.junitFile, [&](std::ostream& out) { writeJunit(out, students); });
     if (!written) return 2;
     return student.status == StudentStatus::graded && student.failed == 0 ? 0 : 1;
 }
+
+}  // namespace checker

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "setup.h"
+#include "grading/setup.h"
+
+namespace checker {
 
 // Builds `submission` where it is a source or a folder, runs it with `args`
 // on every session, writes the report on standard output and the files
@@ -14,3 +16,5 @@
 // 2 for a usage error or a program that cannot be started.
 int runSubmission(const GradingOptions& options, const std::string& submission,
                   const std::vector<std::string>& args);
+
+}  // namespace checker

@@ -1,7 +1,9 @@
-#include "class_findings.h"
+#include "html/class_findings.h"
 
 #include "grading/class_mistakes.h"
-#include "html_text.h"
+#include "html/html_text.h"
+
+namespace checker {
 
 namespace {
 
@@ -51,3 +53,5 @@ void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& stu
     }
     out << "</ul>\n</section>\n";
 }
+
+}  // namespace checker

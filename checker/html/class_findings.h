@@ -9,8 +9,12 @@
 
 #include "grading/student.h"
 
+namespace checker {
+
 // The id of the row of the student named `name` on the class page.
 std::string studentRowId(const std::string& name);
 
 // A <section> per finding that the class has (none where it has neither).
 void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& students);
+
+}  // namespace checker

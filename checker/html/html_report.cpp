@@ -1,4 +1,4 @@
-#include "html_report.h"
+#include "html/html_report.h"
 
 #include <algorithm>
 #include <ctime>
@@ -6,10 +6,12 @@
 #include <set>
 #include <string>
 
-#include "class_findings.h"
-#include "html_text.h"
-#include "page_detail.h"
-#include "shrink.h"
+#include "html/class_findings.h"
+#include "html/html_text.h"
+#include "html/page_detail.h"
+#include "judge/shrink.h"
+
+namespace checker {
 
 namespace {
 
@@ -606,7 +608,7 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, std::size_t number,
         << " s.</p>\n<ol class=\"typed\">";
     for (const std::string& line : shrunk.lines) out << "<li>" << typedHtml(line) << "</li>";
     out << "</ol>\n";
-    writeDrawing(out, shrunk.verdict, shrunk.page.get(), session + ", its smallest input",
+    writeDrawing(out, shrunk.verdict, pageDetailOf(shrunk.recording), session + ", its smallest input",
                  "smallest-table-" + std::to_string(number));
     out << "<pre class=\"rerun\"><code>"
         << htmlEscaped(rerunCommand(shrunk.session.input, context)) << "</code></pre>\n</section>\n";
@@ -636,7 +638,7 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
     out << "<p class=\"meta\">CPU " << secondsText(v.cpuSeconds) << " s, wall "
         << secondsText(v.wallSeconds) << " s.</p>\n";
     writeTyped(out, v);
-    writeDrawing(out, v, result.page.get(), result.session.name, "table-" + std::to_string(number));
+    writeDrawing(out, v, pageDetailOf(result.recording), result.session.name, "table-" + std::to_string(number));
     if (!v.hint.empty()) {
         out << "<p class=\"hint\"><strong>Hint</strong>";
         if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
@@ -960,3 +962,5 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     out << "</section>\n</main>\n";
     pageEnd(out);
 }
+
+}  // namespace checker

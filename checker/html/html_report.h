@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "grading/student.h"
-#include "reference.h"
-#include "report.h"
+#include "judge/reference.h"
+#include "report/report.h"
+
+namespace checker {
 
 // The page of one run: every failed block of failureBlocks() with the
 // sessions it covers (the input typed, the two transcripts around the first
@@ -30,3 +32,5 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
 // with a link to `classPage` (relative to the student's page) at the top.
 void writeStudentPage(std::ostream& out, const StudentResult& student,
                       const std::string& classPage = "../../index.html");
+
+}  // namespace checker

@@ -1,6 +1,8 @@
-#include "html_text.h"
+#include "html/html_text.h"
 
-#include "verdict.h"
+#include "judge/verdict.h"
+
+namespace checker {
 
 namespace {
 
@@ -170,3 +172,5 @@ std::string withCommas(std::uint64_t n) {
     }
     return out;
 }
+
+}  // namespace checker

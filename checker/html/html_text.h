@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace checker {
+
 // `text` escaped for HTML text and attribute values: & < > " ' as
 // references; valid UTF-8 kept; every other byte, and control bytes but
 // line end and tab, as \xNN. "" for "". Example: "<b>\x01" gives
@@ -59,3 +61,5 @@ std::string counted(std::uint64_t n, const char* one, const char* many);
 
 // `n` with a comma every three digits: 9999 gives "9,999", 0 gives "0".
 std::string withCommas(std::uint64_t n);
+
+}  // namespace checker

@@ -1,11 +1,13 @@
-#include "page_detail.h"
+#include "html/page_detail.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "dialogue_text.h"
-#include "html_text.h"
+#include "html/html_text.h"
+
+namespace checker {
 
 namespace {
 
@@ -769,3 +771,5 @@ std::shared_ptr<const PageDetail> pageDetailFor(const Session&, const Expected& 
               verdict.line);
     return detail;
 }
+
+}  // namespace checker

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "candidate.h"
-#include "reference.h"
-#include "verdict.h"
+#include "run/candidate.h"
+#include "judge/reference.h"
+#include "judge/session_observer.h"
+#include "judge/verdict.h"
+
+namespace checker {
 
 // One line of a transcript, raw, perhaps only a cut of it.
 struct TranscriptLine {
@@ -76,7 +79,7 @@ struct TurnSide {
     std::string note;  // one sentence on what stands out
 };
 
-struct PageDetail {
+struct PageDetail : Recording {
     // A few lines before the first difference, the differing one and a few
     // after, as each side has them.
     std::vector<TranscriptLine> expectedLines, gotLines;
@@ -110,3 +113,20 @@ struct PageDetail {
 // `run` is alive: the result keeps nothing of it.
 std::shared_ptr<const PageDetail> pageDetailFor(const Session& session, const Expected& expected,
                                                 const Run& run, const Verdict& verdict);
+
+// The observer that keeps a PageDetail of every failed run.
+class PageRecorder : public SessionObserver {
+public:
+    std::shared_ptr<const Recording> failedRun(const Session& session, const Expected& expected,
+                                               const Run& run,
+                                               const Verdict& verdict) const override {
+        return pageDetailFor(session, expected, run, verdict);
+    }
+};
+
+// The PageDetail a recording holds; null when it holds none.
+inline const PageDetail* pageDetailOf(const std::shared_ptr<const Recording>& recording) {
+    return dynamic_cast<const PageDetail*>(recording.get());
+}
+
+}  // namespace checker

@@ -10,13 +10,15 @@
 #include <thread>
 #include <vector>
 
-#include "check.h"
-#include "hints.h"
-#include "mistakes.h"
-#include "reference.h"
-#include "report.h"
-#include "run_hints.h"
-#include "sessions.h"
+#include "judge/check.h"
+#include "judge/hints.h"
+#include "judge/mistakes.h"
+#include "judge/reference.h"
+#include "report/report.h"
+#include "judge/run_hints.h"
+#include "judge/sessions.h"
+
+using namespace checker;
 
 namespace {
 

@@ -11,10 +11,17 @@
 #include "grading/grader.h"
 #include "grading/setup.h"
 #include "html/html_report.h"
-#include "sandbox/sandbox.h"
-#include "sessions.h"
-#include "shrink.h"
-#include "shrink_input.h"
+#include "html/page_detail.h"
+#include "run/sandbox.h"
+#include "judge/sessions.h"
+#include "judge/shrink.h"
+#include "judge/shrink_input.h"
+
+using namespace checker;
+
+namespace {
+const PageRecorder pageRecorder;
+}  // namespace
 
 namespace {
 
@@ -186,7 +193,7 @@ TEST(Shrink, keepsToTheMistakeOfTheBlock) {
 // and the page its transcripts and table.
 TEST(Shrink, showsItInTheReportTheJsonAndThePage) {
     CheckOptions options = defaultOptions();
-    options.pages = true;
+    options.observer = &pageRecorder;
     const Program program = standIn("word-buffer");
     SessionResult result = checked(program, builtIn("long_word"), options);
     result.smallest = shrinkFailure(program, result, options, false, {});

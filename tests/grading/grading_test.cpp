@@ -18,10 +18,12 @@
 #include "grading/grades_csv.h"
 #include "grading/junit.h"
 #include "grading/points.h"
-#include "report.h"
+#include "report/report.h"
 #include "grading/submission.h"
 #include "grading/submission_hash.h"
 #include "grading/submission_copy.h"
+
+using namespace checker;
 
 namespace {
 

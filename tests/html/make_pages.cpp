@@ -8,10 +8,17 @@
 #include <iostream>
 #include <sstream>
 
-#include "check.h"
+#include "judge/check.h"
 #include "grading/student.h"
 #include "html/html_report.h"
-#include "sessions.h"
+#include "html/page_detail.h"
+#include "judge/sessions.h"
+
+using namespace checker;
+
+namespace {
+const PageRecorder pageRecorder;
+}  // namespace
 
 namespace {
 
@@ -34,7 +41,7 @@ int main(int argc, char** argv) {
     for (const Session& session : sessions) expected.push_back(expectedFor(session, false));
 
     CheckOptions options;
-    options.pages = true;
+    options.observer = &pageRecorder;
     options.limits.memoryBytes = 0;  // a sanitized student needs more than the default
     std::vector<StudentResult> students;
     // The name of each student is the mistake it makes; "right" makes none.

@@ -6,13 +6,19 @@
 #include <climits>
 #include <sstream>
 
-#include "check.h"
+#include "judge/check.h"
 #include "dialogue_model.h"
 #include "html/html_report.h"
 #include "html/html_text.h"
 #include "html/page_detail.h"
-#include "sessions.h"
-#include "verdict.h"
+#include "judge/sessions.h"
+#include "judge/verdict.h"
+
+using namespace checker;
+
+namespace {
+const PageRecorder pageRecorder;
+}  // namespace
 
 namespace {
 
@@ -28,7 +34,7 @@ SessionResult checked(const std::string& mode, const Session& session) {
     program.path = STUDENT_PROGRAM;
     program.argv = {STUDENT_PROGRAM, mode};
     CheckOptions options;
-    options.pages = true;
+    options.observer = &pageRecorder;
     options.limits.memoryBytes = 0;  // a sanitized student needs more than the default
     SessionResult result;
     int startError = 0;
@@ -63,7 +69,7 @@ SessionResult modelled(const Session& session, const model::Mistakes& mistakes) 
     SessionResult result;
     result.session = session;
     result.verdict = judge(session, expected, run, Limits{});
-    result.page = pageDetailFor(session, expected, run, result.verdict);
+    result.recording = pageDetailFor(session, expected, run, result.verdict);
     return result;
 }
 
@@ -128,8 +134,8 @@ TEST(PageDetail, ProbesFromThePreviousProbe) {
     const SessionResult result =
         checked("probe-from-previous", builtIn("chains_of_probes_in_seven_buckets"));
     ASSERT_EQ(result.verdict.outcome, Outcome::wrongOutput);
-    ASSERT_TRUE(result.page);
-    const PageDetail& d = *result.page;
+    ASSERT_TRUE(pageDetailOf(result.recording));
+    const PageDetail& d = *pageDetailOf(result.recording);
     // "o" hashes to 6 like "a" and "h": from 6, probe 1 finds h in 4, probe 2
     // is measured from home (6 + 3) but the program measures it from 4.
     ASSERT_TRUE(d.hasTable);
@@ -172,8 +178,8 @@ TEST(PageDetail, ProbesFromThePreviousProbe) {
 
 TEST(PageDetail, AMisspeltTraceIsMarkedByTheBytesThatDiffer) {
     const SessionResult result = checked("slope", builtIn("worked_example_cat_act"));
-    ASSERT_TRUE(result.page);
-    const PageDetail& d = *result.page;
+    ASSERT_TRUE(pageDetailOf(result.recording));
+    const PageDetail& d = *pageDetailOf(result.recording);
     EXPECT_EQ(marked(differingLine(d.expectedLines)), "b");
     EXPECT_EQ(marked(differingLine(d.gotLines)), "p");
     EXPECT_EQ(d.column, std::string("probing after collision 1 with slo").size());
@@ -213,8 +219,8 @@ TEST(PageDetail, TurnsOfModelledMistakes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SessionResult result = modelled({c.name, c.input, ""}, c.mistakes);
-        ASSERT_TRUE(result.page);
-        const PageDetail& d = *result.page;
+        ASSERT_TRUE(pageDetailOf(result.recording));
+        const PageDetail& d = *pageDetailOf(result.recording);
         ASSERT_TRUE(d.hasTable);
         EXPECT_EQ(d.expected.trace.count, c.expectedProbes);
         EXPECT_EQ(d.got.trace.count, c.gotProbes);
@@ -231,8 +237,8 @@ TEST(PageDetail, ALongTraceIsFoldedWithItsBounds) {
     model::Mistakes boundEarly;
     boundEarly.probeBound = 9999;
     const SessionResult result = modelled(builtIn("slope_cycles_into_the_probe_bound"), boundEarly);
-    ASSERT_TRUE(result.page);
-    const PageDetail& d = *result.page;
+    ASSERT_TRUE(pageDetailOf(result.recording));
+    const PageDetail& d = *pageDetailOf(result.recording);
     // "hello" hashes to 7 and finds only 2 and 7, both taken.
     const ProbeTrace& e = d.expected.trace;
     EXPECT_EQ(e.count, 9999u);
@@ -262,8 +268,8 @@ TEST(PageDetail, ALargeTableIsDrawnAroundTheBucketsThatMatter) {
     model::Mistakes fromPrevious;
     fromPrevious.probeFromPrevious = true;
     const SessionResult result = modelled({"wide", "100000\nx\nx\nx\n", ""}, fromPrevious);
-    ASSERT_TRUE(result.page);
-    const PageDetail& d = *result.page;
+    ASSERT_TRUE(pageDetailOf(result.recording));
+    const PageDetail& d = *pageDetailOf(result.recording);
     // Home 120; the reference takes 130, the program 135.
     const std::vector<std::int64_t> drawn = drawnBuckets(d);
     EXPECT_LE(drawn.size(), 200u);
@@ -309,8 +315,8 @@ TEST(PageDetail, AListingOfAnotherLengthPlacesNoKey) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(c.result.page && c.result.page->hasTable);
-        const PageDetail& d = *c.result.page;
+        ASSERT_TRUE(pageDetailOf(c.result.recording) && pageDetailOf(c.result.recording)->hasTable);
+        const PageDetail& d = *pageDetailOf(c.result.recording);
         EXPECT_FALSE(d.gotPlaced);
         EXPECT_EQ(d.got.listedKeys, c.entries);
         EXPECT_EQ(d.gotEntries.size(), c.entries);
@@ -336,12 +342,12 @@ TEST(PageDetail, TheProgramsLineIsTheVerdicts) {
     for (const char* mode : {"unflushed", "prompt-typo", "slope", "no-last-separator"}) {
         SCOPED_TRACE(mode);
         const SessionResult result = checked(mode, builtIn("worked_example_cat_act"));
-        ASSERT_TRUE(result.page);
+        ASSERT_TRUE(pageDetailOf(result.recording));
         std::string shown;
-        for (const TranscriptLine& line : result.page->gotLines)
+        for (const TranscriptLine& line : pageDetailOf(result.recording)->gotLines)
             if (line.differs) shown = line.text;
         EXPECT_EQ(shown, result.verdict.gotLine);
-        EXPECT_EQ(result.page->gotWaits,
+        EXPECT_EQ(pageDetailOf(result.recording)->gotWaits,
                   std::string(mode) == "unflushed" || std::string(mode) == "prompt-typo");
     }
 }
@@ -361,7 +367,7 @@ TEST(HtmlReport, ATraceThatDoesNotCountItsProbes) {
     page->got.trace.firstLine = 6;
     page->got.trace.lastLine = 31850;
     page->got.trace.firstNumber = page->got.trace.lastNumber = 1;
-    result.page = page;
+    result.recording = page;
     const std::string html = runPage({result});
     EXPECT_NE(html.find("31,845 probes (lines 6 to 31,850, its first line says collision 1 and its "
                         "last collision 1)"),
@@ -370,8 +376,8 @@ TEST(HtmlReport, ATraceThatDoesNotCountItsProbes) {
 
 TEST(PageDetail, NoTableOutsideATurn) {
     const SessionResult result = checked("newline-after-prompt", builtIn("worked_example_cat_act"));
-    ASSERT_TRUE(result.page);
-    EXPECT_FALSE(result.page->hasTable);
+    ASSERT_TRUE(pageDetailOf(result.recording));
+    EXPECT_FALSE(pageDetailOf(result.recording)->hasTable);
     EXPECT_EQ(runPage({result}).find("data-side"), std::string::npos);
 }
 
@@ -383,7 +389,7 @@ TEST(HtmlReport, EscapesWhatTheProgramAndTheSessionsHold) {
     const SessionResult result =
         checked("slope", {"x<i>&amp;", "1\n" + script + "\n" + image + "\n</td>&amp;\n", ""});
     ASSERT_EQ(result.verdict.outcome, Outcome::wrongOutput);
-    ASSERT_TRUE(result.page && result.page->hasTable);
+    ASSERT_TRUE(pageDetailOf(result.recording) && pageDetailOf(result.recording)->hasTable);
     const std::string html = runPage({result});
     EXPECT_EQ(html.find("<script"), std::string::npos);
     EXPECT_EQ(html.find("<img"), std::string::npos);

@@ -1,8 +1,8 @@
 // The sandbox against hostile stand-in students, each started the way the
 // checker starts a candidate (fork, enterFromChild, exec of command()), and
 // each checked on the host afterwards: nothing it tried got through.
-#include "sandbox/sandbox.h"
-#include "sandbox/staged_files.h"
+#include "run/sandbox.h"
+#include "run/staged_files.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "dialogue_model.h"
+
+using namespace checker;
 
 namespace {
 
@@ -76,7 +78,7 @@ std::vector<pid_t> processesWith(const std::string& text) {
 // standard streams; the checker's working folder is `folder`, where given.
 class Jailed {
    public:
-    Jailed(sandbox::Run& jail, const std::vector<std::string>& argv, const std::string& folder = "")
+    Jailed(sandbox::Jail& jail, const std::vector<std::string>& argv, const std::string& folder = "")
         : jail_(jail) {
         int in[2], out[2], err[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
@@ -159,7 +161,7 @@ class Jailed {
         }
     }
 
-    sandbox::Run& jail_;
+    sandbox::Jail& jail_;
     pid_t pid_ = -1;
     int input_ = -1, output_ = -1, errors_ = -1;
     bool reaped_ = false;
@@ -210,7 +212,7 @@ TEST_F(Sandbox, describeNamesTheProcessBound) {
 }
 
 TEST_F(Sandbox, commandIsBwrapThenTheProgram) {
-    sandbox::Run jail(sandbox::Settings{}, {program});
+    sandbox::Jail jail(sandbox::Settings{}, {program});
     std::string error;
     ASSERT_TRUE(jail.ready(error)) << error;
     const std::vector<std::string> line = jail.command({program, "right"});
@@ -309,7 +311,7 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
             std::cout << "forks-200 not checked: " << bound << "\n";
             continue;
         }
-        sandbox::Run jail(sandbox::Settings{}, {program});
+        sandbox::Jail jail(sandbox::Settings{}, {program});
         std::string error;
         ASSERT_TRUE(jail.ready(error)) << error;
         {
@@ -334,7 +336,7 @@ TEST_F(Sandbox, memoryIsBoundForTheWholeRun) {
     if (sandbox::describe(settings).find("for the whole run") == std::string::npos)
         GTEST_SKIP() << "no memory cgroup here: " << sandbox::describe(settings);
     settings.memoryBytes = 256ULL << 20;
-    sandbox::Run jail(settings, {program});
+    sandbox::Jail jail(settings, {program});
     std::string error;
     ASSERT_TRUE(jail.ready(error)) << error;
     {
@@ -347,7 +349,7 @@ TEST_F(Sandbox, memoryIsBoundForTheWholeRun) {
 }
 
 TEST_F(Sandbox, killAllEndsEveryProcessOfARunStillGoing) {
-    sandbox::Run jail(sandbox::Settings{}, {program});
+    sandbox::Jail jail(sandbox::Settings{}, {program});
     std::string error;
     ASSERT_TRUE(jail.ready(error)) << error;
     Jailed run(jail, {program, "lingers"});
@@ -365,7 +367,7 @@ TEST_F(Sandbox, killAllEndsEveryProcessOfARunStillGoing) {
 }
 
 TEST_F(Sandbox, processesAreTheProgramsOwnAndCpuCountsThem) {
-    sandbox::Run jail(sandbox::Settings{}, {program});
+    sandbox::Jail jail(sandbox::Settings{}, {program});
     std::string error;
     ASSERT_TRUE(jail.ready(error)) << error;
     Jailed run(jail, {program, "spins"});
@@ -386,7 +388,7 @@ TEST_F(Sandbox, processesAreTheProgramsOwnAndCpuCountsThem) {
 TEST_F(Sandbox, theWritableFolderIsTheWorkingFolderAndTheOnlyWayOut) {
     const std::string build = scratch + "/build";
     setenv("HOME", (scratch + "/home").c_str(), 1);
-    sandbox::Run jail(sandbox::Settings{}, {program}, build);
+    sandbox::Jail jail(sandbox::Settings{}, {program}, build);
     std::string error;
     ASSERT_TRUE(jail.ready(error)) << error;
     {
@@ -414,7 +416,7 @@ TEST_F(Sandbox, runsWhatItsUserCouldNotReachOnTheHost) {
     ASSERT_EQ(std::system(("cp '" + program + "' '" + copy + "'").c_str()), 0);
     EXPECT_FALSE(sandbox::reachableFor(copy, uid, gid));
     {
-        sandbox::Run jail(sandbox::Settings{}, {copy});
+        sandbox::Jail jail(sandbox::Settings{}, {copy});
         std::string error;
         ASSERT_TRUE(jail.ready(error)) << error;
         Jailed run(jail, {copy, "reads-environment"});
@@ -438,7 +440,7 @@ TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
         if (open(ptsname(master), O_RDWR) < 0 || open("/dev/tty", O_RDWR) < 0) _exit(2);
         int held = 2;
         {
-            sandbox::Run jail(sandbox::Settings{}, {program});
+            sandbox::Jail jail(sandbox::Settings{}, {program});
             std::string error;
             if (jail.ready(error)) {
                 Jailed run(jail, {program, "opens-terminal"});
@@ -476,7 +478,7 @@ TEST(SandboxStatus, programStatus) {
 }
 
 TEST_F(Sandbox, aProgramKilledBySignalIsToldFromItsStatus) {
-    sandbox::Run jail(sandbox::Settings{}, {});
+    sandbox::Jail jail(sandbox::Settings{}, {});
     std::string error;
     ASSERT_TRUE(jail.ready(error)) << error;
     Jailed run(jail, {"/bin/sh", "-c", "kill -SEGV $$"});
@@ -487,7 +489,7 @@ TEST_F(Sandbox, aProgramKilledBySignalIsToldFromItsStatus) {
 }
 
 TEST_F(Sandbox, aRunThatCannotBePreparedSaysWhy) {
-    sandbox::Run jail(sandbox::Settings{}, {"relative/path"});
+    sandbox::Jail jail(sandbox::Settings{}, {"relative/path"});
     std::string error;
     EXPECT_FALSE(jail.ready(error));
     EXPECT_NE(error.find("absolute"), std::string::npos) << error;

@@ -1,0 +1,24 @@
+#include "judge/check.h"
+
+#include <cerrno>
+
+#include "judge/verdict.h"
+
+namespace checker {
+
+bool checkSession(const Program& program, const Session& session, const Expected& expected,
+                  const CheckOptions& options, SessionResult& result, int& startError) {
+    const Run run = runCandidate(program, expected, options.limits);
+    if (!run.started) {
+        startError = run.startError != 0 ? run.startError : EINVAL;
+        return false;
+    }
+    result.session = session;
+    result.verdict = judge(session, expected, run, options.limits);
+    result.recording.reset();
+    if (options.observer && result.verdict.outcome != Outcome::passed)
+        result.recording = options.observer->failedRun(session, expected, run, result.verdict);
+    return true;
+}
+
+}  // namespace checker

@@ -1,0 +1,43 @@
+// The classic mistakes of the exercise, one row each: the id reports and
+// class summaries count by, the sentence a student reads, the switch of the
+// dialogue model that makes the mistake, and the kinds of line where it can
+// first show. The hint search, --hints, the manual page and the tests read
+// this table.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "model_mistakes.h"
+
+namespace checker {
+
+// What a mistake's switch may take from the first difference: a spelling or
+// the place of a line end, which the program's own output shows.
+struct FirstDifference {
+    std::string kind;          // the kind of line (lineKindAt)
+    std::string expectedLine;  // the reference's line there, line end kept
+    std::string gotLine;       // the program's
+    std::size_t column = 0;    // of the first differing byte in them
+};
+
+struct Mistake {
+    const char* id;
+    const char* sentence;
+    // Sets the model's switch for form `form` (0 to forms - 1) of the
+    // mistake; null for a mistake the model cannot make (the prompts not
+    // flushed, which only timing shows).
+    void (*apply)(model::Mistakes& mistakes, int form, const FirstDifference& difference);
+    int forms;
+    // Space-separated kinds of line; empty: any.
+    const char* kinds;
+};
+
+const std::vector<Mistake>& mistakes();
+// The row of `id`, or null.
+const Mistake* mistakeNamed(const std::string& id);
+// Whether `row` can first show in a line of `kind`.
+bool canFirstShowIn(const Mistake& row, const std::string& kind);
+
+}  // namespace checker

@@ -1,0 +1,394 @@
+#include "judge/verdict.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string_view>
+
+#include "dialogue_text.h"
+#include "judge/hints.h"
+#include "judge/statement.h"
+
+namespace checker {
+
+namespace {
+
+// Lines longer than this are cut around the difference.
+const std::size_t shownBefore = 60, shownAfter = 40;
+
+// The window of a line that is shown: all of it when short, else the bytes
+// around `at`.
+struct Window {
+    std::size_t from, to;
+};
+Window windowAround(std::size_t length, std::size_t at) {
+    if (length <= shownBefore + shownAfter) return {0, length};
+    const std::size_t from = at > shownBefore ? at - shownBefore : 0;
+    return {from, std::min(length, at + shownAfter)};
+}
+
+// Renders `line` in the window; `caret` receives the column of byte `at`.
+std::string shown(const std::string& line, Window window, std::size_t at, std::size_t& caret) {
+    const std::size_t to = std::min(window.to, line.size());
+    std::string text = window.from > 0 ? "...\"" : "\"";
+    caret = std::string::npos;
+    for (std::size_t i = window.from; i < to; ++i) {
+        if (i == at) caret = text.size();
+        text += visibleByte(static_cast<unsigned char>(line[i]));
+    }
+    if (caret == std::string::npos) caret = text.size();
+    text += to < line.size() ? "\"..." : "\"";
+    return text;
+}
+
+// A signal's name and what it means: "SIGSEGV (segmentation fault)".
+std::string signalName(int signal) {
+    struct Known {
+        int signal;
+        const char* name;
+        const char* meaning;
+    };
+    static const Known known[] = {
+        {SIGSEGV, "SIGSEGV", "segmentation fault"},
+        {SIGFPE, "SIGFPE", "arithmetic error, such as a division by zero"},
+        {SIGABRT, "SIGABRT", "aborted"},
+        {SIGBUS, "SIGBUS", "bus error"},
+        {SIGILL, "SIGILL", "illegal instruction"},
+        {SIGKILL, "SIGKILL", "killed"},
+        {SIGTERM, "SIGTERM", "terminated"},
+        {SIGPIPE, "SIGPIPE", "broken pipe"},
+        {SIGXCPU, "SIGXCPU", "CPU time limit exceeded"},
+        {SIGXFSZ, "SIGXFSZ", "file size limit exceeded"},
+        {SIGSYS, "SIGSYS", "bad system call"},
+        {SIGTRAP, "SIGTRAP", "trace trap"},
+    };
+    for (const Known& each : known) {
+        if (each.signal == signal) return std::string(each.name) + " (" + each.meaning + ")";
+    }
+    return "signal " + std::to_string(signal);
+}
+
+std::string typedLine(const std::string& line) {
+    std::string text = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+    if (text.size() > 40)
+        text = text.substr(0, 30) + "... (" + std::to_string(text.size()) + " bytes)";
+    return visible(text);
+}
+
+// The line of `text` that starts at `lineStart`, line end included, or as much
+// of it as there is.
+std::string lineAround(const std::string& text, std::size_t lineStart) {
+    const std::size_t end = text.find('\n', lineStart);
+    return text.substr(lineStart,
+                       end == std::string::npos ? std::string::npos : end + 1 - lineStart);
+}
+
+std::string seconds(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10 ? "%.1f" : "%.0f", value);
+    return text;
+}
+
+// "N of M MB", in the unit of `whole`: MB, KB or bytes.
+std::string portion(std::uint64_t part, std::uint64_t whole) {
+    char text[64];
+    if (whole >= 1000000)
+        std::snprintf(text, sizeof text, "%.1f of %.1f MB", part / 1e6, whole / 1e6);
+    else if (whole >= 1000)
+        std::snprintf(text, sizeof text, "%.1f of %.1f KB", part / 1e3, whole / 1e3);
+    else
+        std::snprintf(text, sizeof text, "%llu of %llu bytes", static_cast<unsigned long long>(part),
+                      static_cast<unsigned long long>(whole));
+    return text;
+}
+
+// A candidate that wrote within the last quarter of its run, or the last
+// second of a longer one, was still writing when its time ran out.
+double stillWritingSeconds(const Run& run) {
+    return std::min(1.0, run.wallSeconds / 4);
+}
+
+// Why a run met its time limit, as far as the checker saw it. The figures
+// are ones the load of the machine does not change, so that a report is
+// the same at any -j; the JSON has the measured times.
+std::string timeLimitNote(const Run& run, const Expected& expected) {
+    if (run.waitingForInput)
+        return "asleep, not reading its input: stopped at the wall time limit, " +
+               seconds(Limits::wallSeconds(run.cpuBudget)) + " s";
+    if (run.quietSeconds < stillWritingSeconds(run))
+        return "still writing when stopped: " + portion(run.written, expected.out.size()) +
+               " written, too slow";
+    // How long it was quiet moves with the load (a busy checker sees the
+    // last output late), so a quiet of half the limit or more is told by
+    // that half, which does not move.
+    const double limit = run.cpuLimit ? run.cpuBudget : Limits::wallSeconds(run.cpuBudget);
+    const double quiet = run.cpuLimit ? run.quietCpuSeconds : run.quietSeconds;
+    if (quiet >= limit / 2)
+        return "no output for the last " + seconds(limit / 2) +
+               " s or more: a loop that does not end";
+    return "no output for the last " + seconds(quiet) + " s: a loop that does not end";
+}
+
+// How a run went on after its first difference, given the rest of its input.
+std::string endingAfterDifference(const Run& run, const Expected& expected,
+                                  const Limits& limits) {
+    if (run.ended && run.signal != 0) return "then killed by " + signalName(run.signal);
+    if (run.ended) return "then exit status " + std::to_string(run.exitStatus);
+    if (run.timedOut) return "then stopped at the time limit: " + timeLimitNote(run, expected);
+    if (run.outputCapped)
+        return "then stopped at the output cap of " + std::to_string(outputCap(expected)) +
+               " bytes";
+    if (run.stoppedQuiet)
+        return "then stopped: it neither wrote nor read for " +
+               seconds(Limits::quietAfterDifferenceSeconds) + " s";
+    if (run.stoppedAfterInput) {
+        std::ostringstream text;
+        text << "then still running " << limits.graceSeconds << " s after its input ended; stopped";
+        return text.str();
+    }
+    return "";
+}
+
+}  // namespace
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::passed:
+            return "passed";
+        case Outcome::wrongOutput:
+            return "wrong_output";
+        case Outcome::timeLimit:
+            return "time_limit";
+        case Outcome::crashed:
+            return "crashed";
+        case Outcome::outputLimit:
+            return "output_limit";
+    }
+    return "";
+}
+
+namespace {
+
+// One run being judged: the verdict as it fills, and the steps that fill it.
+struct Judging {
+    const Session& session;
+    const Expected& expected;
+    const Run& run;
+    const Limits& limits;
+    Verdict verdict;
+
+    std::size_t lineStartOf(std::size_t at) const {
+        return at == 0 ? 0 : expected.out.rfind('\n', at - 1) + 1;
+    }
+    // The number of the reference's line that holds byte `at`, from 1.
+    std::size_t lineNumberOf(std::size_t at) const {
+        const std::size_t lineStart = lineStartOf(at);
+        std::size_t lines = 1;
+        for (std::size_t i = 0; i < lineStart; ++i) lines += expected.out[i] == '\n';
+        return lines;
+    }
+
+    void keepRunFacts();
+    void showLineAt(std::size_t at, std::size_t known);
+    void useHint(const Hint& hint) {
+        verdict.hintId = hint.id;
+        verdict.hint = hint.text;
+    }
+    void explain(std::size_t at);
+    std::string ending(const std::string& when) const;
+    void waitedForInput();
+    void differs();
+    void judgedDone();
+    void endedEarly();
+};
+
+// What the verdict keeps of the run whatever it says, and the lines typed.
+void Judging::keepRunFacts() {
+    verdict.errors = run.errors;
+    verdict.errorsCut = run.errorsCut;
+    verdict.cpuSeconds = run.cpuSeconds;
+    verdict.wallSeconds = run.wallSeconds;
+    verdict.cpuBudget = run.cpuBudget;
+    // Where the program waited, only the lines typed before count as typed.
+    std::size_t typed = run.differs ? run.linesBeforeDifference : run.linesSent;
+    if (run.waitedForInput) {
+        typed = 0;
+        while (typed < expected.gates.size() && expected.gates[typed] <= run.waitedAt) ++typed;
+        typed = std::min(typed, run.linesSent);
+    }
+    for (std::size_t i = 0; i < typed; ++i) {
+        verdict.typed.push_back(typedLine(expected.lines[i]));
+        verdict.typedRaw.push_back(expected.lines[i]);
+    }
+}
+
+// Shows the line of byte `at`, the candidate's as far as `known`.
+void Judging::showLineAt(std::size_t at, std::size_t known) {
+    const std::size_t lineStart = lineStartOf(at);
+    verdict.line = lineNumberOf(at);
+    verdict.lineKind = lineKindAt(expected.out, at);
+    verdict.expectedLine = lineAround(expected.out, lineStart);
+    verdict.gotLine = lineAround(gotText(expected, run, lineStart, known), 0);
+    verdict.column = at - lineStart;
+    // The same window for both lines, so that the caret stands in both.
+    const Window window = windowAround(
+        std::max(verdict.expectedLine.size(), verdict.gotLine.size()), verdict.column);
+    verdict.expected = shown(verdict.expectedLine, window, verdict.column, verdict.caret);
+    std::size_t caret;
+    verdict.got = shown(verdict.gotLine, window, verdict.column, caret);
+}
+
+// The mistakes whose model prints the whole transcript, whose first
+// difference is at byte `at`; else what the transcript shows there.
+void Judging::explain(std::size_t at) {
+    verdict.departure = at;
+    const std::size_t lineStart = lineStartOf(at);
+    FirstDifference difference;
+    difference.kind = lineKindAt(expected.out, at);
+    difference.expectedLine = lineAround(expected.out, lineStart);
+    difference.gotLine = lineAround(gotText(expected, run, lineStart, gotSize(run)), 0);
+    difference.column = at - lineStart;
+    const Transcript transcript = transcriptOf(expected, run);
+    verdict.explanations = explanationsFor(session, expected, transcript, at, difference);
+    useHint(hintOf(verdict.explanations));
+    const Statement statement = statementFor(session, expected, transcript, at, difference);
+    verdict.statement = statement.text;
+    verdict.statementKey = statement.key;
+}
+
+// How the run ended, `when`, where that was not a plain exit status 0.
+std::string Judging::ending(const std::string& when) const {
+    if (run.signal != 0) return "killed by " + signalName(run.signal) + " " + when;
+    if (run.exitStatus != 0) return "exit status " + std::to_string(run.exitStatus) + " " + when;
+    return std::string();
+}
+
+// It waits where the reference first writes more: that is the difference,
+// whatever it does with its input given at once.
+void Judging::waitedForInput() {
+    verdict.outcome = Outcome::wrongOutput;
+    const std::size_t at = run.waitedAt;
+    showLineAt(at, at);
+    std::size_t gate = expected.out.size();
+    for (std::size_t g : expected.gates) {
+        if (g > at) {
+            gate = g;
+            break;
+        }
+    }
+    if (gate == expected.out.size() && expected.endOfInput > at) gate = expected.endOfInput;
+    std::string missing = expected.out.substr(at, gate - at);
+    std::string shownMissing = visible(missing.substr(0, 60));
+    if (missing.size() > 60) shownMissing += "...";
+    verdict.note = "waits for input here, while the reference first writes " + shownMissing;
+    const bool right = run.judgedDone || (expected.strict && !run.differs && run.ended &&
+                                          gotSize(run) == expected.out.size() &&
+                                          run.signal == 0 && run.exitStatus == expected.status);
+    if (right) {
+        useHint(notFlushedHint());
+        verdict.explanations = {{{verdict.hintId}, {}, false, verdict.hintId}};
+        verdict.onlyWhenTyped = true;
+    } else if (run.differs) {
+        explain(run.differsAt);
+        verdict.note +=
+            "; with the rest of its input at once, its transcript first differs "
+            "in line " +
+            std::to_string(lineNumberOf(run.differsAt));
+    }
+}
+
+void Judging::differs() {
+    verdict.outcome = Outcome::wrongOutput;
+    showLineAt(run.differsAt, gotSize(run));
+    explain(run.differsAt);
+    if (run.differsAt >= expected.out.size())
+        verdict.note = "output goes on after the reference's end";
+    verdict.ending = endingAfterDifference(run, expected, limits);
+}
+
+// Every judged byte matched: a pass, with a note on what came after.
+void Judging::judgedDone() {
+    const std::string open =
+        expected.judged + 1 == expected.out.size() || expected.judged == expected.out.size()
+            ? "after its input ended"
+            : "after a size the exercise leaves open";
+    if (run.outputCapped) {
+        verdict.note = "went on writing " + open + "; stopped at the output cap (not judged)";
+    } else if (run.ended) {
+        verdict.note = ending(open);
+        if (!verdict.note.empty()) verdict.note += " (not judged)";
+    }
+}
+
+// The candidate ended by itself before the judged part was complete.
+void Judging::endedEarly() {
+    const std::size_t at = gotSize(run);
+    if (expected.strict && at == expected.out.size()) {
+        if (run.signal == 0 && run.exitStatus == expected.status) return;
+        verdict.outcome = run.signal != 0 ? Outcome::crashed : Outcome::wrongOutput;
+        verdict.note =
+            ending("at the end") + ", expected exit status " + std::to_string(expected.status);
+        return;
+    }
+    verdict.departure = at;
+    for (std::size_t end : expected.probeBoundEnds) {
+        if (at == end || at + 1 == end) {
+            verdict.note = "ended the run at the probe bound";
+            const std::string how = ending("there");
+            if (!how.empty()) verdict.note += " (" + how + ")";
+            return;
+        }
+    }
+    showLineAt(at, at);
+    if (run.signal != 0) {
+        verdict.outcome = Outcome::crashed;
+        verdict.note = "killed by " + signalName(run.signal);
+        return;
+    }
+    verdict.outcome = Outcome::wrongOutput;
+    verdict.note = "the output ends early (exit status " + std::to_string(run.exitStatus) + ")";
+    explain(at);
+}
+
+}  // namespace
+
+Verdict judge(const Session& session, const Expected& expected, const Run& run,
+              const Limits& limits) {
+    Judging j{session, expected, run, limits, {}};
+    j.keepRunFacts();
+    if (run.waitedForInput) {
+        j.waitedForInput();
+    } else if (run.differs) {
+        j.differs();
+    } else if (run.judgedDone) {
+        j.judgedDone();
+    } else if (run.outputCapped) {
+        j.verdict.departure = gotSize(run);
+        j.verdict.outcome = Outcome::outputLimit;
+        j.verdict.note = "more than " + std::to_string(outputCap(expected)) + " bytes of output";
+    } else if (run.timedOut) {
+        // No line is shown: the run was cut, wherever it stood, and the
+        // place of the cut is no difference.
+        j.verdict.departure = gotSize(run);
+        j.verdict.outcome = Outcome::timeLimit;
+        j.verdict.note = timeLimitNote(run, expected);
+    } else {
+        j.endedEarly();
+    }
+    return j.verdict;
+}
+
+std::vector<std::string> Verdict::mistakeIds() const {
+    std::vector<std::string> ids;
+    for (const Explanation& e : explanations) {
+        if (e.reserve) continue;
+        for (const std::string& id : e.ids) {
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+}  // namespace checker

@@ -1,0 +1,380 @@
+#include "report/report.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string_view>
+#include <utility>
+
+#include "dialogue_text.h"
+#include "judge/shrink.h"
+
+namespace checker {
+
+namespace {
+
+// How many of the lines typed before a difference the report shows, and how
+// many sessions a block names.
+const std::size_t typedShown = 8, othersNamed = 20;
+// How many lines of a shrunk input the report shows, and from how many bytes
+// on a line of it is cut.
+const std::size_t shrunkShown = 8, shrunkLineCut = 60;
+
+// A printf format that writes `bytes` exactly, quoted for a shell.
+std::string printfFormat(const std::string& bytes) {
+    std::string format;
+    for (unsigned char c : bytes) {
+        if (c == '\n')
+            format += "\\n";
+        else if (c == '\\')
+            format += "\\\\";
+        else if (c == '%')
+            format += "%%";
+        else if (c < 0x20 || c >= 0x7f) {
+            const char digits[] = {'\\', static_cast<char>('0' + (c >> 6)),
+                                   static_cast<char>('0' + ((c >> 3) & 7)),
+                                   static_cast<char>('0' + (c & 7)), 0};
+            format += digits;
+        } else
+            format += static_cast<char>(c);
+    }
+    return shellQuoted(format);
+}
+
+// A command that writes the session's input: printf for a short one.
+std::string rerunInput(const Session& session, const std::string& checker) {
+    if (!session.file.empty()) return "cat " + shellQuoted(session.file);
+    if (session.input.size() <= 200) return "printf " + printfFormat(session.input);
+    return checker + " --input-of " + session.name;
+}
+
+// A line of the program's own text: printable bytes as they are, the others
+// in the visible form.
+std::string plain(const std::string& line) {
+    std::string text;
+    for (unsigned char c : line) {
+        if (c >= 0x20 && c < 0x7f) {
+            text += static_cast<char>(c);
+        } else {
+            const std::string shown = visible(std::string(1, static_cast<char>(c)));
+            text += shown.substr(1, shown.size() - 2);
+        }
+    }
+    return text;
+}
+
+std::string jsonOrNull(const std::string& text) {
+    return text.empty() ? "null" : jsonString(text);
+}
+
+}  // namespace
+
+std::size_t utf8Length(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char c = byte(at);
+    if (c < 0x80) return 1;
+    std::size_t length = 0;
+    std::uint32_t code = 0, least = 0;
+    if ((c & 0xE0) == 0xC0) {
+        length = 2, code = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        length = 3, code = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        length = 4, code = c & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    // Overlong forms and surrogates are not UTF-8.
+    if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+    return length;
+}
+
+std::string jsonString(const std::string& text) {
+    std::string json = "\"";
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        const std::size_t length = utf8Length(text, at);
+        if (c == '"' || c == '\\') {
+            json += '\\', json += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f || length == 0) {
+            // Control bytes, and each byte of what is not UTF-8, as the
+            // character of the same number.
+            const char* hex = "0123456789abcdef";
+            json += "\\u00";
+            json += hex[c >> 4];
+            json += hex[c & 15];
+            ++at;
+            continue;
+        } else {
+            json.append(text, at, length);
+            at += length;
+            continue;
+        }
+        ++at;
+    }
+    return json + "\"";
+}
+
+std::string secondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+std::string rerunCommand(const Session& session, const RunContext& context) {
+    const std::string build = context.build.empty() ? "" : context.build + " && ";
+    return build + rerunInput(session, context.checker) + " | " + context.command;
+}
+
+std::string rerunCommand(const std::string& input, const RunContext& context) {
+    const std::string build = context.build.empty() ? "" : context.build + " && ";
+    return build + "printf " + printfFormat(input) + " | " + context.command;
+}
+
+// What puts failed sessions in one block: the same hint; without one, the
+// same statement of what the transcript shows; else the same lines.
+std::string blockKey(const Verdict& v) {
+    if (!v.hintId.empty()) return "hint " + v.hintId;
+    if (!v.statementKey.empty()) return "shows " + v.statementKey;
+    // A prompt stands on the line of what follows it: a difference in the
+    // prompt is the same whatever follows.
+    std::string expected = v.expected;
+    for (std::string_view prompt : {text::sizePrompt, text::keyPrompt.substr(1)}) {
+        if (v.expectedLine.compare(0, prompt.size(), prompt) == 0 && v.column < prompt.size())
+            expected = std::string(prompt);
+    }
+    return "lines " + expected + "\n" + v.got;
+}
+
+std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
+    std::vector<Block> blocks;
+    std::map<std::pair<Outcome, std::string>, std::size_t> seen;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Verdict& v = results[i].verdict;
+        if (v.outcome == Outcome::passed) continue;
+        const auto key = std::make_pair(v.outcome, blockKey(v));
+        const auto found = seen.find(key);
+        if (found != seen.end()) {
+            blocks[found->second].sessions.push_back(i);
+            continue;
+        }
+        seen.emplace(key, blocks.size());
+        blocks.push_back({{i}});
+    }
+    return blocks;
+}
+
+namespace {
+
+// A line of a shrunk input in the visible form, without its line end; a long
+// one cut.
+std::string shrunkLine(std::string line) {
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (line.size() <= shrunkLineCut) return visible(line);
+    return visible(line.substr(0, shrunkLineCut)) + "... (" + std::to_string(line.size()) +
+           " bytes)";
+}
+
+void writeSmallest(std::ostream& out, const Shrunk& shrunk, const RunContext& context) {
+    const Verdict& v = shrunk.verdict;
+    out << "      " << shrunkHeading(shrunk) << ":";
+    for (std::size_t i = 0; i < shrunk.lines.size() && i < shrunkShown; ++i)
+        out << " " << shrunkLine(shrunk.lines[i]);
+    if (shrunk.lines.size() > shrunkShown)
+        out << " ... (" << shrunk.lines.size() - shrunkShown << " more lines)";
+    out << "\n";
+    if (v.line > 0) {
+        out << "        line " << v.line << " of its transcript:\n";
+        out << "          expected: " << v.expected << "\n";
+        out << "          got:      " << v.got << "\n";
+        out << "                    " << std::string(v.caret, ' ') << "^\n";
+    } else if (!v.note.empty()) {
+        out << "        " << outcomeName(v.outcome) << ": " << v.note << "\n";
+    }
+    out << "        rerun: " << rerunCommand(shrunk.session.input, context) << "\n";
+    out << "        (" << shrunkSummary(shrunk) << ")\n";
+}
+
+}  // namespace
+
+void writeBlock(std::ostream& out, const SessionResult& result, const RunContext& context,
+                const std::vector<std::string>& others) {
+    const Verdict& v = result.verdict;
+    out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome);
+    if (!v.note.empty()) out << " (" << v.note << ")";
+    out << "\n";
+    out << "      input so far:";
+    if (v.typed.empty()) out << " nothing";
+    // The last lines typed are the ones that led to the difference.
+    const std::size_t first = v.typed.size() > typedShown ? v.typed.size() - typedShown : 0;
+    if (first > 0) out << " (" << first << " lines before)";
+    for (std::size_t i = first; i < v.typed.size(); ++i) out << " " << v.typed[i];
+    out << "\n";
+    if (v.line > 0) {
+        out << "      line " << v.line << " of the transcript:\n";
+        out << "        expected: " << v.expected << "\n";
+        out << "        got:      " << v.got << "\n";
+        out << "                  " << std::string(v.caret, ' ') << "^\n";
+    }
+    if (!v.ending.empty()) out << "      " << v.ending << "\n";
+    if (!v.hint.empty())
+        out << "      hint (" << v.hintId << "): " << v.hint << "\n";
+    else if (!v.statement.empty())
+        out << "      what differs: " << plain(v.statement) << "\n";
+    if (!v.errors.empty()) {
+        out << "      standard error" << (v.errorsCut ? " (its first 4 KiB)" : "") << ":\n";
+        std::istringstream lines(v.errors);
+        for (std::string line; std::getline(lines, line);)
+            out << "        | " << plain(line) << "\n";
+    }
+    out << "      rerun: " << rerunCommand(result.session, context) << "\n";
+    if (v.onlyWhenTyped) {
+        out << "      (this pipe gives all the input at once, and then the transcript is right: "
+               "the failure shows only when input is typed line by line)\n";
+    }
+    if (!others.empty()) {
+        out << "      the same " << (v.hintId.empty() ? "difference" : "mistake") << " in "
+            << others.size() << " more session"
+            << (others.size() == 1 ? "" : "s") << ":";
+        for (std::size_t i = 0; i < others.size() && i < othersNamed; ++i)
+            out << (i ? ", " : " ") << others[i];
+        if (others.size() > othersNamed) out << ", ...";
+        out << "\n";
+    }
+    if (result.smallest && result.smallest->found) writeSmallest(out, *result.smallest, context);
+}
+
+void writeReport(std::ostream& out, const RunContext& context,
+                 const std::vector<SessionResult>& results) {
+    const std::vector<Block> blocks = failureBlocks(results);
+    // For each failed session: its block, and whether it leads it.
+    std::vector<std::size_t> blockOf(results.size(), blocks.size());
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        for (std::size_t i : blocks[b].sessions) blockOf[i] = b;
+    }
+    std::size_t passed = 0;
+    bool linesShown = false;
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const SessionResult& result = results[i];
+        const Verdict& v = result.verdict;
+        if (v.outcome == Outcome::passed) {
+            ++passed;
+            out << "pass  " << result.session.name;
+            if (!v.note.empty()) out << "  (" << v.note << ")";
+            out << "\n";
+            continue;
+        }
+        const Block& block = blocks[blockOf[i]];
+        if (block.sessions.front() != i) {
+            out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome) << " (the same "
+                << (v.hintId.empty() ? "difference" : "mistake") << " as "
+                << results[block.sessions.front()].session.name << ")\n";
+            continue;
+        }
+        std::vector<std::string> others;
+        for (std::size_t k = 1; k < block.sessions.size(); ++k)
+            others.push_back(results[block.sessions[k]].session.name);
+        writeBlock(out, result, context, others);
+        linesShown = linesShown || v.line > 0;
+    }
+    if (context.sandboxed) out << "sandboxed: " << context.limits << "\n";
+    if (linesShown) out << visibleLegend << "\n";
+    out << passed << " passed, " << results.size() - passed << " failed\n";
+}
+
+namespace {
+
+// The fields of a shrunk input; null where the session was not shrunk, and
+// the input and its rerun null where nothing smaller was found.
+std::string jsonSmallest(const Shrunk* shrunk, const RunContext& context) {
+    const bool found = shrunk && shrunk->found;
+    std::string lines = "[";
+    for (std::size_t i = 0; found && i < shrunk->lines.size(); ++i)
+        lines += (i ? ", " : "") + jsonString(shrunk->lines[i]);
+    lines += "]";
+    std::ostringstream out;
+    out << "\"smallest_input\": " << (found ? lines : "null") << ", \"smallest_rerun\": "
+        << (found ? jsonString(rerunCommand(shrunk->session.input, context)) : "null")
+        << ", \"smallest_runs\": " << (shrunk ? std::to_string(shrunk->runs) : "null")
+        << ", \"smallest_stop\": "
+        << (shrunk ? jsonString(stopName(shrunk->stop)) : std::string("null"))
+        << ", \"smallest_cpu_seconds\": " << (shrunk ? secondsText(shrunk->cpuSeconds) : "null")
+        << ", \"smallest_wall_seconds\": " << (shrunk ? secondsText(shrunk->wallSeconds) : "null");
+    return out.str();
+}
+
+// [["a"], ["b", "c"]]: each way to explain the session, by mistake ids.
+std::string jsonExplanations(const Verdict& v) {
+    std::string json;
+    for (const Explanation& e : v.explanations) {
+        if (e.reserve) continue;
+        json += json.empty() ? "[" : ", [";
+        for (std::size_t i = 0; i < e.ids.size(); ++i)
+            json += (i ? ", " : "") + jsonString(e.ids[i]);
+        json += "]";
+    }
+    return "[" + json + "]";
+}
+
+std::string jsonSession(const SessionResult& result, const RunContext& context) {
+    const Verdict& v = result.verdict;
+    const bool failed = v.outcome != Outcome::passed;
+    std::string input = "[";
+    for (std::size_t i = 0; i < v.typedRaw.size(); ++i)
+        input += (i ? ", " : "") + jsonString(v.typedRaw[i]);
+    input += "]";
+    std::ostringstream out;
+    out << "{\"name\": " << jsonString(result.session.name) << ", \"outcome\": \""
+        << outcomeName(v.outcome)
+        << "\", \"line\": " << (v.line > 0 ? std::to_string(v.line) : "null")
+        << ", \"column\": " << (v.line > 0 ? std::to_string(v.column) : "null")
+        << ", \"line_kind\": " << jsonOrNull(v.lineKind)
+        << ", \"expected\": " << jsonOrNull(v.expected) << ", \"got\": " << jsonOrNull(v.got)
+        << ", \"expected_line\": " << (v.line > 0 ? jsonString(v.expectedLine) : "null")
+        << ", \"got_line\": " << (v.line > 0 ? jsonString(v.gotLine) : "null")
+        << ", \"hint_id\": " << jsonOrNull(v.hintId) << ", \"hint\": " << jsonOrNull(v.hint)
+        << ", \"explanations\": " << (failed ? jsonExplanations(v) : "null")
+        << ", \"statement\": " << jsonOrNull(v.statement)
+        << ", \"statement_key\": " << jsonOrNull(v.statementKey)
+        << ", \"note\": " << jsonOrNull(v.note) << ", \"input\": " << (failed ? input : "null")
+        << ", \"rerun\": " << (failed ? jsonString(rerunCommand(result.session, context)) : "null")
+        << ", \"only_when_typed\": " << (v.onlyWhenTyped ? "true" : "false")
+        << ", \"stderr\": " << (failed ? jsonString(v.errors) : "null")
+        << ", \"stderr_cut\": " << (v.errorsCut ? "true" : "false")
+        << ", \"ending\": " << jsonOrNull(v.ending)
+        << ", \"cpu_seconds\": " << secondsText(v.cpuSeconds)
+        << ", \"cpu_budget_seconds\": " << secondsText(v.cpuBudget)
+        << ", \"wall_seconds\": " << secondsText(v.wallSeconds) << ", "
+        << jsonSmallest(result.smallest.get(), context) << "}";
+    return out.str();
+}
+
+}  // namespace
+
+std::string jsonResults(const RunContext& context, const std::vector<SessionResult>& results) {
+    std::size_t passed = 0;
+    for (const SessionResult& result : results) passed += result.verdict.outcome == Outcome::passed;
+    std::string json =
+        "{\"checker_version\": \"" HASHTABLE_VERSION "\", \"program\": " +
+        jsonString(context.program) + ", \"sandboxed\": " + (context.sandboxed ? "true" : "false") +
+        ", \"limits\": " + jsonString(context.limits) + ", \"passed\": " + std::to_string(passed) +
+        ", \"failed\": " + std::to_string(results.size() - passed) + ", \"sessions\": [";
+    for (std::size_t i = 0; i < results.size(); ++i)
+        json += (i ? ", " : "") + jsonSession(results[i], context);
+    return json + "]}";
+}
+
+void writeJson(std::ostream& out, const RunContext& context,
+               const std::vector<SessionResult>& results) {
+    out << jsonResults(context, results) << "\n";
+}
+
+}  // namespace checker

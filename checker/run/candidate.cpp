@@ -1,0 +1,599 @@
+#include "run/candidate.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "run/process_watch.h"
+#include "base/files.h"
+
+namespace checker {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// After a difference the candidate runs on to the end of its input, but one
+// that neither writes nor reads for a while is stopped there.
+const auto quietAfterDifferenceTime =
+    std::chrono::duration<double>(Limits::quietAfterDifferenceSeconds);
+// The time limit holds for a transcript of up to this many MiB; a larger one
+// gets it once for every this many MiB, about 0.2 s of CPU per MiB at the
+// default of 5 s. The long session (335 MiB) then gets 70 s: more than six
+// times the most that a textbook solution (iostream, std::endl after every
+// line) and a Python one (print with flush=True) took on it, 10.5 s, with
+// every processor of the machine busy.
+const double mibPerLimit = 24;
+// After the candidate's own process ends, children of its may still hold the
+// pipe open; what they write after this is not read.
+const auto drainTime = std::chrono::milliseconds(100);
+// At a limit the process group gets SIGTERM, then this long before SIGKILL.
+const auto termTime = std::chrono::milliseconds(200);
+// How often the CPU time is read, and how often a quiet candidate is looked
+// at to see whether it waits for input.
+const auto cpuCheckTime = std::chrono::milliseconds(20);
+const auto waitCheckTime = std::chrono::milliseconds(10);
+// What is kept of the output after the first difference; the rest is hashed
+// (OutputTail), to compare whole transcripts without holding them.
+const std::size_t keptAfterDifference = 16 << 20;
+// What is kept of the standard error.
+const std::size_t errorsKept = 4096;
+
+// Where programs are looked for when PATH is not set.
+const char* const defaultPath = "/usr/local/bin:/usr/bin:/bin";
+
+void stopGroup(pid_t pid, bool& reaped, int& waitStatus) {
+    kill(-pid, SIGTERM);
+    const auto until = Clock::now() + termTime;
+    while (!reaped && Clock::now() < until) {
+        if (waitpid(pid, &waitStatus, WNOHANG) == pid)
+            reaped = true;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(-pid, SIGKILL);
+    if (!reaped && waitpid(pid, &waitStatus, 0) == pid) reaped = true;
+}
+
+// Writes to the candidate's input without SIGPIPE when it has closed it: the
+// signal is blocked in this thread and a pending one taken back.
+ssize_t writeQuietly(int fd, const char* data, std::size_t size) {
+    sigset_t pipeSignal, old;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
+    const ssize_t sent = write(fd, data, size);
+    const int error = errno;
+    if (sent < 0 && error == EPIPE) {
+        const timespec now = {0, 0};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = error;
+    return sent;
+}
+
+int msUntil(Clock::time_point when) {
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, std::min<long long>(ms, 1000)));
+}
+
+}  // namespace
+
+std::vector<std::string> runEnvironment(const std::vector<std::string>& extra) {
+    const char* path = std::getenv("PATH");
+    const char* home = std::getenv("HOME");
+    std::vector<std::string> environment = {
+        std::string("PATH=") + (path != nullptr ? path : defaultPath),
+        std::string("HOME=") + (home != nullptr ? home : "/"), "LANG=C"};
+    for (const std::string& added : extra) {
+        const std::string name = added.substr(0, added.find('=') + 1);
+        environment.erase(std::remove_if(environment.begin(), environment.end(),
+                                         [&](const std::string& each) {
+                                             return each.compare(0, name.size(), name) == 0;
+                                         }),
+                          environment.end());
+        environment.push_back(added);
+    }
+    return environment;
+}
+
+std::string resolveProgram(const std::string& name) {
+    if (name.empty()) return "";
+    if (name.find('/') != std::string::npos) return isExecutable(name) ? name : "";
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : defaultPath;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon - start);
+        if (dir.empty()) dir = ".";
+        const std::string candidate = dir + "/" + name;
+        if (isExecutable(candidate)) return candidate;
+        if (colon == std::string::npos) return "";
+        start = colon + 1;
+    }
+}
+
+std::uint64_t outputCap(const Expected& expected) {
+    return 4 * static_cast<std::uint64_t>(expected.out.size()) + (64 << 10);
+}
+
+std::size_t gotSize(const Run& run) {
+    return run.gotStart + run.got.size();
+}
+
+std::string gotText(const Expected& expected, const Run& run, std::size_t from, std::size_t to) {
+    to = std::min(to, gotSize(run));
+    if (from >= to) return "";
+    std::string text;
+    if (from < run.gotStart) text = expected.out.substr(from, std::min(to, run.gotStart) - from);
+    if (to > run.gotStart) {
+        const std::size_t start = std::max(from, run.gotStart) - run.gotStart;
+        text.append(run.got, start, to - run.gotStart - start);
+    }
+    return text;
+}
+
+namespace {
+
+// The pipes of one run; whatever is still open is closed at the end.
+struct Pipes {
+    int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1}, errChild[2] = {-1, -1},
+        startErrors[2] = {-1, -1};
+    bool open() {
+        for (int* pipe : {toChild, fromChild, errChild, startErrors}) {
+            // Close-on-exec, so that runs started by other threads meanwhile
+            // do not hold these pipes open.
+            if (pipe2(pipe, O_CLOEXEC) != 0) return false;
+        }
+        return true;
+    }
+    static void shut(int& fd) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    ~Pipes() {
+        for (int* pipe : {toChild, fromChild, errChild, startErrors}) shut(pipe[0]), shut(pipe[1]);
+    }
+};
+
+Clock::duration seconds(double value) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
+}
+
+// One run of a candidate, from its start to its last byte of standard error.
+class Runner {
+   public:
+    Runner(const Program& program, const Expected& expected, const Limits& limits)
+        : program_(program), expected_(expected), limits_(limits), buffer_(1 << 16) {}
+    Run go();
+
+   private:
+    bool start();
+    void loop();
+    void typeInput(Clock::time_point now);
+    bool limitReached(Clock::time_point now);
+    void pollOnce();
+    void reapIfEnded();
+    void writeInput();
+    bool readOutput();
+    void readErrors();
+    void take(const char* data, std::size_t size);
+    void judgedPartDone();
+    void watchForWaiting();
+    bool quietAfterDifference(Clock::time_point now);
+    void finish();
+    std::size_t unreadInput() const;
+    std::size_t nextGate() const;
+    bool waitsShort();
+    std::vector<pid_t> processes() const {
+        return jail_ ? jail_->processes() : std::vector<pid_t>{pid_};
+    }
+    double cpuNow() const { return jail_ ? jail_->cpuSeconds() : cpuSecondsOf({pid_}); }
+
+    const Program& program_;
+    const Expected& expected_;
+    const Limits& limits_;
+    Run run_;
+    std::unique_ptr<sandbox::Jail> jail_;
+    Pipes pipes_;
+    int& input_ = pipes_.toChild[1];
+    int& output_ = pipes_.fromChild[0];
+    int& errors_ = pipes_.errChild[0];
+    pid_t pid_ = -1;
+    Clock::time_point started_, deadline_, lastOutput_, lastProgress_;
+    // Set by a difference, the end of the judged part or the candidate's end.
+    Clock::time_point stopAt_ = Clock::time_point::max();
+    Clock::time_point nextCpuCheck_, nextWaitCheck_;
+    std::uint64_t cap_ = 0;
+    std::string pending_;  // what is typed, from `pendingAt_` on not yet written
+    std::size_t pendingAt_ = 0, unread_ = 0;
+    bool reaped_ = false;
+    int waitStatus_ = 0;
+    rusage usage_{};
+    // Once the candidate was seen waiting for input, the rest is typed at once.
+    bool atOnce_ = false, seenWaiting_ = false;
+    // The CPU time at its latest output, or at the first look after it.
+    double cpuAtLastOutput_ = 0;
+    bool wroteSinceCheck_ = false;
+    Clock::time_point nextOutputCpuCheck_;
+    std::vector<char> buffer_;
+};
+
+Run Runner::go() {
+    if (!start()) return run_;
+    loop();
+    finish();
+    return run_;
+}
+
+// Starts the candidate with its input, output and standard error on pipes;
+// false, with the reason in `run_`, when it could not be started.
+bool Runner::start() {
+    std::vector<std::string> command = program_.argv;
+    std::string path = program_.path;
+    if (limits_.sandbox != nullptr) {
+        char* real = realpath(program_.path.c_str(), nullptr);
+        if (real == nullptr) return run_.startError = errno, false;
+        command[0] = real;
+        std::free(real);
+        std::vector<std::string> files = program_.files;
+        files.push_back(command[0]);
+        jail_ = std::make_unique<sandbox::Jail>(*limits_.sandbox, files, "", program_.workDir);
+        if (!jail_->ready(run_.startMessage)) return run_.startError = EPERM, false;
+        command = jail_->command(command);
+        path = command[0];
+    }
+    if (!pipes_.open()) return run_.startError = errno, false;
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    // A sandbox sets the same environment inside.
+    const std::vector<std::string> environment = runEnvironment(limits_.environment);
+    std::vector<char*> envp;
+    for (const std::string& each : environment) envp.push_back(const_cast<char*>(each.c_str()));
+    envp.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ < 0) return run_.startError = errno, false;
+    if (pid_ == 0) {
+        // Only async-signal-safe calls from here to exec: other threads may
+        // have held locks at the fork.
+        setpgid(0, 0);
+        signal(SIGPIPE, SIG_DFL);
+        if (jail_) jail_->enterFromChild();
+        if (!jail_ && limits_.runAsUser != 0 &&
+            !sandbox::becomeUserFromChild(limits_.runAsUser, limits_.runAsGroup)) {
+            const int error = EPERM;
+            (void)!write(pipes_.startErrors[1], &error, sizeof error);
+            _exit(127);
+        }
+        if (limits_.memoryBytes > 0) {
+            const rlimit memory = {limits_.memoryBytes, limits_.memoryBytes};
+            setrlimit(RLIMIT_AS, &memory);
+        }
+        if (dup2(pipes_.toChild[0], 0) >= 0 && dup2(pipes_.fromChild[1], 1) >= 0 &&
+            dup2(pipes_.errChild[1], 2) >= 0 &&
+            (jail_ || program_.workDir.empty() || chdir(program_.workDir.c_str()) == 0)) {
+            if (jail_)
+                execv(path.c_str(), argv.data());
+            else
+                execve(path.c_str(), argv.data(), envp.data());
+        }
+        const int error = errno;
+        (void)!write(pipes_.startErrors[1], &error, sizeof error);
+        _exit(127);
+    }
+    setpgid(pid_, pid_);
+    started_ = lastOutput_ = lastProgress_ = Clock::now();
+    for (int* end : {&pipes_.toChild[0], &pipes_.fromChild[1], &pipes_.errChild[1],
+                     &pipes_.startErrors[1]})
+        Pipes::shut(*end);
+    int error = 0;
+    ssize_t got;
+    while ((got = read(pipes_.startErrors[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof error)) {
+        int status;
+        waitpid(pid_, &status, 0);
+        run_.startError = error;
+        return false;
+    }
+    return run_.started = true;
+}
+
+void Runner::loop() {
+    for (int fd : {input_, output_, errors_}) fcntl(fd, F_SETFL, O_NONBLOCK);
+    cap_ = outputCap(expected_);
+    run_.cpuBudget = cpuBudget(limits_, expected_);
+    deadline_ = started_ + seconds(Limits::wallSeconds(run_.cpuBudget));
+    nextCpuCheck_ = started_ + cpuCheckTime, nextWaitCheck_ = started_ + waitCheckTime;
+    if (!expected_.strict && expected_.judged == 0) judgedPartDone();
+    for (;;) {
+        const auto now = Clock::now();
+        typeInput(now);
+        if (now >= stopAt_ || limitReached(now) || (output_ < 0 && reaped_)) break;
+        pollOnce();
+        reapIfEnded();
+        writeInput();
+        readErrors();
+        if (readOutput())
+            seenWaiting_ = false;
+        else
+            watchForWaiting();
+        if (quietAfterDifference(Clock::now())) break;
+        if (run_.written > cap_) {
+            run_.outputCapped = true;
+            break;
+        }
+    }
+}
+
+// Types the lines the candidate is ready for, and ends its input once it has
+// come as far as the reference had when that found no more. Past the judged
+// part, after a difference, or once it was seen waiting, everything left is
+// typed at once.
+void Runner::typeInput(Clock::time_point now) {
+    if (input_ < 0) return;
+    const bool all = atOnce_ || run_.judgedDone || run_.differs;
+    const std::vector<std::string>& lines = expected_.lines;
+    while (run_.linesSent < lines.size() &&
+           (all || (run_.linesSent < expected_.gates.size() &&
+                    gotSize(run_) >= expected_.gates[run_.linesSent]))) {
+        pending_ += lines[run_.linesSent++];
+    }
+    if (run_.linesSent < lines.size() || pendingAt_ < pending_.size() ||
+        !(all || gotSize(run_) >= expected_.endOfInput))
+        return;
+    // After a difference the input stays open until the candidate has read
+    // all of it: what it does at its end is what the report tells.
+    if (run_.differs && unreadInput() > 0) return;
+    Pipes::shut(input_);
+    // Nothing after the judged part is judged: the run ends here.
+    if (run_.judgedDone) stopAt_ = now;
+    if (run_.differs) stopAt_ = std::min(stopAt_, now + seconds(limits_.graceSeconds));
+}
+
+// Whether the CPU budget or the wall time ran out; they hold until the
+// candidate ended or its judged part is complete.
+bool Runner::limitReached(Clock::time_point now) {
+    if (reaped_ || run_.judgedDone) return false;
+    if (now >= deadline_) {
+        run_.timedOut = true;
+        run_.waitingForInput = allAsleep(processes());
+    } else if (now >= nextCpuCheck_) {
+        nextCpuCheck_ = now + cpuCheckTime;
+        const double cpu = cpuNow();
+        if (wroteSinceCheck_) cpuAtLastOutput_ = cpu;
+        wroteSinceCheck_ = false;
+        if (cpu >= run_.cpuBudget) {
+            run_.timedOut = run_.cpuLimit = true;
+            run_.quietCpuSeconds = cpu - cpuAtLastOutput_;
+        }
+    }
+    if (run_.timedOut)
+        run_.quietSeconds = std::chrono::duration<double>(now - lastOutput_).count();
+    return run_.timedOut;
+}
+
+void Runner::pollOnce() {
+    pollfd fds[3];
+    nfds_t count = 0;
+    if (output_ >= 0) fds[count++] = {output_, POLLIN, 0};
+    if (errors_ >= 0) fds[count++] = {errors_, POLLIN, 0};
+    if (input_ >= 0 && pendingAt_ < pending_.size()) fds[count++] = {input_, POLLOUT, 0};
+    // Wake often enough to notice the candidate's own end.
+    poll(fds, count, std::min({msUntil(deadline_), msUntil(stopAt_), 10}));
+}
+
+void Runner::reapIfEnded() {
+    if (reaped_ || wait4(pid_, &waitStatus_, WNOHANG, &usage_) != pid_) return;
+    reaped_ = run_.ended = true;
+    stopAt_ = std::min(stopAt_, Clock::now() + drainTime);
+}
+
+void Runner::writeInput() {
+    if (input_ >= 0 && pendingAt_ < pending_.size()) {
+        const ssize_t sent =
+            writeQuietly(input_, pending_.data() + pendingAt_, pending_.size() - pendingAt_);
+        if (sent > 0) pendingAt_ += static_cast<std::size_t>(sent);
+        // A candidate that closed its input gets nothing more.
+        if (sent < 0 && errno != EAGAIN && errno != EINTR) Pipes::shut(input_);
+    }
+    // Input taken from the pipe is the candidate getting on.
+    const std::size_t unread = unreadInput();
+    if (unread < unread_) lastProgress_ = Clock::now();
+    unread_ = unread;
+}
+
+std::size_t Runner::unreadInput() const {
+    int unread = 0;
+    if (input_ < 0 || ioctl(input_, FIONREAD, &unread) != 0) return 0;
+    return static_cast<std::size_t>(std::max(unread, 0));
+}
+
+// Reads what the candidate has written; false when nothing was there.
+bool Runner::readOutput() {
+    if (output_ < 0) return false;
+    const ssize_t n = read(output_, buffer_.data(), buffer_.size());
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+    if (n <= 0) {
+        run_.outputEnded = n == 0;
+        Pipes::shut(output_);
+        return false;
+    }
+    lastOutput_ = lastProgress_ = Clock::now();
+    // The CPU time at its output, read no more often than the CPU checks.
+    wroteSinceCheck_ = true;
+    if (lastOutput_ >= nextOutputCpuCheck_) {
+        nextOutputCpuCheck_ = lastOutput_ + cpuCheckTime;
+        cpuAtLastOutput_ = cpuNow();
+        wroteSinceCheck_ = false;
+    }
+    take(buffer_.data(), static_cast<std::size_t>(n));
+    return true;
+}
+
+void Runner::readErrors() {
+    if (errors_ < 0) return;
+    const ssize_t n = read(errors_, buffer_.data(), buffer_.size());
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) return Pipes::shut(errors_);
+    const std::size_t size = static_cast<std::size_t>(n);
+    const std::size_t room = errorsKept - run_.errors.size();
+    run_.errors.append(buffer_.data(), std::min(size, room));
+    run_.errorsCut = run_.errorsCut || size > room;
+}
+
+// Compares what arrives with the reference byte by byte. What matched is not
+// kept: the reference holds it.
+void Runner::take(const char* data, std::size_t size) {
+    run_.written += size;
+    std::size_t i = 0;
+    while (i < size && !run_.differs && !run_.judgedDone) {
+        const std::size_t at = gotSize(run_);
+        if (!expected_.strict && at >= expected_.judged) {
+            judgedPartDone();
+        } else if (at >= expected_.out.size() || data[i] != expected_.out[at]) {
+            run_.differs = true;
+            run_.differsAt = at;
+            run_.linesBeforeDifference = run_.linesSent;
+        } else {
+            ++run_.gotStart;
+            ++i;
+        }
+    }
+    if (!expected_.strict && !run_.differs && !run_.judgedDone && gotSize(run_) >= expected_.judged)
+        judgedPartDone();
+    if (run_.differs) {
+        const std::size_t room =
+            keptAfterDifference - std::min(keptAfterDifference, gotSize(run_) - run_.differsAt);
+        const std::size_t kept = std::min(size - i, room);
+        run_.got.append(data + i, kept);
+        run_.tail.add(data + i + kept, size - i - kept);
+        // Once its input ended, a program that still writes gets the grace
+        // again: its transcript is read to its end.
+        if (input_ < 0 && !reaped_) stopAt_ = Clock::now() + seconds(limits_.graceSeconds);
+        if (gotSize(run_) + run_.tail.size >= expected_.out.size() + keptAfterDifference) {
+            run_.outputCut = true;
+            stopAt_ = Clock::now();
+        }
+    }
+}
+
+// The judged part is complete: the rest of the input is typed at once, and
+// the run ends as soon as it is closed, or after the grace where the
+// candidate does not take it.
+void Runner::judgedPartDone() {
+    run_.judgedDone = true;
+    stopAt_ = std::min(stopAt_, Clock::now() + seconds(limits_.graceSeconds));
+}
+
+// Where the reference would read next: the candidate should have written
+// this much before it waits for input.
+std::size_t Runner::nextGate() const {
+    if (run_.linesSent < expected_.gates.size()) return expected_.gates[run_.linesSent];
+    if (run_.linesSent == expected_.lines.size()) return expected_.endOfInput;
+    return expected_.out.size();
+}
+
+// Whether the candidate waits in a read of its input, with everything typed
+// taken from the pipe, while the reference would first write more.
+bool Runner::waitsShort() {
+    if (input_ < 0 || pendingAt_ < pending_.size() || gotSize(run_) >= nextGate()) return false;
+    int unread = 0;
+    if (ioctl(input_, FIONREAD, &unread) != 0 || unread > 0) return false;
+    return waitsForInput(processes());
+}
+
+void Runner::watchForWaiting() {
+    if (atOnce_ || reaped_ || run_.differs || run_.judgedDone || Clock::now() < nextWaitCheck_)
+        return;
+    nextWaitCheck_ = Clock::now() + waitCheckTime;
+    // Seen twice in a row, with its output read to the end between the two
+    // looks: then it really waits.
+    const bool waits = waitsShort();
+    if (waits && seenWaiting_) {
+        while (readOutput()) {
+        }
+        if (!run_.differs && waitsShort()) {
+            run_.waitedForInput = true;
+            run_.waitedAt = gotSize(run_);
+            atOnce_ = true;
+        }
+    }
+    seenWaiting_ = waits;
+}
+
+// After a difference the candidate runs on while it writes or reads; one that
+// does neither for a while is stopped there.
+bool Runner::quietAfterDifference(Clock::time_point now) {
+    if (!run_.differs || reaped_ || now - lastProgress_ < quietAfterDifferenceTime) return false;
+    run_.stoppedQuiet = true;
+    run_.quietSeconds = std::chrono::duration<double>(now - lastProgress_).count();
+    return true;
+}
+
+// Ends what is left of the run and collects its standard error and status.
+void Runner::finish() {
+    // It may have ended since the last look: then it is not said to run on.
+    reapIfEnded();
+    if (run_.differs && !reaped_ && !run_.timedOut && !run_.outputCapped && !run_.stoppedQuiet)
+        run_.stoppedAfterInput = input_ < 0;
+    Pipes::shut(input_);
+    Pipes::shut(output_);
+    if (!reaped_) {
+        run_.cpuSeconds = cpuNow();
+        stopGroup(pid_, reaped_, waitStatus_);
+    } else {
+        run_.cpuSeconds = jail_ ? jail_->cpuSeconds()
+                                : static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
+                                      (usage_.ru_utime.tv_usec + usage_.ru_stime.tv_usec) / 1e6;
+    }
+    kill(-pid_, SIGKILL);  // children it left behind
+    if (jail_) jail_->killAll();
+    // Its standard error to the end, whenever it came, but not from children
+    // that escaped the kill and hold it open.
+    const auto until = Clock::now() + drainTime;
+    while (errors_ >= 0 && Clock::now() < until) {
+        pollfd ready = {errors_, POLLIN, 0};
+        poll(&ready, 1, msUntil(until));
+        readErrors();
+    }
+    run_.wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    // bwrap ends with 128 + N where signal N ended the program.
+    if (jail_) waitStatus_ = sandbox::programStatus(waitStatus_);
+    if (run_.ended) {
+        if (WIFEXITED(waitStatus_)) run_.exitStatus = WEXITSTATUS(waitStatus_);
+        if (WIFSIGNALED(waitStatus_)) run_.signal = WTERMSIG(waitStatus_);
+    }
+}
+
+}  // namespace
+
+double cpuBudget(const Limits& limits, const Expected& expected) {
+    const double transcriptMiB = static_cast<double>(expected.out.size()) / (1 << 20);
+    return limits.seconds * std::max(1.0, transcriptMiB / mibPerLimit);
+}
+
+Run runCandidate(const Program& program, const Expected& expected, const Limits& limits) {
+    return Runner(program, expected, limits).go();
+}
+
+}  // namespace checker

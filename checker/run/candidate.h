@@ -1,0 +1,127 @@
+// Runs a candidate program on one session the way a person at a terminal
+// would: each input line is written only once the candidate's output has come
+// as far as the reference's did when it read that line. Output goes to a pipe
+// and is compared as it arrives; the run stops at the first difference.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/output_tail.h"
+#include "run/expected.h"
+#include "run/sandbox.h"
+
+namespace checker {
+
+struct Program {
+    std::string path;               // resolved: holds a '/'
+    std::vector<std::string> argv;  // argv[0] is the name the user gave
+    // What a sandboxed run must see of the host, read-only: the program
+    // itself and, for a script, its source.
+    std::vector<std::string> files;
+    // The folder it runs in, absolute (a Python folder's own); empty for
+    // the checker's own, or in a sandbox its private /tmp.
+    std::string workDir;
+};
+
+struct Limits {
+    double seconds = 5;                      // CPU time of one run, user and system
+    std::uint64_t memoryBytes = 2ULL << 30;  // address space; 0 for none
+    // How long a candidate may take to read the rest of its input once its
+    // judged part is complete, and to end once its input ended after a
+    // difference.
+    double graceSeconds = 0.5;
+    // After a difference, a run that neither writes nor reads for this long
+    // is stopped there.
+    static constexpr double quietAfterDifferenceSeconds = 1;
+    // NAME=VALUE added to the environment of every run, which holds PATH,
+    // HOME and LANG=C and nothing else.
+    std::vector<std::string> environment;
+    // Runs in a sandbox with these settings; none when null.
+    const sandbox::Settings* sandbox = nullptr;
+    // Without a sandbox, where the checker runs as root: the user and group
+    // the program runs as instead (no supplementary groups); 0 for its own.
+    uid_t runAsUser = 0;
+    gid_t runAsGroup = 0;
+    // Wall time of a run of `cpuBudget` CPU seconds: against programs that sleep.
+    static double wallSeconds(double cpuBudget) { return 3 * cpuBudget + 1; }
+};
+
+struct Run {
+    bool started = false;
+    int startError = 0;        // errno of a failed start
+    std::string startMessage;  // what went wrong, where errno does not say it
+    // What the candidate wrote, as far as it is kept, from byte `gotStart` on:
+    // the bytes before it matched the reference and are not kept twice.
+    std::string got;
+    std::size_t gotStart = 0;
+    // After a difference the output is read on, to explain it with the whole
+    // transcript: what goes beyond what `got` keeps is in `tail`.
+    // `outputEnded`: it was read to its end; `outputCut`: reading stopped
+    // 16 MiB past the reference's length.
+    OutputTail tail;
+    bool outputEnded = false, outputCut = false;
+    std::uint64_t written = 0;  // every byte it wrote
+    std::size_t linesSent = 0;
+    // How many had been sent at the first difference: after it, the rest is
+    // given at once to see how the run ends.
+    std::size_t linesBeforeDifference = 0;
+    bool differs = false;
+    std::size_t differsAt = 0;  // first byte that differs from the reference
+    bool timedOut = false;
+    bool cpuLimit = false;         // the limit reached was CPU time, not wall time
+    bool waitingForInput = false;  // asleep when the time limit came
+    // Seen waiting in a read of its input while its output was short of the
+    // reference's next read: how much it had written then. The rest of the
+    // input was then given at once and closed, and `differs`, `judgedDone`
+    // and the rest tell how the transcript went on.
+    bool waitedForInput = false;
+    std::size_t waitedAt = 0;
+    bool outputCapped = false;
+    bool judgedDone = false;      // every judged byte matched
+    // After a difference, with the rest of its input given at once: stopped
+    // when it neither wrote nor read for a while, or when it was still
+    // running a grace after its input ended.
+    bool stoppedQuiet = false;
+    bool stoppedAfterInput = false;
+    bool ended = false;  // the candidate's own process ended by itself
+    int exitStatus = -1;
+    int signal = 0;          // the signal that ended it, 0 if none
+    std::string errors;      // the first bytes of its standard error
+    bool errorsCut = false;  // and there was more
+    double cpuSeconds = 0, wallSeconds = 0;
+    double cpuBudget = 0;     // the CPU seconds the run was given
+    // At a time limit: how long since its last output, in wall time and, at
+    // the CPU limit, in CPU time (which does not depend on the load).
+    double quietSeconds = 0, quietCpuSeconds = 0;
+};
+
+// The candidate's bytes from `from` up to `to` (or its end): the part that
+// matched the reference is read from there.
+std::string gotText(const Expected& expected, const Run& run, std::size_t from,
+                    std::size_t to = std::string::npos);
+// How many bytes of the candidate's output are known.
+std::size_t gotSize(const Run& run);
+
+// The environment of a run without a sandbox: PATH and HOME as the checker
+// has them (PATH /usr/local/bin:/usr/bin:/bin and HOME / where unset),
+// LANG=C, then each NAME=VALUE of `extra`, which replaces one of the same
+// NAME. A sandbox sets the same names, with its own PATH and HOME.
+std::vector<std::string> runEnvironment(const std::vector<std::string>& extra);
+
+// Finds PROGRAM as a shell would (a name without '/' on PATH); empty when it
+// is not an executable file.
+std::string resolveProgram(const std::string& name);
+
+// The output cap for a session: a few times the reference's transcript.
+std::uint64_t outputCap(const Expected& expected);
+
+// The CPU seconds a run of the session gets: `limits.seconds` for a
+// transcript of up to 24 MiB, and in proportion for a longer one: the long
+// session's 335 MiB get 14 times as much (70 s at the default 5 s).
+double cpuBudget(const Limits& limits, const Expected& expected);
+
+Run runCandidate(const Program& program, const Expected& expected, const Limits& limits);
+
+}  // namespace checker

@@ -1,0 +1,100 @@
+// Runs other people's programs with bubblewrap, in namespaces of their own:
+// no network, the system folders read-only, a private size-limited /tmp that
+// is also HOME and the working folder, the run's own files read-only and
+// nothing else of the host, a pid namespace that ends with the run, and a
+// bound on processes. It is not a virtual machine: a kernel flaw is out of
+// its reach.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/run_limits.h"
+
+namespace checker::sandbox {
+
+// Whether a sandbox can be made on this machine (bwrap found, namespaces
+// allowed): tried once, on bwrap itself, and remembered. When not, `why`
+// says what failed and what to install, or to pass --no-sandbox.
+bool available(std::string& why);
+
+// The limits in force and the process bound that holds on this machine, in
+// one line for the report: "no network, ..., at most 64 processes (pids
+// cgroup v1)"; where no bound can be made, "..., no process bound (...)".
+std::string describe(const Settings& settings);
+
+// Where the checker runs as root, the uid and gid its sandboxed programs run
+// as instead (settings.user and its group): true, with them set. False where
+// they run as the checker's own user. A folder a run writes into must be
+// theirs.
+bool runsAsOtherUser(const Settings& settings, uid_t& uid, gid_t& gid);
+
+// The uid and gid that `user` runs with: its own group where the host
+// knows it, else the gid of the same number.
+gid_t groupOf(uid_t user);
+
+// In a forked child, before exec: drops every supplementary group and
+// becomes `uid` and `gid` for good, and dies with its parent. For a program
+// run without a sandbox by a checker that is root. Async-signal-safe; false
+// when the kernel refused.
+bool becomeUserFromChild(uid_t uid, gid_t gid) noexcept;
+
+// The wait status of the program itself, from that of bwrap, which ends with
+// 128 + N when signal N ended the program: that becomes a death by signal N
+// again (WIFSIGNALED). A program that itself exits with 129 to 192 is taken
+// for one that the signal killed; other statuses are returned as they are.
+int programStatus(int bwrapStatus);
+
+// One sandboxed run: a candidate's session or a compile. Made before the fork,
+// ended by its destructor, which kills every process of the run and removes
+// what the run was given.
+class Jail {
+   public:
+    // `readOnly`: absolute host paths the program sees at the same path,
+    // read-only (the built program, a script). `writable`: an absolute host
+    // folder seen read-write at the same path, and then the working folder (a
+    // compile's build folder); empty for none, and the working folder is the
+    // private /tmp. `workingFolder`, where given, is the working folder
+    // instead: one of those paths, or below one (a script's own folder).
+    Jail(const Settings& settings, std::vector<std::string> readOnly, std::string writable = "",
+        std::string workingFolder = "");
+    ~Jail();
+    Jail(const Jail&) = delete;
+    Jail& operator=(const Jail&) = delete;
+
+    // False, with `error` set, when the run could not be prepared.
+    bool ready(std::string& error) const;
+    // The command line that runs `argv` (argv[0] an absolute path) inside the
+    // sandbox: bwrap (argv[0], an absolute path), its options, then argv.
+    // bwrap ends with the program's exit status, or 128 + N when signal N
+    // ended it.
+    std::vector<std::string> command(const std::vector<std::string>& argv) const;
+    // In the forked child, just before exec of command(): joins the run's
+    // control group, sets the file size and core limits, makes every
+    // descriptor from 3 up close at exec, and gives bwrap the environment of
+    // the sandbox. Descriptors 0, 1 and 2 are left to the caller.
+    // Async-signal-safe; ends the child (status 126) when the group refused it.
+    void enterFromChild() const noexcept;
+    // The program's processes now, as this checker sees their pids: bwrap's
+    // own are left out. Empty until bwrap has started the program.
+    std::vector<pid_t> processes() const;
+    // CPU seconds (user and system) used so far by every process of the run,
+    // those that ended included (with a control group, bwrap's few
+    // milliseconds too). It never goes back.
+    double cpuSeconds() const;
+    // Kills every process of the run, wherever it went (setsid, double
+    // fork), and waits up to a second for them to be gone.
+    void killAll();
+    // Whether the kernel killed a process of the run for want of memory
+    // (the run's memory bound); false where no memory cgroup bounds it.
+    bool outOfMemory() const;
+
+   private:
+    struct State;
+    State* state_;
+};
+
+}  // namespace checker::sandbox
