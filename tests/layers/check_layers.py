@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""The checker's layers, read from its includes: each file includes headers of
+its own layer or of the layers below it, written as "LAYER/name.h", and no
+chain of includes leads back to where it started, between files or folders.
+The build already refuses a .cpp that includes a layer above its own; this
+also finds a header that does, which no .cpp of its layer includes.
+
+Usage: check_layers.py CHECKER_DIR"""
+import os
+import re
+import sys
+
+# From the bottom up; main.cpp, at the checker's top, may use them all.
+LAYERS = ["base", "run", "judge", "report", "grading", "html"]
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def sources(root):
+    for folder, _, names in os.walk(root):
+        for name in sorted(names):
+            if name.endswith((".h", ".cpp")):
+                path = os.path.join(folder, name)
+                yield os.path.relpath(path, root).replace(os.sep, "/")
+
+
+def layer_of(path):
+    first = path.split("/")[0]
+    return first if first in LAYERS else None
+
+
+def rank(path):
+    layer = layer_of(path)
+    return LAYERS.index(layer) if layer else len(LAYERS)
+
+
+def find_cycle(graph):
+    """A list of nodes that leads back to its first, or None."""
+    state = {}
+    for start in sorted(graph):
+        if start in state:
+            continue
+        stack = [(start, iter(sorted(graph[start])))]
+        path = [start]
+        state[start] = "open"
+        while stack:
+            node, edges = stack[-1]
+            nxt = next(edges, None)
+            if nxt is None:
+                state[node] = "done"
+                stack.pop()
+                path.pop()
+            elif state.get(nxt) == "open":
+                return path[path.index(nxt):] + [nxt]
+            elif nxt not in state:
+                state[nxt] = "open"
+                path.append(nxt)
+                stack.append((nxt, iter(sorted(graph.get(nxt, ())))))
+    return None
+
+
+def main():
+    root = sys.argv[1]
+    files = list(sources(root))
+    problems = []
+    graph = {path: set() for path in files}
+    folders = {}
+    for path in files:
+        with open(os.path.join(root, path), encoding="utf-8") as source:
+            text = source.read()
+        for header in INCLUDE.findall(text):
+            if header in graph:
+                target = header
+            elif os.path.dirname(path) and os.path.dirname(path) + "/" + header in graph:
+                target = os.path.dirname(path) + "/" + header
+                problems.append(f'{path}: includes "{header}": write it as "{target}"')
+            else:
+                continue  # the dialogue's, the model's or the system's
+            graph[path].add(target)
+            if rank(target) > rank(path):
+                problems.append(f"{path}: includes {target}, of a layer above its own")
+            here, there = os.path.dirname(path) or ".", os.path.dirname(target)
+            if here != there:
+                folders.setdefault(here, set()).add(there)
+    for name, edges in (("files", graph), ("folders", folders)):
+        cycle = find_cycle(edges)
+        if cycle:
+            problems.append(f"an include cycle between {name}: " + " -> ".join(cycle))
+    unknown = sorted({p.split("/")[0] for p in files if "/" in p and layer_of(p) is None})
+    problems += [f"{folder}/: a folder that is no layer" for folder in unknown]
+    for problem in problems:
+        print(problem)
+    print(f"{len(files)} files in {len(LAYERS)} layers: "
+          + ("no problems" if not problems else f"{len(problems)} problem(s)"))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
