@@ -34,7 +34,7 @@ Verdict check(const std::string& mode, const Session& session, const Expected& e
               Limits limits = defaultLimits()) {
     Program program{STUDENT_PROGRAM, {"student", mode}, {}, {}};
     const Run run = runCandidate(program, expected, limits);
-    EXPECT_TRUE(run.started);
+    EXPECT_NE(run.outcome, RunOutcome::notStarted);
     return judge(session, expected, run, limits);
 }
 
@@ -173,8 +173,9 @@ TEST(Checker, cutsBothLinesAlike) {
     const Expected expected = expectedFor(session, false);
     const std::size_t lineStart = expected.out.find(", , ");
     ASSERT_NE(lineStart, std::string::npos);
-    ::Run run;
-    run.started = run.differs = run.ended = true;
+    checker::Run run;
+    run.outcome = RunOutcome::differs;
+    run.differs = run.ended = true;
     run.exitStatus = 0;
     run.differsAt = run.gotStart = lineStart + 70;
     run.got = "X" + std::string(200, 'y') + "\n";

@@ -232,7 +232,7 @@ Transcript transcriptOf(const Expected& expected, const Run& run) {
     p.head = std::string_view(expected.out).substr(0, run.gotStart);
     p.rest = run.got;
     p.tail = &run.tail;
-    p.cut = run.outputCut || run.outputCapped;
+    p.cut = run.outputCut || run.stop == Stop::outputCap;
     p.complete = run.outputEnded || (run.ended && !run.outputCut);
     p.ended = run.ended;
     p.exitStatus = run.signal != 0 ? 128 + run.signal : run.exitStatus;

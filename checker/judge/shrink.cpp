@@ -147,13 +147,13 @@ bool Search::tries(const ShrinkInput& candidate) {
     shrunk.wallSeconds = wallSpent();
     if (shrunk.cpuSeconds >= budget_.seconds || shrunk.wallSeconds >= budget_.wallSeconds())
         shrunk.stop = ShrinkStop::timeBound;
-    if (!run.started) {
+    if (run.outcome == RunOutcome::notStarted) {
         shrunk.stop = ShrinkStop::timeBound;
         return false;
     }
     // Stopped by what was left of the budget rather than by its own limit:
     // what it would have done is not known.
-    if (run.timedOut && cut) {
+    if (run.stop == Stop::timeLimit && cut) {
         shrunk.stop = ShrinkStop::timeBound;
         return false;
     }

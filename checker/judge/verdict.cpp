@@ -136,17 +136,22 @@ std::string endingAfterDifference(const Run& run, const Expected& expected,
                                   const Limits& limits) {
     if (run.ended && run.signal != 0) return "then killed by " + signalName(run.signal);
     if (run.ended) return "then exit status " + std::to_string(run.exitStatus);
-    if (run.timedOut) return "then stopped at the time limit: " + timeLimitNote(run, expected);
-    if (run.outputCapped)
-        return "then stopped at the output cap of " + std::to_string(outputCap(expected)) +
-               " bytes";
-    if (run.stoppedQuiet)
-        return "then stopped: it neither wrote nor read for " +
-               seconds(Limits::quietAfterDifferenceSeconds) + " s";
-    if (run.stoppedAfterInput) {
-        std::ostringstream text;
-        text << "then still running " << limits.graceSeconds << " s after its input ended; stopped";
-        return text.str();
+    std::ostringstream text;
+    switch (run.stop) {
+        case Stop::timeLimit:
+            return "then stopped at the time limit: " + timeLimitNote(run, expected);
+        case Stop::outputCap:
+            return "then stopped at the output cap of " + std::to_string(outputCap(expected)) +
+                   " bytes";
+        case Stop::quiet:
+            return "then stopped: it neither wrote nor read for " +
+                   seconds(Limits::quietAfterDifferenceSeconds) + " s";
+        case Stop::afterInput:
+            text << "then still running " << limits.graceSeconds
+                 << " s after its input ended; stopped";
+            return text.str();
+        case Stop::none:
+            break;
     }
     return "";
 }
@@ -314,7 +319,7 @@ void Judging::judgedDone() {
         expected.judged + 1 == expected.out.size() || expected.judged == expected.out.size()
             ? "after its input ended"
             : "after a size the exercise leaves open";
-    if (run.outputCapped) {
+    if (run.stop == Stop::outputCap) {
         verdict.note = "went on writing " + open + "; stopped at the output cap (not judged)";
     } else if (run.ended) {
         verdict.note = ending(open);
@@ -358,24 +363,33 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
               const Limits& limits) {
     Judging j{session, expected, run, limits, {}};
     j.keepRunFacts();
-    if (run.waitedForInput) {
-        j.waitedForInput();
-    } else if (run.differs) {
-        j.differs();
-    } else if (run.judgedDone) {
-        j.judgedDone();
-    } else if (run.outputCapped) {
-        j.verdict.departure = gotSize(run);
-        j.verdict.outcome = Outcome::outputLimit;
-        j.verdict.note = "more than " + std::to_string(outputCap(expected)) + " bytes of output";
-    } else if (run.timedOut) {
-        // No line is shown: the run was cut, wherever it stood, and the
-        // place of the cut is no difference.
-        j.verdict.departure = gotSize(run);
-        j.verdict.outcome = Outcome::timeLimit;
-        j.verdict.note = timeLimitNote(run, expected);
-    } else {
-        j.endedEarly();
+    switch (run.outcome) {
+        case RunOutcome::waitedForInput:
+            j.waitedForInput();
+            break;
+        case RunOutcome::differs:
+            j.differs();
+            break;
+        case RunOutcome::judgedDone:
+            j.judgedDone();
+            break;
+        case RunOutcome::outputCapped:
+            j.verdict.departure = gotSize(run);
+            j.verdict.outcome = Outcome::outputLimit;
+            j.verdict.note =
+                "more than " + std::to_string(outputCap(expected)) + " bytes of output";
+            break;
+        case RunOutcome::timedOut:
+            // No line is shown: the run was cut, wherever it stood, and the
+            // place of the cut is no difference.
+            j.verdict.departure = gotSize(run);
+            j.verdict.outcome = Outcome::timeLimit;
+            j.verdict.note = timeLimitNote(run, expected);
+            break;
+        case RunOutcome::endedEarly:
+        case RunOutcome::notStarted:
+            j.endedEarly();
+            break;
     }
     return j.verdict;
 }

@@ -138,6 +138,15 @@ std::size_t gotSize(const Run& run) {
     return run.gotStart + run.got.size();
 }
 
+RunOutcome outcomeOf(const Run& run) {
+    if (run.waitedForInput) return RunOutcome::waitedForInput;
+    if (run.differs) return RunOutcome::differs;
+    if (run.judgedDone) return RunOutcome::judgedDone;
+    if (run.stop == Stop::outputCap) return RunOutcome::outputCapped;
+    if (run.stop == Stop::timeLimit) return RunOutcome::timedOut;
+    return RunOutcome::endedEarly;
+}
+
 std::string gotText(const Expected& expected, const Run& run, std::size_t from, std::size_t to) {
     to = std::min(to, gotSize(run));
     if (from >= to) return "";
@@ -186,6 +195,9 @@ class Runner {
 
    private:
     bool start();
+    bool enterJail(std::vector<std::string>& command);
+    [[noreturn]] void execInChild(const std::string& path, char* const* argv, char* const* envp);
+    bool execSucceeded();
     void loop();
     void typeInput(Clock::time_point now);
     bool limitReached(Clock::time_point now);
@@ -240,6 +252,7 @@ Run Runner::go() {
     if (!start()) return run_;
     loop();
     finish();
+    run_.outcome = outcomeOf(run_);
     return run_;
 }
 
@@ -247,19 +260,7 @@ Run Runner::go() {
 // false, with the reason in `run_`, when it could not be started.
 bool Runner::start() {
     std::vector<std::string> command = program_.argv;
-    std::string path = program_.path;
-    if (limits_.sandbox != nullptr) {
-        char* real = realpath(program_.path.c_str(), nullptr);
-        if (real == nullptr) return run_.startError = errno, false;
-        command[0] = real;
-        std::free(real);
-        std::vector<std::string> files = program_.files;
-        files.push_back(command[0]);
-        jail_ = std::make_unique<sandbox::Jail>(*limits_.sandbox, files, "", program_.workDir);
-        if (!jail_->ready(run_.startMessage)) return run_.startError = EPERM, false;
-        command = jail_->command(command);
-        path = command[0];
-    }
+    if (limits_.sandbox != nullptr && !enterJail(command)) return false;
     if (!pipes_.open()) return run_.startError = errno, false;
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -272,50 +273,71 @@ bool Runner::start() {
 
     pid_ = fork();
     if (pid_ < 0) return run_.startError = errno, false;
-    if (pid_ == 0) {
-        // Only async-signal-safe calls from here to exec: other threads may
-        // have held locks at the fork.
-        setpgid(0, 0);
-        signal(SIGPIPE, SIG_DFL);
-        if (jail_) jail_->enterFromChild();
-        if (!jail_ && limits_.runAsUser != 0 &&
-            !sandbox::becomeUserFromChild(limits_.runAsUser, limits_.runAsGroup)) {
-            const int error = EPERM;
-            (void)!write(pipes_.startErrors[1], &error, sizeof error);
-            _exit(127);
-        }
-        if (limits_.memoryBytes > 0) {
-            const rlimit memory = {limits_.memoryBytes, limits_.memoryBytes};
-            setrlimit(RLIMIT_AS, &memory);
-        }
-        if (dup2(pipes_.toChild[0], 0) >= 0 && dup2(pipes_.fromChild[1], 1) >= 0 &&
-            dup2(pipes_.errChild[1], 2) >= 0 &&
-            (jail_ || program_.workDir.empty() || chdir(program_.workDir.c_str()) == 0)) {
-            if (jail_)
-                execv(path.c_str(), argv.data());
-            else
-                execve(path.c_str(), argv.data(), envp.data());
-        }
-        const int error = errno;
-        (void)!write(pipes_.startErrors[1], &error, sizeof error);
-        _exit(127);
-    }
+    if (pid_ == 0) execInChild(jail_ ? command[0] : program_.path, argv.data(), envp.data());
     setpgid(pid_, pid_);
     started_ = lastOutput_ = lastProgress_ = Clock::now();
     for (int* end : {&pipes_.toChild[0], &pipes_.fromChild[1], &pipes_.errChild[1],
                      &pipes_.startErrors[1]})
         Pipes::shut(*end);
+    return execSucceeded();
+}
+
+// Makes the sandbox of the run and turns `command` into the one that runs
+// the program inside it.
+bool Runner::enterJail(std::vector<std::string>& command) {
+    const std::string real = realPath(program_.path);
+    if (real.empty()) return run_.startError = errno, false;
+    command[0] = real;
+    std::vector<std::string> files = program_.files;
+    files.push_back(real);
+    jail_ = std::make_unique<sandbox::Jail>(*limits_.sandbox, files, "", program_.workDir);
+    if (!jail_->ready(run_.startMessage)) return run_.startError = EPERM, false;
+    command = jail_->command(command);
+    return true;
+}
+
+// In the child, to exec: only async-signal-safe calls, since other threads
+// may have held locks at the fork. What keeps it from the exec goes to the
+// parent as an errno.
+void Runner::execInChild(const std::string& path, char* const* argv, char* const* envp) {
+    setpgid(0, 0);
+    signal(SIGPIPE, SIG_DFL);
+    if (jail_) jail_->enterFromChild();
+    if (!jail_ && limits_.runAsUser != 0 &&
+        !sandbox::becomeUserFromChild(limits_.runAsUser, limits_.runAsGroup)) {
+        const int error = EPERM;
+        (void)!write(pipes_.startErrors[1], &error, sizeof error);
+        _exit(127);
+    }
+    if (limits_.memoryBytes > 0) {
+        const rlimit memory = {limits_.memoryBytes, limits_.memoryBytes};
+        setrlimit(RLIMIT_AS, &memory);
+    }
+    if (dup2(pipes_.toChild[0], 0) >= 0 && dup2(pipes_.fromChild[1], 1) >= 0 &&
+        dup2(pipes_.errChild[1], 2) >= 0 &&
+        (jail_ || program_.workDir.empty() || chdir(program_.workDir.c_str()) == 0)) {
+        if (jail_)
+            execv(path.c_str(), argv);
+        else
+            execve(path.c_str(), argv, envp);
+    }
+    const int error = errno;
+    (void)!write(pipes_.startErrors[1], &error, sizeof error);
+    _exit(127);
+}
+
+// Whether the exec went through: the start-error pipe, close-on-exec, ends
+// empty; else it brings the errno and the child is reaped.
+bool Runner::execSucceeded() {
     int error = 0;
     ssize_t got;
     while ((got = read(pipes_.startErrors[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
-    if (got == static_cast<ssize_t>(sizeof error)) {
-        int status;
-        waitpid(pid_, &status, 0);
-        run_.startError = error;
-        return false;
-    }
-    return run_.started = true;
+    if (got != static_cast<ssize_t>(sizeof error)) return true;
+    int status;
+    waitpid(pid_, &status, 0);
+    run_.startError = error;
+    return false;
 }
 
 void Runner::loop() {
@@ -339,7 +361,7 @@ void Runner::loop() {
             watchForWaiting();
         if (quietAfterDifference(Clock::now())) break;
         if (run_.written > cap_) {
-            run_.outputCapped = true;
+            run_.stop = Stop::outputCap;
             break;
         }
     }
@@ -375,7 +397,7 @@ void Runner::typeInput(Clock::time_point now) {
 bool Runner::limitReached(Clock::time_point now) {
     if (reaped_ || run_.judgedDone) return false;
     if (now >= deadline_) {
-        run_.timedOut = true;
+        run_.stop = Stop::timeLimit;
         run_.waitingForInput = allAsleep(processes());
     } else if (now >= nextCpuCheck_) {
         nextCpuCheck_ = now + cpuCheckTime;
@@ -383,13 +405,14 @@ bool Runner::limitReached(Clock::time_point now) {
         if (wroteSinceCheck_) cpuAtLastOutput_ = cpu;
         wroteSinceCheck_ = false;
         if (cpu >= run_.cpuBudget) {
-            run_.timedOut = run_.cpuLimit = true;
+            run_.stop = Stop::timeLimit;
+            run_.cpuLimit = true;
             run_.quietCpuSeconds = cpu - cpuAtLastOutput_;
         }
     }
-    if (run_.timedOut)
-        run_.quietSeconds = std::chrono::duration<double>(now - lastOutput_).count();
-    return run_.timedOut;
+    if (run_.stop != Stop::timeLimit) return false;
+    run_.quietSeconds = std::chrono::duration<double>(now - lastOutput_).count();
+    return true;
 }
 
 void Runner::pollOnce() {
@@ -545,7 +568,7 @@ void Runner::watchForWaiting() {
 // does neither for a while is stopped there.
 bool Runner::quietAfterDifference(Clock::time_point now) {
     if (!run_.differs || reaped_ || now - lastProgress_ < quietAfterDifferenceTime) return false;
-    run_.stoppedQuiet = true;
+    run_.stop = Stop::quiet;
     run_.quietSeconds = std::chrono::duration<double>(now - lastProgress_).count();
     return true;
 }
@@ -554,8 +577,8 @@ bool Runner::quietAfterDifference(Clock::time_point now) {
 void Runner::finish() {
     // It may have ended since the last look: then it is not said to run on.
     reapIfEnded();
-    if (run_.differs && !reaped_ && !run_.timedOut && !run_.outputCapped && !run_.stoppedQuiet)
-        run_.stoppedAfterInput = input_ < 0;
+    if (run_.differs && !reaped_ && run_.stop == Stop::none && input_ < 0)
+        run_.stop = Stop::afterInput;
     Pipes::shut(input_);
     Pipes::shut(output_);
     if (!reaped_) {

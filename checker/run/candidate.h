@@ -48,8 +48,30 @@ struct Limits {
     static double wallSeconds(double cpuBudget) { return 3 * cpuBudget + 1; }
 };
 
+// What came first in a run: what the judge reads it by.
+enum class RunOutcome {
+    notStarted,      // `startError` or `startMessage` says why
+    waitedForInput,  // seen waiting for input at `waitedAt`, short of the reference's next read
+    differs,         // its output first differs from the reference's at `differsAt`
+    judgedDone,      // every judged byte matched
+    outputCapped,    // it wrote more than the output cap, all of it as the reference's
+    timedOut,        // its time limit came, with what it wrote as the reference's
+    endedEarly,      // it ended by itself short of the judged part, with no difference
+};
+
+// Why the checker stopped the run, when it did so before the program ended
+// by itself.
+enum class Stop {
+    none,
+    timeLimit,   // the CPU or the wall time limit (`cpuLimit` says which)
+    outputCap,   // more output than the cap
+    quiet,       // after a difference it neither wrote nor read for a while
+    afterInput,  // after a difference it still ran a grace after its input ended
+};
+
 struct Run {
-    bool started = false;
+    RunOutcome outcome = RunOutcome::notStarted;
+    Stop stop = Stop::none;
     int startError = 0;        // errno of a failed start
     std::string startMessage;  // what went wrong, where errno does not say it
     // What the candidate wrote, as far as it is kept, from byte `gotStart` on:
@@ -67,9 +89,10 @@ struct Run {
     // How many had been sent at the first difference: after it, the rest is
     // given at once to see how the run ends.
     std::size_t linesBeforeDifference = 0;
+    // The facts behind the outcome; more than one may hold, as when a run
+    // that waited then differs with the rest of its input at once.
     bool differs = false;
     std::size_t differsAt = 0;  // first byte that differs from the reference
-    bool timedOut = false;
     bool cpuLimit = false;         // the limit reached was CPU time, not wall time
     bool waitingForInput = false;  // asleep when the time limit came
     // Seen waiting in a read of its input while its output was short of the
@@ -78,14 +101,10 @@ struct Run {
     // and the rest tell how the transcript went on.
     bool waitedForInput = false;
     std::size_t waitedAt = 0;
-    bool outputCapped = false;
-    bool judgedDone = false;      // every judged byte matched
-    // After a difference, with the rest of its input given at once: stopped
-    // when it neither wrote nor read for a while, or when it was still
-    // running a grace after its input ended.
-    bool stoppedQuiet = false;
-    bool stoppedAfterInput = false;
-    bool ended = false;  // the candidate's own process ended by itself
+    bool judgedDone = false;  // every judged byte matched
+    // The candidate's own process ended by itself, perhaps only after the
+    // checker had stopped the run: `exitStatus` or `signal` say how.
+    bool ended = false;
     int exitStatus = -1;
     int signal = 0;          // the signal that ended it, 0 if none
     std::string errors;      // the first bytes of its standard error
@@ -103,6 +122,9 @@ std::string gotText(const Expected& expected, const Run& run, std::size_t from,
                     std::size_t to = std::string::npos);
 // How many bytes of the candidate's output are known.
 std::size_t gotSize(const Run& run);
+
+// What came first in a started run, from its facts and its stop.
+RunOutcome outcomeOf(const Run& run);
 
 // The environment of a run without a sandbox: PATH and HOME as the checker
 // has them (PATH /usr/local/bin:/usr/bin:/bin and HOME / where unset),

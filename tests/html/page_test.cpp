@@ -50,7 +50,7 @@ SessionResult modelled(const Session& session, const model::Mistakes& mistakes) 
     std::ostringstream out;
     model::modelDialogue(in, out, INT32_MAX, mistakes);
     Run run;
-    run.started = run.ended = true;
+    run.ended = true;
     run.exitStatus = 0;
     run.got = out.str();
     run.written = run.got.size();
@@ -66,6 +66,7 @@ SessionResult modelled(const Session& session, const model::Mistakes& mistakes) 
         run.differs = true;
         run.differsAt = run.got.size();
     }
+    run.outcome = outcomeOf(run);
     SessionResult result;
     result.session = session;
     result.verdict = judge(session, expected, run, Limits{});
