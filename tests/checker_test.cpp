@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "run/candidate.h"
 #include "judge/reference.h"
-#include "report/report.h"
 #include "judge/sessions.h"
 #include "judge/verdict.h"
+#include "report/report.h"
+#include "run/candidate.h"
 
 using namespace checker;
 

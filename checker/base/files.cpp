@@ -1,9 +1,11 @@
 #include "base/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -33,6 +35,22 @@ std::string realPath(const std::string& path) {
     std::string text = real;
     std::free(real);
     return text;
+}
+
+bool entriesOf(const std::string& dir, std::vector<std::string>& names,
+               const std::function<bool(const std::string&)>& keep, std::size_t most) {
+    DIR* folder = opendir(dir.c_str());
+    if (folder == nullptr) return false;
+    const std::size_t before = names.size();
+    while (names.size() - before < most) {
+        const dirent* entry = readdir(folder);
+        if (entry == nullptr) break;
+        const std::string name = entry->d_name;
+        if (name != "." && name != ".." && (!keep || keep(name))) names.push_back(name);
+    }
+    closedir(folder);
+    std::sort(names.begin() + static_cast<std::ptrdiff_t>(before), names.end());
+    return true;
 }
 
 namespace {

@@ -3,7 +3,10 @@
 
 #include <functional>
 #include <ostream>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace checker {
 
@@ -14,6 +17,16 @@ bool isExecutable(const std::string& path);
 bool isFolder(const std::string& path);
 // A folder itself, not a link to one.
 bool isFolderItself(const std::string& path);
+
+// A name that does not begin with a dot.
+inline bool notHidden(const std::string& name) { return name.empty() || name[0] != '.'; }
+
+// The names in folder `dir` but . and .., in name order: those that `keep`
+// takes, where given, and no more than `most` of them. False when the folder
+// cannot be read.
+bool entriesOf(const std::string& dir, std::vector<std::string>& names,
+               const std::function<bool(const std::string&)>& keep = nullptr,
+               std::size_t most = SIZE_MAX);
 
 // The absolute path with every link resolved; empty when there is none.
 std::string realPath(const std::string& path);

@@ -11,10 +11,11 @@
 #include <functional>
 #include <iostream>
 
+#include "base/files.h"
 #include "grading/class_json.h"
 #include "grading/class_summary.h"
-#include "grading/grader.h"
 #include "grading/gradebook.h"
+#include "grading/grader.h"
 #include "grading/grades_csv.h"
 #include "grading/gradescope.h"
 #include "grading/junit.h"
@@ -23,7 +24,6 @@
 #include "grading/shown_name.h"
 #include "grading/submission_hash.h"
 #include "run/interrupt.h"
-#include "base/files.h"
 
 namespace checker {
 
@@ -53,19 +53,6 @@ bool isStudentFile(const std::string& name) {
 // Where the files of student `name` are, in the result folder `dir`.
 std::string studentFolder(const std::string& dir, const std::string& name) {
     return dir + "/" + studentsFolder + "/" + name;
-}
-
-// Every entry of `dir` but . and .., in name order; false when it cannot be read.
-bool entriesOf(const std::string& dir, std::vector<std::string>& names) {
-    DIR* folder = opendir(dir.c_str());
-    if (folder == nullptr) return false;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end());
-    return true;
 }
 
 // A folder of an earlier result holds only what this file writes.

@@ -11,11 +11,11 @@
 #include <mutex>
 #include <thread>
 
-#include "judge/run_hints.h"
 #include "grading/shown_name.h"
-#include "run/interrupt.h"
 #include "grading/submission.h"
 #include "grading/submission_hash.h"
+#include "judge/run_hints.h"
+#include "run/interrupt.h"
 
 namespace checker {
 

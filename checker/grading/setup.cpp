@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
-#include "run/interrupt.h"
 #include "judge/sessions.h"
+#include "run/interrupt.h"
 
 namespace checker {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "judge/check.h"
 #include "grading/pages.h"
 #include "grading/points.h"
+#include "judge/check.h"
 #include "judge/reference.h"
+#include "judge/shrink.h"
 #include "report/report.h"
 #include "run/sandbox.h"
-#include "judge/shrink.h"
 
 namespace checker {
 

@@ -20,10 +20,10 @@
 #include <memory>
 #include <sstream>
 
+#include "base/files.h"
+#include "base/text.h"
 #include "grading/left_out.h"
 #include "grading/submission_copy.h"
-#include "base/text.h"
-#include "base/files.h"
 
 namespace checker {
 
@@ -81,14 +81,8 @@ std::string absolute(const std::string& path) {
 // folders the submission leaves out.
 void findSources(const std::string& dir, const std::string& relative, const LeftOut& leftOut,
                  std::vector<std::string> (&sources)[4]) {
-    DIR* folder = opendir(dir.c_str());
-    if (folder == nullptr) return;
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end());
+    if (!entriesOf(dir, names, notHidden)) return;
     if (std::find(names.begin(), names.end(), "CMakeCache.txt") != names.end()) return;
     for (const std::string& name : names) {
         const std::string path = dir + "/" + name;

@@ -12,10 +12,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/files.h"
 #include "grading/shown_name.h"
 #include "grading/student.h"
 #include "grading/submission_file.h"
-#include "base/files.h"
 
 namespace checker {
 
@@ -93,16 +93,9 @@ bool Copier::copyFolder(const std::string& from, const std::string& to, const st
         return refuse(shown, "is more than " + std::to_string(deepest) + " folders deep");
     if (mkdir(to.c_str(), 0755) != 0)
         return refuse(shown, std::string("cannot be copied: ") + std::strerror(errno));
-    DIR* folder = opendir(from.c_str());
-    if (folder == nullptr)
-        return refuse(shown, std::string("cannot be read: ") + std::strerror(errno));
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] != '.') names.push_back(entry->d_name);
-        if (names.size() > limits.files) break;
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end());
+    if (!entriesOf(from, names, notHidden, limits.files + 1))
+        return refuse(shown, std::string("cannot be read: ") + std::strerror(errno));
     for (const std::string& name : names) {
         if (!copyEntry(from + "/" + name, to + "/" + name, shown + "/" + name, depth + 1))
             return false;

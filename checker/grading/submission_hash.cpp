@@ -11,9 +11,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/files.h"
 #include "grading/left_out.h"
-#include "run/run_limits.h"
 #include "grading/submission_file.h"
+#include "run/run_limits.h"
 
 namespace checker {
 
@@ -57,14 +58,7 @@ std::string entryPath(const std::string& path) {
 
 std::vector<std::string> namesIn(const std::string& dir) {
     std::vector<std::string> names;
-    DIR* folder = opendir(dir.c_str());
-    if (folder == nullptr) return names;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end());
+    entriesOf(dir, names);
     return names;
 }
 

@@ -4,11 +4,11 @@
 #include <functional>
 #include <iostream>
 
+#include "base/files.h"
 #include "grading/class_json.h"
 #include "grading/grader.h"
 #include "grading/gradescope.h"
 #include "grading/junit.h"
-#include "base/files.h"
 
 namespace checker {
 

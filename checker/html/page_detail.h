@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "run/candidate.h"
 #include "judge/reference.h"
 #include "judge/session_observer.h"
 #include "judge/verdict.h"
+#include "run/candidate.h"
 
 namespace checker {
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "run/candidate.h"
 #include "judge/reference.h"
 #include "judge/session_observer.h"
 #include "judge/session_result.h"
+#include "run/candidate.h"
 
 namespace checker {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "run/candidate.h"
 #include "judge/mistakes.h"
-#include "model_mistakes.h"
 #include "judge/reference.h"
+#include "model_mistakes.h"
+#include "run/candidate.h"
 
 namespace checker {
 

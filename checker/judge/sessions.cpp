@@ -1,6 +1,5 @@
 #include "judge/sessions.h"
 
-#include <dirent.h>
 #include <hashtable/hashing.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "base/files.h"
 
 namespace checker {
 
@@ -103,18 +104,14 @@ std::vector<Session> builtInSessions(bool strict, bool longSessions) {
 }
 
 bool sessionsFrom(const std::string& dir, std::vector<Session>& sessions, std::string& error) {
-    DIR* folder = opendir(dir.c_str());
-    if (folder == nullptr) {
+    std::vector<std::string> names;
+    const auto isInput = [](const std::string& name) {
+        return name.size() > 3 && name.compare(name.size() - 3, 3, ".in") == 0;
+    };
+    if (!entriesOf(dir, names, isInput)) {
         error = "cannot read the folder " + dir;
         return false;
     }
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".in") == 0) names.push_back(name);
-    }
-    closedir(folder);
-    std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         std::ifstream file(dir + "/" + name, std::ios::binary);
         std::ostringstream text;

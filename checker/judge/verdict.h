@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "run/candidate.h"
 #include "judge/hints.h"
 #include "judge/line_kind.h"
 #include "judge/reference.h"
 #include "judge/visible.h"
+#include "run/candidate.h"
 
 namespace checker {
 

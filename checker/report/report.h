@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "judge/reference.h"
 #include "judge/session_result.h"
 #include "judge/verdict.h"
-#include "base/text.h"
 
 namespace checker {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <thread>
 
-#include "run/process_watch.h"
 #include "base/files.h"
+#include "run/process_watch.h"
 
 namespace checker {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run/output_tail.h"
 #include "run/expected.h"
+#include "run/output_tail.h"
 #include "run/sandbox.h"
 
 namespace checker {

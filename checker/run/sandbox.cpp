@@ -24,13 +24,13 @@
 #include <sstream>
 #include <thread>
 
+#include "base/files.h"
 #include "run/cgroup.h"
 #include "run/interrupt.h"
 #include "run/process_watch.h"
 #include "run/run_registry.h"
 #include "run/seccomp_filter.h"
 #include "run/staged_files.h"
-#include "base/files.h"
 
 extern char** environ;
 
@@ -213,17 +213,12 @@ void bindSystemPath(std::vector<std::string>& line, const std::string& path) {
 
 void bindEtc(std::vector<std::string>& line) {
     for (const char* entry : etcEntries) bindSystemPath(line, entry);
-    DIR* etc = opendir("/etc");
-    if (etc == nullptr) return;
     std::vector<std::string> names;
-    while (const dirent* entry = readdir(etc)) {
-        for (const char* prefix : etcPrefixes) {
-            if (std::strncmp(entry->d_name, prefix, std::strlen(prefix)) == 0)
-                names.push_back(entry->d_name);
-        }
-    }
-    closedir(etc);
-    std::sort(names.begin(), names.end());
+    entriesOf("/etc", names, [](const std::string& name) {
+        return std::any_of(std::begin(etcPrefixes), std::end(etcPrefixes), [&](const char* prefix) {
+            return name.compare(0, std::strlen(prefix), prefix) == 0;
+        });
+    });
     for (const std::string& name : names) bindSystemPath(line, "/etc/" + name);
 }
 

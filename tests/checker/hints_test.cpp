@@ -14,9 +14,9 @@
 #include "judge/hints.h"
 #include "judge/mistakes.h"
 #include "judge/reference.h"
-#include "report/report.h"
 #include "judge/run_hints.h"
 #include "judge/sessions.h"
+#include "report/report.h"
 
 using namespace checker;
 

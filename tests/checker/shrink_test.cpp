@@ -12,10 +12,10 @@
 #include "grading/setup.h"
 #include "html/html_report.h"
 #include "html/page_detail.h"
-#include "run/sandbox.h"
 #include "judge/sessions.h"
 #include "judge/shrink.h"
 #include "judge/shrink_input.h"
+#include "run/sandbox.h"
 
 using namespace checker;
 

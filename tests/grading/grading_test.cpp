@@ -18,10 +18,10 @@
 #include "grading/grades_csv.h"
 #include "grading/junit.h"
 #include "grading/points.h"
-#include "report/report.h"
 #include "grading/submission.h"
-#include "grading/submission_hash.h"
 #include "grading/submission_copy.h"
+#include "grading/submission_hash.h"
+#include "report/report.h"
 
 using namespace checker;
 

@@ -8,10 +8,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "judge/check.h"
 #include "grading/student.h"
 #include "html/html_report.h"
 #include "html/page_detail.h"
+#include "judge/check.h"
 #include "judge/sessions.h"
 
 using namespace checker;

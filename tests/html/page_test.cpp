@@ -6,11 +6,11 @@
 #include <climits>
 #include <sstream>
 
-#include "judge/check.h"
 #include "dialogue_model.h"
 #include "html/html_report.h"
 #include "html/html_text.h"
 #include "html/page_detail.h"
+#include "judge/check.h"
 #include "judge/sessions.h"
 #include "judge/verdict.h"
 
