@@ -35,33 +35,26 @@ std::string duplicateSession(const std::vector<Session>& sessions) {
     return "";
 }
 
-}  // namespace
-
-bool prepareGrading(const GradingOptions& options, Grading& grading, std::string& error) {
-    // A signal to stop ends the runs under way; what was graded is written.
-    sandbox::stopOnSignals();
-    grading.options = options;
-    const bool classMode = !options.classDir.empty();
-    grading.jobs = options.jobs;
-    if (grading.jobs == 0) {
-        const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-        grading.jobs = classMode && processors > 0 ? static_cast<unsigned>(processors) : 1;
-    }
+// The sessions, built-in and the teacher's, and the points they are worth.
+bool readSessionsAndPoints(const GradingOptions& options, Grading& grading, std::string& error) {
     grading.sessions = builtInSessions(options.strict, options.longSessions);
     if (!options.sessionsDir.empty() && !sessionsFrom(options.sessionsDir, grading.sessions, error))
         return false;
     error = duplicateSession(grading.sessions);
     if (!error.empty()) return false;
-    if (!options.pointsFile.empty()) {
-        std::ifstream file(options.pointsFile);
-        if (!file) {
-            error = "cannot read the points file " + options.pointsFile;
-            return false;
-        }
-        if (!readPoints(file, options.pointsFile, grading.points, error)) return false;
-        error = unmatchedRule(grading.points, options.pointsFile, grading.sessions);
-        if (!error.empty()) return false;
+    if (options.pointsFile.empty()) return true;
+    std::ifstream file(options.pointsFile);
+    if (!file) {
+        error = "cannot read the points file " + options.pointsFile;
+        return false;
     }
+    if (!readPoints(file, options.pointsFile, grading.points, error)) return false;
+    error = unmatchedRule(grading.points, options.pointsFile, grading.sessions);
+    return error.empty();
+}
+
+// Every file of one submission's results can be written, before any session runs.
+bool resultFilesWritable(const GradingOptions& options, std::string& error) {
     for (const std::string& file :
          {options.jsonFile, options.htmlFile, options.gradescopeFile, options.junitFile}) {
         if (!file.empty() && !writable(file)) {
@@ -69,14 +62,13 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
             return false;
         }
     }
-    grading.studentBudget = options.studentBudget > 0
-                                ? options.studentBudget
-                                : budgetFactor * options.check.limits.seconds *
-                                      static_cast<double>(grading.sessions.size());
-    grading.check = options.check;
-    grading.check.limits.sandbox = nullptr;
-    if (options.pages != nullptr && (classMode || !options.htmlFile.empty()))
-        grading.check.observer = &options.pages->recorder();
+    return true;
+}
+
+// Where the programs run: in a sandbox, or as another user without one, or
+// as they are; and what the reports say of it.
+bool setUpIsolation(const GradingOptions& options, bool classMode, Grading& grading,
+                    std::string& error) {
     const bool sandboxed = options.sandbox == 1 || (options.sandbox == -1 &&
                                                     (classMode || !options.gradescopeFile.empty()));
     grading.sandboxSettings.environment = options.check.limits.environment;
@@ -101,22 +93,51 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
                                  std::to_string(options.sandboxUser) +
                                  " without supplementary groups";
     }
-    grading.context.checker = shellQuoted(options.checker);
-    grading.shrink = options.shrink == 1 || (options.shrink == -1 && !classMode);
-    grading.shrinkBudget.seconds = options.shrinkSeconds;
+    return true;
+}
 
-    // The reference of every session, once for all students.
+// The reference of every session, once for all students, on `jobs` threads.
+void makeReferences(Grading& grading, bool strict) {
     grading.expected.assign(grading.sessions.size(), {});
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i; (i = next++) < grading.sessions.size();)
-            grading.expected[i] = expectedFor(grading.sessions[i], options.strict);
+            grading.expected[i] = expectedFor(grading.sessions[i], strict);
     };
     std::vector<std::thread> workers;
     for (unsigned j = 1; j < std::min<std::size_t>(grading.jobs, grading.sessions.size()); ++j)
         workers.emplace_back(work);
     work();
     for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
+bool prepareGrading(const GradingOptions& options, Grading& grading, std::string& error) {
+    // A signal to stop ends the runs under way; what was graded is written.
+    sandbox::stopOnSignals();
+    grading.options = options;
+    const bool classMode = !options.classDir.empty();
+    grading.jobs = options.jobs;
+    if (grading.jobs == 0) {
+        const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+        grading.jobs = classMode && processors > 0 ? static_cast<unsigned>(processors) : 1;
+    }
+    if (!readSessionsAndPoints(options, grading, error) || !resultFilesWritable(options, error))
+        return false;
+    grading.studentBudget = options.studentBudget > 0
+                                ? options.studentBudget
+                                : budgetFactor * options.check.limits.seconds *
+                                      static_cast<double>(grading.sessions.size());
+    grading.check = options.check;
+    grading.check.limits.sandbox = nullptr;
+    if (options.pages != nullptr && (classMode || !options.htmlFile.empty()))
+        grading.check.observer = &options.pages->recorder();
+    if (!setUpIsolation(options, classMode, grading, error)) return false;
+    grading.context.checker = shellQuoted(options.checker);
+    grading.shrink = options.shrink == 1 || (options.shrink == -1 && !classMode);
+    grading.shrinkBudget.seconds = options.shrinkSeconds;
+    makeReferences(grading, options.strict);
     return true;
 }
 
