@@ -6,6 +6,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "base/text.h"
 #include "dialogue_model.h"
 #include "dialogue_text.h"
 #include "judge/line_kind.h"
@@ -310,10 +311,7 @@ std::vector<std::string> hintIdsFor(const Session& session, const std::string& o
     p.exitStatus = expected.status;
     FirstDifference difference = differenceAt(p, at);
     difference.kind = lineKindAt(expected.out, at);
-    std::size_t lineStart = at - difference.column;
-    const std::size_t end = expected.out.find('\n', lineStart);
-    difference.expectedLine =
-        expected.out.substr(lineStart, end == none ? none : end + 1 - lineStart);
+    difference.expectedLine = lineFrom(expected.out, at - difference.column);
     std::vector<std::string> ids;
     for (const Explanation& e : explanationsFor(session, expected, p, at, difference)) {
         if (e.reserve) continue;

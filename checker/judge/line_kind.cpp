@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/text.h"
 #include "dialogue_text.h"
 
 namespace checker {
@@ -17,7 +18,7 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 
 const char* lineKindAt(const std::string& transcript, std::size_t at) {
     if (at >= transcript.size()) return "end_of_output";
-    const std::size_t lineStart = at == 0 ? 0 : transcript.rfind('\n', at - 1) + 1;
+    const std::size_t lineStart = lineStartOf(transcript, at);
     const std::string_view line(transcript.data() + lineStart, transcript.size() - lineStart);
     return lineKindIn(line, at - lineStart, lineStart == 0);
 }

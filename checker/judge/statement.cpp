@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text.h"
 #include "dialogue_text.h"
 #include "judge/line_kind.h"
 #include "judge/verdict.h"
@@ -110,10 +111,8 @@ std::vector<std::string> linesFrom(const std::string& text, std::size_t lineStar
                                    std::size_t count) {
     std::vector<std::string> lines;
     while (lines.size() < count && lineStart < text.size()) {
-        const std::size_t end = text.find('\n', lineStart);
-        lines.push_back(text.substr(lineStart, end == none ? none : end + 1 - lineStart));
-        if (end == none) break;
-        lineStart = end + 1;
+        lines.push_back(lineFrom(text, lineStart));
+        lineStart += lines.back().size();
     }
     return lines;
 }

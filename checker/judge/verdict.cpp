@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/text.h"
 #include "dialogue_text.h"
 #include "judge/hints.h"
 #include "judge/statement.h"
@@ -75,14 +76,6 @@ std::string typedLine(const std::string& line) {
     if (text.size() > 40)
         text = text.substr(0, 30) + "... (" + std::to_string(text.size()) + " bytes)";
     return visible(text);
-}
-
-// The line of `text` that starts at `lineStart`, line end included, or as much
-// of it as there is.
-std::string lineAround(const std::string& text, std::size_t lineStart) {
-    const std::size_t end = text.find('\n', lineStart);
-    return text.substr(lineStart,
-                       end == std::string::npos ? std::string::npos : end + 1 - lineStart);
 }
 
 std::string seconds(double value) {
@@ -184,9 +177,7 @@ struct Judging {
     const Limits& limits;
     Verdict verdict;
 
-    std::size_t lineStartOf(std::size_t at) const {
-        return at == 0 ? 0 : expected.out.rfind('\n', at - 1) + 1;
-    }
+    std::size_t lineStartOf(std::size_t at) const { return checker::lineStartOf(expected.out, at); }
     // The number of the reference's line that holds byte `at`, from 1.
     std::size_t lineNumberOf(std::size_t at) const {
         const std::size_t lineStart = lineStartOf(at);
@@ -234,8 +225,8 @@ void Judging::showLineAt(std::size_t at, std::size_t known) {
     const std::size_t lineStart = lineStartOf(at);
     verdict.line = lineNumberOf(at);
     verdict.lineKind = lineKindAt(expected.out, at);
-    verdict.expectedLine = lineAround(expected.out, lineStart);
-    verdict.gotLine = lineAround(gotText(expected, run, lineStart, known), 0);
+    verdict.expectedLine = lineFrom(expected.out, lineStart);
+    verdict.gotLine = lineFrom(gotText(expected, run, lineStart, known), 0);
     verdict.column = at - lineStart;
     // The same window for both lines, so that the caret stands in both.
     const Window window = windowAround(
@@ -252,8 +243,8 @@ void Judging::explain(std::size_t at) {
     const std::size_t lineStart = lineStartOf(at);
     FirstDifference difference;
     difference.kind = lineKindAt(expected.out, at);
-    difference.expectedLine = lineAround(expected.out, lineStart);
-    difference.gotLine = lineAround(gotText(expected, run, lineStart, gotSize(run)), 0);
+    difference.expectedLine = lineFrom(expected.out, lineStart);
+    difference.gotLine = lineFrom(gotText(expected, run, lineStart, gotSize(run)), 0);
     difference.column = at - lineStart;
     const Transcript transcript = transcriptOf(expected, run);
     verdict.explanations = explanationsFor(session, expected, transcript, at, difference);
