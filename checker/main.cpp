@@ -123,10 +123,6 @@ bool parseNumber(const std::string& text, double& value) {
     return !text.empty() && *end == '\0' && errno == 0 && value > 0 && value < 1e6;
 }
 
-// A CPU limit below this is shorter than the start of most programs, and its
-// verdicts would change from one run to the next.
-const double shortestTimeLimit = 0.1;
-
 // What the command line asks for.
 struct CommandLine {
     GradingOptions grading;
@@ -159,8 +155,8 @@ bool printInputOf(CommandLine& line, const std::string& name) {
 
 bool setTimeLimit(CommandLine& line, const std::string& text) {
     double number = 0;
-    if (!parseNumber(text, number) || number < shortestTimeLimit) return false;
-    line.grading.check.limits.seconds = number;
+    if (!parseNumber(text, number) || number < shortestCpuSeconds) return false;
+    line.grading.check.limits.cpuSeconds = number;
     return true;
 }
 
@@ -197,14 +193,14 @@ bool addEnvironment(CommandLine& line, const std::string& text) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (!(std::isalnum(c) || c == '_') || (i == 0 && std::isdigit(c))) return false;
     }
-    line.grading.check.limits.environment.push_back(text);
+    line.grading.check.run.environment.push_back(text);
     return true;
 }
 
 bool setShrinkTime(CommandLine& line, const std::string& text) {
     double number = 0;
     if (!parseNumber(text, number)) return false;
-    line.grading.shrinkSeconds = number;
+    line.grading.check.limits.shrink.seconds = number;
     return true;
 }
 
@@ -218,7 +214,7 @@ std::function<bool(CommandLine&, const std::string&)> shrinking(int on) {
 bool setStudentBudget(CommandLine& line, const std::string& text) {
     double number = 0;
     if (!parseNumber(text, number)) return false;
-    line.grading.studentBudget = number;
+    line.grading.check.limits.studentSeconds = number;
     return true;
 }
 

@@ -109,7 +109,7 @@ TEST(Checker, tellsWhyTheTimeRanOut) {
         {"slow-writer", "random_session_2003_buckets", "still writing when stopped: "},
     };
     Limits limits = defaultLimits();
-    limits.seconds = 0.3;
+    limits.cpuSeconds = 0.3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         const Verdict verdict = check(c.mode, builtIn(c.session), false, limits);
@@ -160,7 +160,7 @@ TEST(Checker, keepsTheProgramsStandardError) {
     EXPECT_FALSE(verdict.errorsCut);
     // What it writes as it is stopped is kept too.
     Limits limits = defaultLimits();
-    limits.seconds = 0.3;
+    limits.cpuSeconds = 0.3;
     const Verdict stopped = check("goodbye", builtIn("worked_example_cat_act"), false, limits);
     EXPECT_EQ(stopped.outcome, Outcome::timeLimit);
     EXPECT_EQ(stopped.errors, "stopped, goodbye\n");
@@ -258,7 +258,7 @@ TEST(Checker, longSessionCatchesTheLastProbeExamined) {
     // but under the sanitizers far more than that.
     Limits limits = defaultLimits();
 #ifdef CANDIDATES_SANITIZED
-    limits.seconds = 300;
+    limits.cpuSeconds = 300;
 #endif
     EXPECT_EQ(check("right", chain, expected, limits).outcome, Outcome::passed);
     const Verdict examines = check("examines-last-probe", chain, expected, limits);

@@ -194,13 +194,12 @@ void Pool::prepare(std::size_t s, Submission& submission) {
     StudentResult& student = students_[s];
     const Entry& entry = entries_[s];
     BuildOptions options;
-    options.sandbox = grading_.check.limits.sandbox;
-    options.seconds = grading_.options.buildSeconds;
+    options.sandbox = grading_.check.run.sandbox;
+    options.limits = grading_.check.limits;
     options.entry = grading_.options.entry;
     options.within = entry.within;
-    options.memoryBytes = grading_.check.limits.memoryBytes;
-    options.runAsUser = grading_.check.limits.runAsUser;
-    options.runAsGroup = grading_.check.limits.runAsGroup;
+    options.runAsUser = grading_.check.run.runAsUser;
+    options.runAsGroup = grading_.check.run.runAsGroup;
     if (!grading_.options.classDir.empty()) {
         student.bytesHash = bytesHash(entry.path);
         student.sourcesHash = sourcesHash(entry.path);
@@ -323,7 +322,7 @@ void Pool::shrinkBlock(std::size_t s, std::size_t k) {
     Slot& slot = slots_[s];
     SessionResult& result = students_[s].results[k];
     result.smallest = shrinkFailure(slot.submission.program, result, grading_.check,
-                                    grading_.options.strict, grading_.shrinkBudget);
+                                    grading_.options.strict, grading_.check.limits.shrink);
     bool last = false;
     {
         std::lock_guard<std::mutex> hold(queueLock_);

@@ -53,7 +53,7 @@ void writeGradescope(std::ostream& out, const StudentResult& student, const Poin
                              points.visibilityOf(result.session.name)));
     }
     std::string summary = studentSummary(student) + "\n";
-    if (student.context.sandboxed) summary += "sandboxed: " + student.context.limits + "\n";
+    if (student.context.sandboxed) summary += "sandboxed: " + student.context.limitsLine + "\n";
     if (linesShown) summary += std::string(visibleLegend) + "\n";
     out << "{\"score\": " << pointsText(student.score)
         << ", \"execution_time\": " << secondsText(student.seconds)

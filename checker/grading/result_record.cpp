@@ -110,19 +110,19 @@ const char* const recordName = "result.record";
 std::string gradingKey(const Grading& grading) {
     std::string text = std::string(HASHTABLE_VERSION) + "\n" +
                        (grading.options.strict ? "strict\n" : "\n") +
-                       number(grading.check.limits.seconds) + "\n" +
+                       number(grading.check.limits.cpuSeconds) + "\n" +
                        std::to_string(grading.check.limits.memoryBytes) + "\n" +
-                       (grading.context.sandboxed ? grading.context.limits : "") + "\n" +
+                       (grading.context.sandboxed ? grading.context.limitsLine : "") + "\n" +
                        number(grading.studentBudget) + "\n" + grading.options.entry + "\n" +
-                       number(grading.options.buildSeconds) + "\n";
-    for (const std::string& variable : grading.check.limits.environment) text += variable + "\n";
+                       number(grading.check.limits.buildSeconds) + "\n";
+    for (const std::string& variable : grading.check.run.environment) text += variable + "\n";
     for (const char* variable : {"CXX", "CXXFLAGS", "CC", "CFLAGS", "PATH"}) {
         const char* value = std::getenv(variable);
         text += std::string(variable) + "=" + (value != nullptr ? value : "") + "\n";
     }
     // A record holds no smallest inputs: where they are asked for, every
     // student is graded again. Without them the key stays what it was.
-    if (grading.shrink) text += "shrink " + number(grading.shrinkBudget.seconds) + "\n";
+    if (grading.shrink) text += "shrink " + number(grading.check.limits.shrink.seconds) + "\n";
     for (const Session& session : grading.sessions)
         text += std::to_string(session.name.size()) + ":" + session.name +
                 std::to_string(session.input.size()) + ":" + session.input;

@@ -71,27 +71,27 @@ bool setUpIsolation(const GradingOptions& options, bool classMode, Grading& grad
                     std::string& error) {
     const bool sandboxed = options.sandbox == 1 || (options.sandbox == -1 &&
                                                     (classMode || !options.gradescopeFile.empty()));
-    grading.sandboxSettings.environment = options.check.limits.environment;
+    grading.sandboxSettings.limits = options.check.limits;
+    grading.sandboxSettings.environment = options.check.run.environment;
     if (sandboxed) {
         std::string why;
         if (!sandbox::available(why)) {
             error = "cannot make a sandbox: " + why;
             return false;
         }
-        grading.sandboxSettings.memoryBytes = options.check.limits.memoryBytes;
         if (options.sandboxUser != 0) grading.sandboxSettings.user = options.sandboxUser;
-        grading.check.limits.sandbox = &grading.sandboxSettings;
+        grading.check.run.sandbox = &grading.sandboxSettings;
         grading.context.sandboxed = true;
-        grading.context.limits = sandbox::describe(grading.sandboxSettings);
+        grading.context.limitsLine = sandbox::describe(grading.sandboxSettings);
     }
     if (!sandboxed && options.sandboxUser != 0 && geteuid() == 0) {
         // No namespaces, yet no rights of the checker's: where a container
         // cannot make a sandbox.
-        grading.check.limits.runAsUser = options.sandboxUser;
-        grading.check.limits.runAsGroup = sandbox::groupOf(options.sandboxUser);
-        grading.context.limits = "not sandboxed: the programs and compiles run as uid " +
-                                 std::to_string(options.sandboxUser) +
-                                 " without supplementary groups";
+        grading.check.run.runAsUser = options.sandboxUser;
+        grading.check.run.runAsGroup = sandbox::groupOf(options.sandboxUser);
+        grading.context.limitsLine = "not sandboxed: the programs and compiles run as uid " +
+                                     std::to_string(options.sandboxUser) +
+                                     " without supplementary groups";
     }
     return true;
 }
@@ -125,18 +125,15 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
     }
     if (!readSessionsAndPoints(options, grading, error) || !resultFilesWritable(options, error))
         return false;
-    grading.studentBudget = options.studentBudget > 0
-                                ? options.studentBudget
-                                : budgetFactor * options.check.limits.seconds *
-                                      static_cast<double>(grading.sessions.size());
+    grading.studentBudget = options.check.limits.studentBudget(grading.sessions.size());
     grading.check = options.check;
-    grading.check.limits.sandbox = nullptr;
+    grading.check.run.sandbox = nullptr;
+    grading.context.limits = options.check.limits;
     if (options.pages != nullptr && (classMode || !options.htmlFile.empty()))
         grading.check.observer = &options.pages->recorder();
     if (!setUpIsolation(options, classMode, grading, error)) return false;
     grading.context.checker = shellQuoted(options.checker);
     grading.shrink = options.shrink == 1 || (options.shrink == -1 && !classMode);
-    grading.shrinkBudget.seconds = options.shrinkSeconds;
     makeReferences(grading, options.strict);
     return true;
 }

@@ -25,12 +25,10 @@ struct GradingOptions {
     // --sandbox 1, --no-sandbox 0, neither -1: then on in class mode and with
     // --gradescope, whose programs are other people's, and off otherwise.
     int sandbox = -1;
-    CheckOptions check;  // the limits; the sandbox and the pages are set here
+    CheckOptions check;  // the limits and the environment; the sandbox and the pages are set here
     unsigned jobs = 0;   // 0: one per processor in class mode, 1 for one program
     std::string checker = "hashtable-check";  // how the checker was called
     bool progress = false;                    // a progress line on standard error
-    double buildSeconds = 60;
-    double studentBudget = 0;  // --student-budget; 0: budgetFactor times the time limit and sessions
     std::vector<std::string> only;  // --only: the students to grade again
     std::string rosterFile;         // --roster
     std::string gradebook, gradebookFile;  // --gradebook canvas|moodle FILE
@@ -38,7 +36,6 @@ struct GradingOptions {
     // --shrink 1, --no-shrink 0, neither -1: then on for one program and off
     // in class mode, where it would run every failing program again.
     int shrink = -1;
-    double shrinkSeconds = 1;  // --shrink-time
     // --sandbox-user, for a checker run as root: who the programs run as, in
     // the sandbox (sandbox::defaultUser when 0) or, given with --no-sandbox,
     // without one; 0 when not given.
@@ -47,23 +44,17 @@ struct GradingOptions {
     const Pages* pages = nullptr;
 };
 
-// A student's sessions together may take this many times the time limit of
-// each: room for a slow program, while one that hangs in every session holds
-// a worker for a few time limits at most past that.
-const double budgetFactor = 4;
-
 struct Grading {
     GradingOptions options;
     std::vector<Session> sessions;
     std::vector<Expected> expected;  // one per session, made once for every student
     Points points;
     sandbox::Settings sandboxSettings;
-    CheckOptions check;  // check.limits.sandbox points at sandboxSettings when sandboxed
+    CheckOptions check;  // check.run.sandbox points at sandboxSettings when sandboxed
     RunContext context;  // checker, sandboxed and limits; each student adds its own
     unsigned jobs = 1;
     double studentBudget = 0;  // wall seconds of one student's sessions together
-    bool shrink = false;  // the failed blocks get their smallest input
-    ShrinkBudget shrinkBudget;
+    bool shrink = false;       // the failed blocks get their smallest input (check.limits.shrink)
 
     Grading() = default;
     Grading(const Grading&) = delete;  // `check` points into it

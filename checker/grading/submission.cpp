@@ -31,12 +31,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A compile error is shown by its first lines: the first error is there, and
-// what follows it is mostly its consequences.
-const std::size_t compilerLinesKept = 30;
-// Lines of template errors can be very long; this much of them is enough.
-const std::size_t compilerBytesKept = 16 << 10;
-
 // The built program, in the build folder beside the copy of the
 // submission, whose name never starts with a dot.
 const char* const builtName = ".program";
@@ -104,15 +98,17 @@ std::vector<std::string> words(const char* variable, const char* otherwise) {
     return split;
 }
 
-// Keeps the first lines of what the compiler writes, and says so where it
-// cut them.
+// Keeps the first lines of what the compiler writes, as many as the limits
+// keep, and says so where it cut them.
 struct CompilerOutput {
+    explicit CompilerOutput(const Limits& bounds) : limits(bounds) {}
+    const Limits& limits;
     std::string text;
     std::size_t lines = 0;
     bool cut = false;
     void add(const char* bytes, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
-            if (lines >= compilerLinesKept || text.size() >= compilerBytesKept) {
+            if (lines >= limits.compilerLinesKept || text.size() >= limits.compilerBytesKept) {
                 cut = true;
                 return;
             }
@@ -131,11 +127,12 @@ void boundCompileFromChild(const BuildOptions& options, bool unsandboxed) noexce
     if (unsandboxed && options.runAsUser != 0 &&
         !sandbox::becomeUserFromChild(options.runAsUser, options.runAsGroup))
         _exit(126);
-    const rlim_t cpu = static_cast<rlim_t>(options.seconds) + 1;
+    const rlim_t cpu = static_cast<rlim_t>(options.limits.buildSeconds) + 1;
     const rlimit time = {cpu, cpu + 1};
     setrlimit(RLIMIT_CPU, &time);
-    if (options.memoryBytes == 0) return;
-    const rlimit memory = {options.memoryBytes, options.memoryBytes};
+    const std::uint64_t bytes = options.limits.memoryBytes;
+    if (bytes == 0) return;
+    const rlimit memory = {bytes, bytes};
     setrlimit(RLIMIT_AS, &memory);
 }
 
@@ -166,7 +163,7 @@ StepResult runStep(const std::vector<std::string>& command, const std::string& d
     std::unique_ptr<sandbox::Jail> jail;
     std::vector<std::string> argv = command;
     if (options.sandbox != nullptr) {
-        // Its memory bound is the runs' (options.memoryBytes).
+        // Its memory bound is the runs' (options.limits.memoryBytes).
         jail = std::make_unique<sandbox::Jail>(*options.sandbox, readOnly, dir);
         if (!jail->ready(why)) return StepResult::notStarted;
         argv = jail->command(command);
@@ -322,7 +319,7 @@ bool makeBuildFolder(Submission& submission) {
 
 Clock::time_point deadlineOf(Clock::time_point start, const BuildOptions& options) {
     return start + std::chrono::duration_cast<Clock::duration>(
-                       std::chrono::duration<double>(options.seconds));
+                       std::chrono::duration<double>(options.limits.buildSeconds));
 }
 
 // Makes a failed build step a compile_error with what the compiler said.
@@ -333,10 +330,10 @@ void compileError(Submission& submission, const CompilerOutput& output, StepResu
     if (output.cut) submission.compilerOutput += "[more lines cut]\n";
     if (result == StepResult::outOfMemory)
         submission.compilerOutput += "[the compiler ran out of memory (limit " +
-                                     std::to_string(options.memoryBytes >> 20) + " MiB)]\n";
+                                     std::to_string(options.limits.memoryBytes >> 20) + " MiB)]\n";
     if (result == StepResult::timedOut) {
         std::ostringstream stopped;
-        stopped << "[the compile was stopped after " << options.seconds << " s]\n";
+        stopped << "[the compile was stopped after " << options.limits.buildSeconds << " s]\n";
         submission.compilerOutput += stopped.str();
     }
 }
@@ -348,7 +345,7 @@ bool compilePython(Submission& submission, const std::string& interpreter,
                    const std::string& script, const BuildOptions& options) {
     if (!makeBuildFolder(submission)) return false;
     const std::string dir = submission.folder.path();
-    CompilerOutput output;
+    CompilerOutput output(options.limits);
     const StepResult result =
         runStep({interpreter, "-X", "pycache_prefix=" + dir, "-m", "py_compile", script}, dir,
                 {script}, options, deadlineOf(Clock::now(), options), output, submission.why);
@@ -384,7 +381,7 @@ void compile(Submission& submission, std::vector<std::string> cxx, std::vector<s
         argv[0] = absolute(found);
         return true;
     };
-    CompilerOutput output;
+    CompilerOutput output(options.limits);
     auto step = [&](const std::vector<std::string>& argv) {
         const StepResult result =
             runStep(argv, dir, readOnly, options, deadline, output, submission.why);
@@ -469,7 +466,7 @@ bool copyToBuildFolder(Submission& submission, const std::string& path,
     while (name.size() > 1 && name.back() == '/') name.pop_back();
     name = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.rfind('/') + 1);
     if (name.empty() || name[0] == '.') name = "submission";
-    if (!copySubmission(path, options.within, pattern, name, options.copyLimits, copy,
+    if (!copySubmission(path, options.within, pattern, name, options.limits.copy, copy,
                         submission.why))
         return false;
     uid_t uid = options.runAsUser;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run/candidate.h"
+#include "run/limits.h"
 #include "run/sandbox.h"
 
 namespace checker {
@@ -42,7 +43,7 @@ struct Submission {
     // How to build it by hand, for the rerun line ("c++ -std=c++17 -O2 -o prog
     // prog.cpp"); empty for an executable or a script.
     std::string build;
-    std::string compilerOutput;  // compile_error: the compiler's first 30 lines
+    std::string compilerOutput;  // compile_error: the compiler's first lines (Limits)
     std::string why;             // cannot_run: what went wrong, one sentence
     double seconds = 0;          // wall time of the build
     BuildFolder folder;          // holds the built program: keep it while it runs
@@ -51,11 +52,13 @@ struct Submission {
 struct BuildOptions {
     // Compiles run in a sandbox with these settings; none when null.
     const sandbox::Settings* sandbox = nullptr;
-    double seconds = 60;  // wall time of the whole build, and CPU time of each compiler process
-    std::string entry;    // the script of a folder of several .py files; empty: main.py
-    // Memory of a compile: its whole tree in the sandbox's memory group,
-    // and each process's address space; 0 for no bound.
-    std::uint64_t memoryBytes = 0;
+    // The build's: its wall time (buildSeconds, also the CPU time of each
+    // compiler process), its memory (memoryBytes: its whole tree in the
+    // sandbox's memory group, and each process's address space; 0 for no
+    // bound), what a submission may hold (copy) and what is kept of the
+    // compiler's output.
+    Limits limits;
+    std::string entry;  // the script of a folder of several .py files; empty: main.py
     // Without a sandbox, as root: the user and group compiles run as, who
     // is given the build folder; 0 for the checker's own.
     uid_t runAsUser = 0;
@@ -63,7 +66,6 @@ struct BuildOptions {
     // Where a submission that is a link may lead: the class folder; empty
     // where the submission was named by the user, whose link is followed.
     std::string within;
-    sandbox::CopyLimits copyLimits;
 };
 
 // Whether `path` is a folder or a C, C++ or Python source: something this

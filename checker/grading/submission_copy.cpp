@@ -21,16 +21,13 @@ namespace checker {
 
 namespace {
 
-// Folders deeper than this are refused: a submission has a few levels.
-const int deepest = 32;
-
 bool isInside(const std::string& path, const std::string& root) {
     return path == root || (path.compare(0, root.size(), root) == 0 && path.size() > root.size() &&
                             (root == "/" || path[root.size()] == '/'));
 }
 
 struct Copier {
-    const sandbox::CopyLimits& limits;
+    const CopyLimits& limits;
     std::string root;  // the real path of the submission: links may lead into it
     std::size_t files = 0;
     std::uint64_t bytes = 0;
@@ -89,8 +86,8 @@ bool Copier::copyFile(const std::string& from, const std::string& to, const std:
 
 bool Copier::copyFolder(const std::string& from, const std::string& to, const std::string& shown,
                         int depth) {
-    if (depth > deepest)
-        return refuse(shown, "is more than " + std::to_string(deepest) + " folders deep");
+    if (depth > limits.depth)
+        return refuse(shown, "is more than " + std::to_string(limits.depth) + " folders deep");
     if (mkdir(to.c_str(), 0755) != 0)
         return refuse(shown, std::string("cannot be copied: ") + std::strerror(errno));
     std::vector<std::string> names;
@@ -127,7 +124,7 @@ bool Copier::copyEntry(const std::string& from, const std::string& to, const std
 }  // namespace
 
 bool copySubmission(const std::string& path, const std::string& within, const std::string& into,
-                    const std::string& name, const sandbox::CopyLimits& limits, std::string& copied,
+                    const std::string& name, const CopyLimits& limits, std::string& copied,
                     std::string& why) {
     Copier copier{limits, "", 0, 0, ""};
     copied = into + "/" + name;

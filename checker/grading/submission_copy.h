@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "run/run_limits.h"
+#include "run/limits.h"
 
 namespace checker {
 
@@ -20,7 +20,7 @@ namespace checker {
 // False, with `why` one sentence that names the entry, when the submission
 // is refused or holds more than `limits` allows; the copy is then partial.
 bool copySubmission(const std::string& path, const std::string& within, const std::string& into,
-                    const std::string& name, const sandbox::CopyLimits& limits, std::string& copied,
+                    const std::string& name, const CopyLimits& limits, std::string& copied,
                     std::string& why);
 
 }  // namespace checker

@@ -14,7 +14,7 @@
 #include "base/files.h"
 #include "grading/left_out.h"
 #include "grading/submission_file.h"
-#include "run/run_limits.h"
+#include "run/limits.h"
 
 namespace checker {
 
@@ -41,7 +41,7 @@ struct Hash {
 // A submission's file, as its copy would hold it: a regular file within the
 // copy's bound, never a link, a FIFO or a device.
 bool readFile(const std::string& path, std::string& bytes) {
-    return readRegularFile(path, bytes, sandbox::CopyLimits().bytes);
+    return readRegularFile(path, bytes, CopyLimits().bytes);
 }
 
 // The submission itself may be a link (a class's entry to a file of the

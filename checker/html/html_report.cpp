@@ -648,7 +648,9 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
     if (v.errors.empty())
         out << "<p>Nothing.</p>\n";
     else
-        out << (v.errorsCut ? "<p class=\"meta\">Its first 4 KiB:</p>\n" : "")
+        out << (v.errorsCut ? "<p class=\"meta\">Its first " + sizeText(context.limits.errorsKept) +
+                                  ":</p>\n"
+                            : "")
             << "<pre class=\"stderr\">" << htmlEscaped(v.errors) << "</pre>\n";
     out << "<h3>Rerun</h3>\n<pre class=\"rerun\"><code>"
         << htmlEscaped(rerunCommand(result.session, context)) << "</code></pre>\n";
@@ -693,7 +695,7 @@ void writeRunHeader(std::ostream& out, const RunContext& context, std::size_t se
             << withCommas(sessions - failed) << " passed</span>, of "
             << counted(sessions, "session", "sessions") << ".";
     out << "</p>\n";
-    writeRunLine(out, context.limits);
+    writeRunLine(out, context.limitsLine);
     out << "<p class=\"meta\">";
     if (!context.command.empty())
         out << "Command: <code>" << htmlEscaped(context.command) << "</code>. ";
@@ -793,7 +795,7 @@ void writeStudentPage(std::ostream& out, const StudentResult& student,
             << (student.status == StudentStatus::compileError ? "the submission does not compile"
                                                               : "the submission cannot be run")
             << ", so no session was run.</p>\n";
-        writeRunLine(out, student.context.limits);
+        writeRunLine(out, student.context.limitsLine);
         out << "</header>\n<main>\n";
         if (!student.why.empty()) out << "<p>" << htmlEscaped(student.why) << "</p>\n";
         if (!student.buildOutput.empty())
@@ -832,7 +834,7 @@ void writeClassHeader(std::ostream& out, const std::vector<const StudentResult*>
             << " not compile";
     if (notRun) out << ", " << withCommas(notRun) << " that cannot run";
     out << ".</p>\n";
-    writeRunLine(out, byName.empty() ? std::string() : byName.front()->context.limits);
+    writeRunLine(out, byName.empty() ? std::string() : byName.front()->context.limitsLine);
     out << "</header>\n";
 }
 

@@ -8,7 +8,7 @@ namespace checker {
 
 bool checkSession(const Program& program, const Session& session, const Expected& expected,
                   const CheckOptions& options, SessionResult& result, int& startError) {
-    const Run run = runCandidate(program, expected, options.limits);
+    const Run run = runCandidate(program, expected, options.limits, options.run);
     if (run.outcome == RunOutcome::notStarted) {
         startError = run.startError != 0 ? run.startError : EINVAL;
         return false;

@@ -13,6 +13,7 @@ namespace checker {
 
 struct CheckOptions {
     Limits limits;
+    RunSettings run;  // the environment, the sandbox, the user
     // Told of every failed run, for what a page draws of it; none when null.
     const SessionObserver* observer = nullptr;
 };

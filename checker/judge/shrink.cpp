@@ -27,8 +27,6 @@ const std::size_t mostChunks = 8;
 // A smaller table is tried only where at most this many words find no free
 // bucket, since each writes 9,999 probe lines.
 const std::int64_t mostStorms = 2;
-// A run given less CPU time than this would say nothing.
-const double shortestRun = 0.05;
 // How many times the whole round of steps is made at most: a later step can
 // open the way for an earlier one. Rounds after the first are made only
 // where few words are left, since over many words a round costs dozens of
@@ -134,14 +132,14 @@ bool Search::tries(const ShrinkInput& candidate) {
     const double own = cpuBudget(limits, expected);
     const double wallLeft = budget_.wallSeconds() - wallSpent();
     const double allowed =
-        std::min({own, budget_.seconds - shrunk.cpuSeconds, (wallLeft - 1) / 3});
-    if (allowed < shortestRun) {
+        std::min({own, budget_.seconds - shrunk.cpuSeconds, limits.cpuWithin(wallLeft)});
+    if (allowed < budget_.shortestRunSeconds) {
         shrunk.stop = ShrinkStop::timeBound;
         return false;
     }
     const bool cut = allowed < own;
-    limits.seconds *= allowed / own;
-    const Run run = runCandidate(program_, expected, limits);
+    limits.cpuSeconds *= allowed / own;
+    const Run run = runCandidate(program_, expected, limits, options_.run);
     ++shrunk.runs;
     shrunk.cpuSeconds += run.cpuSeconds;
     shrunk.wallSeconds = wallSpent();
@@ -371,7 +369,8 @@ std::shared_ptr<const Shrunk> shrinkFailure(const Program& program, const Sessio
     Search search(program, failed, options, strict, budget);
     // A run that ends at the time limit can be kept only where it may take
     // the whole limit.
-    if (failed.verdict.outcome == Outcome::timeLimit && budget.seconds < options.limits.seconds) {
+    if (failed.verdict.outcome == Outcome::timeLimit &&
+        budget.seconds < options.limits.cpuSeconds) {
         search.shrunk.stop = ShrinkStop::timeBound;
     }
     typedOnly(search, failed.verdict);

@@ -13,17 +13,6 @@
 
 namespace checker {
 
-// What one block's shrinking may spend. The run bound is what normally ends
-// it, so that the same program and session give the same input whatever the
-// machine's load; the times are a safety stop for programs that are slow on
-// every input, and the result says when one was reached.
-struct ShrinkBudget {
-    std::size_t runs = 200;  // runs of the program, at most
-    double seconds = 1;      // CPU time of the program over all those runs
-    // Wall time over all those runs: a program that sleeps uses no CPU.
-    double wallSeconds() const { return 10 * seconds; }
-};
-
 enum class ShrinkStop {
     done,       // no step made it smaller any more
     runBound,   // the runs were used up

@@ -106,17 +106,17 @@ double stillWritingSeconds(const Run& run) {
 // Why a run met its time limit, as far as the checker saw it. The figures
 // are ones the load of the machine does not change, so that a report is
 // the same at any -j; the JSON has the measured times.
-std::string timeLimitNote(const Run& run, const Expected& expected) {
+std::string timeLimitNote(const Run& run, const Expected& expected, const Limits& limits) {
     if (run.waitingForInput)
         return "asleep, not reading its input: stopped at the wall time limit, " +
-               seconds(Limits::wallSeconds(run.cpuBudget)) + " s";
+               seconds(limits.wallSeconds(run.cpuBudget)) + " s";
     if (run.quietSeconds < stillWritingSeconds(run))
         return "still writing when stopped: " + portion(run.written, expected.out.size()) +
                " written, too slow";
     // How long it was quiet moves with the load (a busy checker sees the
     // last output late), so a quiet of half the limit or more is told by
     // that half, which does not move.
-    const double limit = run.cpuLimit ? run.cpuBudget : Limits::wallSeconds(run.cpuBudget);
+    const double limit = run.cpuLimit ? run.cpuBudget : limits.wallSeconds(run.cpuBudget);
     const double quiet = run.cpuLimit ? run.quietCpuSeconds : run.quietSeconds;
     if (quiet >= limit / 2)
         return "no output for the last " + seconds(limit / 2) +
@@ -132,13 +132,13 @@ std::string endingAfterDifference(const Run& run, const Expected& expected,
     std::ostringstream text;
     switch (run.stop) {
         case Stop::timeLimit:
-            return "then stopped at the time limit: " + timeLimitNote(run, expected);
+            return "then stopped at the time limit: " + timeLimitNote(run, expected, limits);
         case Stop::outputCap:
-            return "then stopped at the output cap of " + std::to_string(outputCap(expected)) +
-                   " bytes";
+            return "then stopped at the output cap of " +
+                   std::to_string(limits.outputCap(expected.out.size())) + " bytes";
         case Stop::quiet:
             return "then stopped: it neither wrote nor read for " +
-                   seconds(Limits::quietAfterDifferenceSeconds) + " s";
+                   seconds(limits.quietAfterDifferenceSeconds) + " s";
         case Stop::afterInput:
             text << "then still running " << limits.graceSeconds
                  << " s after its input ended; stopped";
@@ -367,15 +367,15 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
         case RunOutcome::outputCapped:
             j.verdict.departure = gotSize(run);
             j.verdict.outcome = Outcome::outputLimit;
-            j.verdict.note =
-                "more than " + std::to_string(outputCap(expected)) + " bytes of output";
+            j.verdict.note = "more than " + std::to_string(limits.outputCap(expected.out.size())) +
+                             " bytes of output";
             break;
         case RunOutcome::timedOut:
             // No line is shown: the run was cut, wherever it stood, and the
             // place of the cut is no difference.
             j.verdict.departure = gotSize(run);
             j.verdict.outcome = Outcome::timeLimit;
-            j.verdict.note = timeLimitNote(run, expected);
+            j.verdict.note = timeLimitNote(run, expected, limits);
             break;
         case RunOutcome::endedEarly:
         case RunOutcome::notStarted:

@@ -52,7 +52,8 @@ struct Verdict {
     // column of the first difference in them.
     std::string expectedLine, gotLine;
     std::size_t column = 0;
-    // The first 4 KiB of the program's standard error, and whether more was cut.
+    // The first Limits::errorsKept bytes of the program's standard error, and
+    // whether more was cut.
     std::string errors;
     bool errorsCut = false;
     // The failure shows only when input is typed line by line: the same input

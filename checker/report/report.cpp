@@ -230,7 +230,9 @@ void writeBlock(std::ostream& out, const SessionResult& result, const RunContext
     else if (!v.statement.empty())
         out << "      what differs: " << plain(v.statement) << "\n";
     if (!v.errors.empty()) {
-        out << "      standard error" << (v.errorsCut ? " (its first 4 KiB)" : "") << ":\n";
+        out << "      standard error"
+            << (v.errorsCut ? " (its first " + sizeText(context.limits.errorsKept) + ")" : "")
+            << ":\n";
         std::istringstream lines(v.errors);
         for (std::string line; std::getline(lines, line);)
             out << "        | " << plain(line) << "\n";
@@ -285,7 +287,7 @@ void writeReport(std::ostream& out, const RunContext& context,
         writeBlock(out, result, context, others);
         linesShown = linesShown || v.line > 0;
     }
-    if (context.sandboxed) out << "sandboxed: " << context.limits << "\n";
+    if (context.sandboxed) out << "sandboxed: " << context.limitsLine << "\n";
     if (linesShown) out << visibleLegend << "\n";
     out << passed << " passed, " << results.size() - passed << " failed\n";
 }
@@ -365,7 +367,8 @@ std::string jsonResults(const RunContext& context, const std::vector<SessionResu
     std::string json =
         "{\"checker_version\": \"" HASHTABLE_VERSION "\", \"program\": " +
         jsonString(context.program) + ", \"sandboxed\": " + (context.sandboxed ? "true" : "false") +
-        ", \"limits\": " + jsonString(context.limits) + ", \"passed\": " + std::to_string(passed) +
+        ", \"limits\": " + jsonString(context.limitsLine) +
+        ", \"passed\": " + std::to_string(passed) +
         ", \"failed\": " + std::to_string(results.size() - passed) + ", \"sessions\": [";
     for (std::size_t i = 0; i < results.size(); ++i)
         json += (i ? ", " : "") + jsonSession(results[i], context);

@@ -12,6 +12,7 @@
 #include "judge/reference.h"
 #include "judge/session_result.h"
 #include "judge/verdict.h"
+#include "run/limits.h"
 
 namespace checker {
 
@@ -22,7 +23,8 @@ struct RunContext {
     std::string checker;  // the checker's own name, quoted for a shell
     std::string program;  // the program as the user named it
     bool sandboxed = false;
-    std::string limits;  // the limits in force, one line
+    std::string limitsLine;  // the limits in force, one line
+    Limits limits;           // the bounds the runs had, for what the reports say of them
 };
 
 // Failed sessions explained by the same hint form one block; those without

@@ -27,38 +27,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// After a difference the candidate runs on to the end of its input, but one
-// that neither writes nor reads for a while is stopped there.
-const auto quietAfterDifferenceTime =
-    std::chrono::duration<double>(Limits::quietAfterDifferenceSeconds);
-// The time limit holds for a transcript of up to this many MiB; a larger one
-// gets it once for every this many MiB, about 0.2 s of CPU per MiB at the
-// default of 5 s. The long session (335 MiB) then gets 70 s: more than six
-// times the most that a textbook solution (iostream, std::endl after every
-// line) and a Python one (print with flush=True) took on it, 10.5 s, with
-// every processor of the machine busy.
-const double mibPerLimit = 24;
-// After the candidate's own process ends, children of its may still hold the
-// pipe open; what they write after this is not read.
-const auto drainTime = std::chrono::milliseconds(100);
-// At a limit the process group gets SIGTERM, then this long before SIGKILL.
-const auto termTime = std::chrono::milliseconds(200);
 // How often the CPU time is read, and how often a quiet candidate is looked
 // at to see whether it waits for input.
 const auto cpuCheckTime = std::chrono::milliseconds(20);
 const auto waitCheckTime = std::chrono::milliseconds(10);
-// What is kept of the output after the first difference; the rest is hashed
-// (OutputTail), to compare whole transcripts without holding them.
-const std::size_t keptAfterDifference = 16 << 20;
-// What is kept of the standard error.
-const std::size_t errorsKept = 4096;
 
 // Where programs are looked for when PATH is not set.
 const char* const defaultPath = "/usr/local/bin:/usr/bin:/bin";
 
-void stopGroup(pid_t pid, bool& reaped, int& waitStatus) {
+Clock::duration seconds(double value) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
+}
+
+// SIGTERM to the process group, then SIGKILL `termSeconds` later.
+void stopGroup(pid_t pid, double termSeconds, bool& reaped, int& waitStatus) {
     kill(-pid, SIGTERM);
-    const auto until = Clock::now() + termTime;
+    const auto until = Clock::now() + seconds(termSeconds);
     while (!reaped && Clock::now() < until) {
         if (waitpid(pid, &waitStatus, WNOHANG) == pid)
             reaped = true;
@@ -130,10 +114,6 @@ std::string resolveProgram(const std::string& name) {
     }
 }
 
-std::uint64_t outputCap(const Expected& expected) {
-    return 4 * static_cast<std::uint64_t>(expected.out.size()) + (64 << 10);
-}
-
 std::size_t gotSize(const Run& run) {
     return run.gotStart + run.got.size();
 }
@@ -182,15 +162,16 @@ struct Pipes {
     }
 };
 
-Clock::duration seconds(double value) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
-}
-
 // One run of a candidate, from its start to its last byte of standard error.
 class Runner {
    public:
-    Runner(const Program& program, const Expected& expected, const Limits& limits)
-        : program_(program), expected_(expected), limits_(limits), buffer_(1 << 16) {}
+    Runner(const Program& program, const Expected& expected, const Limits& limits,
+           const RunSettings& settings)
+        : program_(program),
+          expected_(expected),
+          limits_(limits),
+          settings_(settings),
+          buffer_(1 << 16) {}
     Run go();
 
    private:
@@ -222,6 +203,7 @@ class Runner {
     const Program& program_;
     const Expected& expected_;
     const Limits& limits_;
+    const RunSettings& settings_;
     Run run_;
     std::unique_ptr<sandbox::Jail> jail_;
     Pipes pipes_;
@@ -260,13 +242,13 @@ Run Runner::go() {
 // false, with the reason in `run_`, when it could not be started.
 bool Runner::start() {
     std::vector<std::string> command = program_.argv;
-    if (limits_.sandbox != nullptr && !enterJail(command)) return false;
+    if (settings_.sandbox != nullptr && !enterJail(command)) return false;
     if (!pipes_.open()) return run_.startError = errno, false;
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     // A sandbox sets the same environment inside.
-    const std::vector<std::string> environment = runEnvironment(limits_.environment);
+    const std::vector<std::string> environment = runEnvironment(settings_.environment);
     std::vector<char*> envp;
     for (const std::string& each : environment) envp.push_back(const_cast<char*>(each.c_str()));
     envp.push_back(nullptr);
@@ -290,7 +272,7 @@ bool Runner::enterJail(std::vector<std::string>& command) {
     command[0] = real;
     std::vector<std::string> files = program_.files;
     files.push_back(real);
-    jail_ = std::make_unique<sandbox::Jail>(*limits_.sandbox, files, "", program_.workDir);
+    jail_ = std::make_unique<sandbox::Jail>(*settings_.sandbox, files, "", program_.workDir);
     if (!jail_->ready(run_.startMessage)) return run_.startError = EPERM, false;
     command = jail_->command(command);
     return true;
@@ -303,8 +285,8 @@ void Runner::execInChild(const std::string& path, char* const* argv, char* const
     setpgid(0, 0);
     signal(SIGPIPE, SIG_DFL);
     if (jail_) jail_->enterFromChild();
-    if (!jail_ && limits_.runAsUser != 0 &&
-        !sandbox::becomeUserFromChild(limits_.runAsUser, limits_.runAsGroup)) {
+    if (!jail_ && settings_.runAsUser != 0 &&
+        !sandbox::becomeUserFromChild(settings_.runAsUser, settings_.runAsGroup)) {
         const int error = EPERM;
         (void)!write(pipes_.startErrors[1], &error, sizeof error);
         _exit(127);
@@ -342,9 +324,9 @@ bool Runner::execSucceeded() {
 
 void Runner::loop() {
     for (int fd : {input_, output_, errors_}) fcntl(fd, F_SETFL, O_NONBLOCK);
-    cap_ = outputCap(expected_);
+    cap_ = limits_.outputCap(expected_.out.size());
     run_.cpuBudget = cpuBudget(limits_, expected_);
-    deadline_ = started_ + seconds(Limits::wallSeconds(run_.cpuBudget));
+    deadline_ = started_ + seconds(limits_.wallSeconds(run_.cpuBudget));
     nextCpuCheck_ = started_ + cpuCheckTime, nextWaitCheck_ = started_ + waitCheckTime;
     if (!expected_.strict && expected_.judged == 0) judgedPartDone();
     for (;;) {
@@ -428,7 +410,7 @@ void Runner::pollOnce() {
 void Runner::reapIfEnded() {
     if (reaped_ || wait4(pid_, &waitStatus_, WNOHANG, &usage_) != pid_) return;
     reaped_ = run_.ended = true;
-    stopAt_ = std::min(stopAt_, Clock::now() + drainTime);
+    stopAt_ = std::min(stopAt_, Clock::now() + seconds(limits_.drainSeconds));
 }
 
 void Runner::writeInput() {
@@ -479,7 +461,7 @@ void Runner::readErrors() {
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (n <= 0) return Pipes::shut(errors_);
     const std::size_t size = static_cast<std::size_t>(n);
-    const std::size_t room = errorsKept - run_.errors.size();
+    const std::size_t room = limits_.errorsKept - run_.errors.size();
     run_.errors.append(buffer_.data(), std::min(size, room));
     run_.errorsCut = run_.errorsCut || size > room;
 }
@@ -505,6 +487,7 @@ void Runner::take(const char* data, std::size_t size) {
     if (!expected_.strict && !run_.differs && !run_.judgedDone && gotSize(run_) >= expected_.judged)
         judgedPartDone();
     if (run_.differs) {
+        const std::size_t keptAfterDifference = limits_.keptAfterDifference;
         const std::size_t room =
             keptAfterDifference - std::min(keptAfterDifference, gotSize(run_) - run_.differsAt);
         const std::size_t kept = std::min(size - i, room);
@@ -567,7 +550,9 @@ void Runner::watchForWaiting() {
 // After a difference the candidate runs on while it writes or reads; one that
 // does neither for a while is stopped there.
 bool Runner::quietAfterDifference(Clock::time_point now) {
-    if (!run_.differs || reaped_ || now - lastProgress_ < quietAfterDifferenceTime) return false;
+    if (!run_.differs || reaped_ ||
+        now - lastProgress_ < seconds(limits_.quietAfterDifferenceSeconds))
+        return false;
     run_.stop = Stop::quiet;
     run_.quietSeconds = std::chrono::duration<double>(now - lastProgress_).count();
     return true;
@@ -583,7 +568,7 @@ void Runner::finish() {
     Pipes::shut(output_);
     if (!reaped_) {
         run_.cpuSeconds = cpuNow();
-        stopGroup(pid_, reaped_, waitStatus_);
+        stopGroup(pid_, limits_.termSeconds, reaped_, waitStatus_);
     } else {
         run_.cpuSeconds = jail_ ? jail_->cpuSeconds()
                                 : static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
@@ -593,7 +578,7 @@ void Runner::finish() {
     if (jail_) jail_->killAll();
     // Its standard error to the end, whenever it came, but not from children
     // that escaped the kill and hold it open.
-    const auto until = Clock::now() + drainTime;
+    const auto until = Clock::now() + seconds(limits_.drainSeconds);
     while (errors_ >= 0 && Clock::now() < until) {
         pollfd ready = {errors_, POLLIN, 0};
         poll(&ready, 1, msUntil(until));
@@ -611,12 +596,12 @@ void Runner::finish() {
 }  // namespace
 
 double cpuBudget(const Limits& limits, const Expected& expected) {
-    const double transcriptMiB = static_cast<double>(expected.out.size()) / (1 << 20);
-    return limits.seconds * std::max(1.0, transcriptMiB / mibPerLimit);
+    return limits.cpuBudget(expected.out.size());
 }
 
-Run runCandidate(const Program& program, const Expected& expected, const Limits& limits) {
-    return Runner(program, expected, limits).go();
+Run runCandidate(const Program& program, const Expected& expected, const Limits& limits,
+                 const RunSettings& settings) {
+    return Runner(program, expected, limits, settings).go();
 }
 
 }  // namespace checker

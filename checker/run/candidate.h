@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/expected.h"
+#include "run/limits.h"
 #include "run/output_tail.h"
 #include "run/sandbox.h"
 
@@ -25,16 +26,8 @@ struct Program {
     std::string workDir;
 };
 
-struct Limits {
-    double seconds = 5;                      // CPU time of one run, user and system
-    std::uint64_t memoryBytes = 2ULL << 30;  // address space; 0 for none
-    // How long a candidate may take to read the rest of its input once its
-    // judged part is complete, and to end once its input ended after a
-    // difference.
-    double graceSeconds = 0.5;
-    // After a difference, a run that neither writes nor reads for this long
-    // is stopped there.
-    static constexpr double quietAfterDifferenceSeconds = 1;
+// How a run is made, apart from its bounds (Limits).
+struct RunSettings {
     // NAME=VALUE added to the environment of every run, which holds PATH,
     // HOME and LANG=C and nothing else.
     std::vector<std::string> environment;
@@ -44,8 +37,6 @@ struct Limits {
     // the program runs as instead (no supplementary groups); 0 for its own.
     uid_t runAsUser = 0;
     gid_t runAsGroup = 0;
-    // Wall time of a run of `cpuBudget` CPU seconds: against programs that sleep.
-    static double wallSeconds(double cpuBudget) { return 3 * cpuBudget + 1; }
 };
 
 // What came first in a run: what the judge reads it by.
@@ -81,7 +72,7 @@ struct Run {
     // After a difference the output is read on, to explain it with the whole
     // transcript: what goes beyond what `got` keeps is in `tail`.
     // `outputEnded`: it was read to its end; `outputCut`: reading stopped
-    // 16 MiB past the reference's length.
+    // Limits::keptAfterDifference past the reference's length.
     OutputTail tail;
     bool outputEnded = false, outputCut = false;
     std::uint64_t written = 0;  // every byte it wrote
@@ -107,7 +98,7 @@ struct Run {
     bool ended = false;
     int exitStatus = -1;
     int signal = 0;          // the signal that ended it, 0 if none
-    std::string errors;      // the first bytes of its standard error
+    std::string errors;      // the first Limits::errorsKept bytes of its standard error
     bool errorsCut = false;  // and there was more
     double cpuSeconds = 0, wallSeconds = 0;
     double cpuBudget = 0;     // the CPU seconds the run was given
@@ -136,14 +127,11 @@ std::vector<std::string> runEnvironment(const std::vector<std::string>& extra);
 // is not an executable file.
 std::string resolveProgram(const std::string& name);
 
-// The output cap for a session: a few times the reference's transcript.
-std::uint64_t outputCap(const Expected& expected);
-
-// The CPU seconds a run of the session gets: `limits.seconds` for a
-// transcript of up to 24 MiB, and in proportion for a longer one: the long
-// session's 335 MiB get 14 times as much (70 s at the default 5 s).
+// The CPU seconds a run of the session gets: Limits::cpuBudget of its
+// reference transcript.
 double cpuBudget(const Limits& limits, const Expected& expected);
 
-Run runCandidate(const Program& program, const Expected& expected, const Limits& limits);
+Run runCandidate(const Program& program, const Expected& expected, const Limits& limits,
+                 const RunSettings& settings = {});
 
 }  // namespace checker

@@ -83,12 +83,6 @@ bool isMachineRoot() {
     return !(map >> inside >> outside) || (inside == 0 && outside == 0);
 }
 
-std::string sizeText(std::uint64_t bytes) {
-    if (bytes >= (1 << 20) && bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
-    if (bytes >= (1 << 10) && bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
-    return std::to_string(bytes) + " bytes";
-}
-
 // Who a sandboxed program is on the host: where the checker runs as root,
 // the sandbox's user (with its own group, no supplementary groups); else
 // the checker's own user, which the user namespace maps to itself.
@@ -242,7 +236,7 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
     // /proc/sys and /proc/sysrq-trigger change the host, whatever the user
     // namespace maps the program to: read-only. Every writable tmpfs has a
     // size, and the root and /dev are read-only once built.
-    const std::string size = std::to_string(c.settings.tmpBytes);
+    const std::string size = std::to_string(c.settings.limits.tmpBytes);
     line.insert(line.end(), {"--proc", "/proc", "--ro-bind", "/proc/sys", "/proc/sys",
                              "--ro-bind-try", "/proc/sysrq-trigger", "/proc/sysrq-trigger",
                              "--dev", "/dev", "--size", size, "--tmpfs", "/dev/shm", "--size",
@@ -259,7 +253,7 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
     // The bound must be set inside the sandbox's user namespace: set before
     // it, it would count every process the user has on the machine.
     if (c.nproc) {
-        const std::string bound = std::to_string(c.settings.processes + nprocOverhead);
+        const std::string bound = std::to_string(c.settings.limits.processes + nprocOverhead);
         line.insert(line.end(), {c.machine.prlimit, "--nproc=" + bound + ":" + bound, "--"});
     }
     line.insert(line.end(), argv.begin(), argv.end());
@@ -464,8 +458,8 @@ std::string describeRights(const Machine& m, const Settings& settings) {
     text += seccompFilter(program, why)
                 ? "ptrace, mount, bpf, kernel keys and modules and new namespaces refused (seccomp), "
                 : "no seccomp filter (" + why + "), ";
-    if (settings.memoryBytes == 0) return text + "no memory bound, ";
-    const std::string most = "at most " + sizeText(settings.memoryBytes);
+    if (settings.limits.memoryBytes == 0) return text + "no memory bound, ";
+    const std::string most = "at most " + sizeText(settings.limits.memoryBytes);
     if (m.bound == Bound::cgroup && memoryBound())
         return text + most + " of memory for the whole run, tmpfs included (memory cgroup " +
                (m.group == GroupKind::pidsV2 ? "v2), " : "v1), ");
@@ -478,11 +472,12 @@ std::string describe(const Settings& settings) {
     std::string names = "PATH, HOME and LANG=C";
     for (const std::string& added : settings.environment)
         names = names.replace(names.find(" and "), 5, ", ") + " and " + added.substr(0, added.find('='));
-    std::string text =
-        "no network, the system folders read-only, a private " + sizeText(settings.tmpBytes) +
-        " /tmp as HOME and working folder, files up to " + sizeText(settings.fileBytes) +
-        ", no core files, only " + names + " in the environment, " + describeRights(m, settings);
-    const std::string most = "at most " + std::to_string(settings.processes) + " processes";
+    std::string text = "no network, the system folders read-only, a private " +
+                       sizeText(settings.limits.tmpBytes) +
+                       " /tmp as HOME and working folder, files up to " +
+                       sizeText(settings.limits.fileBytes) + ", no core files, only " + names +
+                       " in the environment, " + describeRights(m, settings);
+    const std::string most = "at most " + std::to_string(settings.limits.processes) + " processes";
     switch (m.bound) {
         case Bound::cgroup:
             return text + most +
@@ -572,7 +567,8 @@ Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::str
         s.error = m.why;
         return;
     }
-    if (settings.processes < 1 || settings.tmpBytes == 0 || settings.fileBytes == 0) {
+    if (settings.limits.processes < 1 || settings.limits.tmpBytes == 0 ||
+        settings.limits.fileBytes == 0) {
         s.error = "sandbox settings out of range";
         return;
     }
@@ -588,8 +584,8 @@ Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::str
     }
     if (m.bound == Bound::cgroup) {
         std::string why;
-        if (!s.group.make(settings.processes + bwrapProcesses, settings.memoryBytes, why,
-                          m.group)) {
+        if (!s.group.make(settings.limits.processes + bwrapProcesses, settings.limits.memoryBytes,
+                          why, m.group)) {
             s.error = "cannot make the run's control group: " + why;
             return;
         }
@@ -656,7 +652,7 @@ void Jail::enterFromChild() const noexcept {
     // of user, which clears it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != s.checker) _exit(126);
-    const rlimit files = {s.settings.fileBytes, s.settings.fileBytes};
+    const rlimit files = {s.settings.limits.fileBytes, s.settings.limits.fileBytes};
     setrlimit(RLIMIT_FSIZE, &files);
     const rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);

@@ -12,9 +12,23 @@
 #include <string>
 #include <vector>
 
-#include "run/run_limits.h"
+#include "run/limits.h"
 
 namespace checker::sandbox {
+
+// The uid (and gid) that programs and compiles run as when the checker runs
+// as root: nobody's, which owns nothing on the host.
+const uid_t defaultUser = 65534;
+
+struct Settings {
+    // The bounds of a sandboxed run: its processes, file size, /tmp and
+    // memory (the rest are the runner's).
+    Limits limits;
+    // Who the program runs as when the checker runs as root; never root.
+    uid_t user = defaultUser;
+    // NAME=VALUE added to PATH, HOME and LANG=C, the rest of a run's environment.
+    std::vector<std::string> environment;
+};
 
 // Whether a sandbox can be made on this machine (bwrap found, namespaces
 // allowed): tried once, on bwrap itself, and remembered. When not, `why`

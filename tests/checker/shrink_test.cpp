@@ -263,7 +263,7 @@ TEST(Shrink, runsInTheSandboxWhenSandboxed) {
     if (!sandbox::available(why)) GTEST_SKIP() << why;
     sandbox::Settings settings;
     CheckOptions options = defaultOptions();
-    options.limits.sandbox = &settings;
+    options.run.sandbox = &settings;
     RunCounter counter;
     const Program program = standIn("probe-bound", &counter);
     const SessionResult failed = checked(program, builtIn("slope_cycles_into_the_probe_bound"), options);
@@ -342,7 +342,7 @@ TEST(Shrink, keepsToItsBounds) {
 // spins in small tables keeps its table large enough.
 TEST(Shrink, keepsNoRunThatHitsALimit) {
     CheckOptions options = defaultOptions();
-    options.limits.seconds = 0.2;
+    options.limits.cpuSeconds = 0.2;
     ShrinkBudget budget;
     budget.seconds = 5;
     const Program program = standIn("many-words-spinning");

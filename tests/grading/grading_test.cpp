@@ -370,7 +370,7 @@ TEST_F(Build, prepareSubmissionStopsACompilerThatHangs) {
     write("one.cpp", "");
     setenv("CXX", (dir + "/hangs").c_str(), 1);
     BuildOptions options;
-    options.seconds = 1;
+    options.limits.buildSeconds = 1;
     const auto start = std::chrono::steady_clock::now();
     const Submission submission = prepareSubmission(dir + "/one.cpp", {}, options);
     const double took =
@@ -423,7 +423,7 @@ TEST_F(Build, copySubmissionFollowsNoLinkOut) {
         const std::string folder = "s" + std::to_string(k++);
         write(folder + "/main.cpp", "int main() {}\n");
         c.make(dir + "/" + folder);
-        sandbox::CopyLimits limits;
+        CopyLimits limits;
         limits.files = 4;
         limits.bytes = 1024;
         const std::string into = dir + "/copy-" + folder;

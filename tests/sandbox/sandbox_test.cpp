@@ -335,7 +335,7 @@ TEST_F(Sandbox, memoryIsBoundForTheWholeRun) {
     sandbox::Settings settings;
     if (sandbox::describe(settings).find("for the whole run") == std::string::npos)
         GTEST_SKIP() << "no memory cgroup here: " << sandbox::describe(settings);
-    settings.memoryBytes = 256ULL << 20;
+    settings.limits.memoryBytes = 256ULL << 20;
     sandbox::Jail jail(settings, {program});
     std::string error;
     ASSERT_TRUE(jail.ready(error)) << error;
