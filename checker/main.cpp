@@ -8,9 +8,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <functional>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,12 +21,17 @@
 #include "html/html_pages.h"
 #include "judge/hints.h"
 #include "judge/sessions.h"
+#include "run/limits.h"
+#include "run/sandbox.h"
 
 namespace checker {
 
 namespace {
 
-const char* const usage =
+// The text of --help; each {NAME} is a default of the limits, filled in by
+// usage() ({wallX} and {shrinkX}: how many times the CPU time the wall time
+// is, of a run and of the search for a smallest input).
+const char* const usageTemplate =
     "usage: hashtable-check [options] SUBMISSION [ARG...] [options]\n"
     "       hashtable-check [options] -- SUBMISSION [ARG...]\n"
     "       hashtable-check --class DIR [--out OUTDIR] [options]\n"
@@ -51,26 +58,26 @@ const char* const usage =
     "  --long              also run the session of a nearly full probe chain in a\n"
     "                      table of 10,001 buckets (a 351 MB transcript: seconds,\n"
     "                      about 350 MB of memory, and 14 times the time limit)\n"
-    "  --time-limit SECS   CPU time of one run (default 5, at least 0.1) for a\n"
-    "                      transcript of up to 24 MiB; a longer one gets it once per\n"
-    "                      24 MiB (the long session 70 s); wall time is limited to\n"
-    "                      three times that plus one second\n"
+    "  --time-limit SECS   CPU time of one run (default {cpu}, at least {shortest}) for a\n"
+    "                      transcript of up to {mib} MiB; a longer one gets it once per\n"
+    "                      {mib} MiB (the long session 70 s); wall time is limited to\n"
+    "                      {wallX} times that plus {wallExtra} second\n"
     "  --memory-limit MIB  memory of one run, its whole tree in a sandbox with a\n"
-    "                      memory cgroup (default 2048; 0 for none)\n"
+    "                      memory cgroup (default {memory}; 0 for none)\n"
     "  --env NAME=VALUE    add NAME to the environment of every run, which otherwise\n"
     "                      holds only PATH, HOME and LANG=C (sandboxed or not)\n"
     "  --sandbox           run the program in a sandbox (bubblewrap): no network,\n"
     "                      no files of the host but its own, no processes left over\n"
     "  --sandbox-user UID  run as root, the sandboxed programs and compiles run as\n"
-    "                      this uid (default 65534, nobody); with --no-sandbox too\n"
+    "                      this uid (default {user}, nobody); with --no-sandbox too\n"
     "  --no-sandbox        run it with your own rights (the default for one program)\n"
     "  --json FILE         also write the results as JSON to FILE\n"
     "  --html FILE         also write the results as an HTML page to FILE\n"
     "  -j N                run N sessions at a time (default 1); the report's order\n"
     "                      does not depend on N\n"
     "  --shrink-time SECS  CPU time of the program that finding the smallest input\n"
-    "                      of a failed block may take (default 1; ten times that of\n"
-    "                      wall time, and at most 200 runs)\n"
+    "                      of a failed block may take (default {shrink}; {shrinkX} times that of\n"
+    "                      wall time, and at most {shrinkRuns} runs)\n"
     "  --no-shrink         do not look for the smallest input that shows each mistake\n"
     "  --shrink            look for it in class mode too (it is off there by default)\n"
     "  --input-of NAME     write the input of the built-in session NAME and exit\n"
@@ -86,7 +93,7 @@ const char* const usage =
     "  --gradebook canvas|moodle FILE\n"
     "                      also write the grades for that platform's import\n"
     "  --student-budget SECS  wall time of one student's sessions together (default:\n"
-    "                      4 times the time limit times the sessions); the sessions\n"
+    "                      {student} times the time limit times the sessions); the sessions\n"
     "                      left then are time_limit, not run\n"
     "  --entry NAME        the Python file a folder of several runs (default main.py)\n"
     "  --points FILE       lines NAME POINTS [VISIBILITY] (a session name or a shell\n"
@@ -110,6 +117,42 @@ const char* const usage =
     "\n"
     "Without the sandbox, SUBMISSION runs with your rights: check only programs you\n"
     "trust.\n";
+
+// A number as the help gives it: 5, 0.1; a small whole count as a word
+// ("three times"), where `inWords`.
+std::string numberText(double value, bool inWords = false) {
+    static const char* const words[] = {"zero", "one",   "two",   "three", "four", "five",
+                                        "six",  "seven", "eight", "nine",  "ten"};
+    if (inWords && value >= 0 && value <= 10 && value == static_cast<int>(value))
+        return words[static_cast<int>(value)];
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// The text of --help with the defaults of the limits.
+std::string usage() {
+    const Limits limits;
+    const std::pair<const char*, std::string> values[] = {
+        {"{cpu}", numberText(limits.cpuSeconds)},
+        {"{shortest}", numberText(shortestCpuSeconds)},
+        {"{mib}", numberText(limits.mibPerCpuLimit)},
+        {"{wallX}", numberText(limits.wallFactor, true)},
+        {"{wallExtra}", numberText(limits.wallExtraSeconds, true)},
+        {"{memory}", std::to_string(limits.memoryBytes >> 20)},
+        {"{user}", std::to_string(sandbox::defaultUser)},
+        {"{shrink}", numberText(limits.shrink.seconds)},
+        {"{shrinkX}", numberText(limits.shrink.wallFactor, true)},
+        {"{shrinkRuns}", std::to_string(limits.shrink.runs)},
+        {"{student}", numberText(limits.studentFactor)},
+    };
+    std::string text = usageTemplate;
+    for (const auto& value : values) {
+        for (std::size_t at; (at = text.find(value.first)) != std::string::npos;)
+            text.replace(at, std::strlen(value.first), value.second);
+    }
+    return text;
+}
 
 int usageError(const std::string& message) {
     std::cerr << "hashtable-check: " << message << "\n(see hashtable-check --help)\n";
@@ -257,8 +300,9 @@ std::function<bool(CommandLine&, const std::string&)> answer(void (*print)()) {
 
 const std::vector<Option>& options() {
     static const std::vector<Option> table = {
-        {"--help", nullptr, answer([] { std::cout << usage; })},
-        {"--version", nullptr, answer([] { std::cout << "hashtable-check " HASHTABLE_VERSION "\n"; })},
+        {"--help", nullptr, answer([] { std::cout << usage(); })},
+        {"--version", nullptr,
+         answer([] { std::cout << "hashtable-check " HASHTABLE_VERSION "\n"; })},
         {"--hints", nullptr, answer([] {
              for (const HintId& hint : hintIds())
                  std::cout << hint.id << "  " << hint.meaning << "\n";

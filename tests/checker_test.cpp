@@ -2,6 +2,8 @@
 // time: each must get its outcome and, where it is a classic mistake, its hint.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sstream>
 #include <string>
 
 #include "judge/reference.h"
@@ -164,6 +166,51 @@ TEST(Checker, keepsTheProgramsStandardError) {
     const Verdict stopped = check("goodbye", builtIn("worked_example_cat_act"), false, limits);
     EXPECT_EQ(stopped.outcome, Outcome::timeLimit);
     EXPECT_EQ(stopped.errors, "stopped, goodbye\n");
+}
+
+// A run holds to the limits it is given, not to their defaults, and what the
+// verdict and the report say of them follows: each case sets one bound.
+TEST(Checker, holdsToTheLimitsItIsGiven) {
+    struct Case {
+        const char* mode;
+        std::function<void(Limits&)> set;
+        Outcome outcome;
+        const char* said;  // in the note or the ending
+        const char* session = "worked_example_cat_act";
+    };
+    const Case cases[] = {
+        {"differs-then-sleeps", [](Limits& l) { l.quietAfterDifferenceSeconds = 0.4; },
+         Outcome::wrongOutput, "then stopped: it neither wrote nor read for 0.4 s"},
+        {"differs-then-loops", [](Limits& l) { l.graceSeconds = 0.2; }, Outcome::wrongOutput,
+         "then still running 0.2 s after its input ended; stopped", "long_word"},
+        {"right", [](Limits& l) { l.outputCapFactor = 0, l.outputCapExtraBytes = 100; },
+         Outcome::outputLimit, "more than 100 bytes of output"},
+        {"sleeps",
+         [](Limits& l) { l.cpuSeconds = 0.3, l.wallFactor = 2, l.wallExtraSeconds = 0.4; },
+         Outcome::timeLimit, "stopped at the wall time limit, 1.0 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Limits limits = defaultLimits();
+        c.set(limits);
+        const Verdict verdict = check(c.mode, builtIn(c.session), false, limits);
+        EXPECT_EQ(verdict.outcome, c.outcome);
+        EXPECT_NE((verdict.note + verdict.ending).find(c.said), std::string::npos)
+            << verdict.note << verdict.ending;
+    }
+    // The standard error kept, and the report's words for it.
+    Limits limits = defaultLimits();
+    limits.errorsKept = 16;
+    const Session session = builtIn("worked_example_cat_act");
+    const Verdict verdict = check("error-then-exit", session, false, limits);
+    EXPECT_EQ(verdict.errors, "Traceback (most ");
+    EXPECT_TRUE(verdict.errorsCut);
+    RunContext context;
+    context.limits = limits;
+    std::ostringstream block;
+    writeBlock(block, {session, verdict, nullptr}, context);
+    EXPECT_NE(block.str().find("\n      standard error (its first 16 bytes):\n"), std::string::npos)
+        << block.str();
 }
 
 // Both lines are cut with the same window, so that the caret stands at the

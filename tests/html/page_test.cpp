@@ -405,6 +405,19 @@ TEST(HtmlReport, EscapesWhatTheProgramAndTheSessionsHold) {
 
 // A long session's typed lines: the last ones shown, some folded, the rest
 // only counted.
+// A standard error that was cut is said to be as much as the runs kept.
+TEST(HtmlReport, SaysHowMuchOfTheStandardErrorWasKept) {
+    SessionResult result = checked("error-then-exit", builtIn("worked_example_cat_act"));
+    ASSERT_NE(result.verdict.outcome, Outcome::passed);
+    result.verdict.errorsCut = true;
+    RunContext context;
+    context.limits.errorsKept = 2048;
+    std::ostringstream page;
+    writeRunPage(page, context, {result});
+    EXPECT_NE(page.str().find("<p class=\"meta\">Its first 2 KiB:</p>\n<pre class=\"stderr\">"),
+              std::string::npos);
+}
+
 TEST(HtmlReport, TypedLinesOfALongSession) {
     SessionResult result;
     result.session.name = "long";

@@ -209,6 +209,27 @@ TEST_F(Sandbox, describeNamesTheProcessBound) {
     EXPECT_TRUE(text.find("at most 64 processes (") != std::string::npos ||
                 text.find("no process bound (") != std::string::npos)
         << text;
+    // Other bounds are told as they are given, and made so.
+    sandbox::Settings settings;
+    settings.limits.tmpBytes = 1 << 20;
+    settings.limits.fileBytes = 2 << 20;
+    settings.limits.processes = 7;
+    settings.limits.memoryBytes = 0;
+    const std::string other = sandbox::describe(settings);
+    for (const char* part : {"a private 1 MiB /tmp", "files up to 2 MiB", "no memory bound"})
+        EXPECT_NE(other.find(part), std::string::npos) << part << " in " << other;
+    EXPECT_TRUE(other.find("at most 7 processes (") != std::string::npos ||
+                other.find("no process bound (") != std::string::npos)
+        << other;
+    sandbox::Jail jail(settings, {program});
+    std::string error;
+    ASSERT_TRUE(jail.ready(error)) << error;
+    const std::vector<std::string> line = jail.command({program, "right"});
+    // --size BYTES --tmpfs /tmp
+    std::size_t at = 2;
+    while (at < line.size() && !(line[at - 1] == "--tmpfs" && line[at] == "/tmp")) ++at;
+    ASSERT_LT(at, line.size());
+    EXPECT_EQ(line[at - 2], std::to_string(1 << 20));
 }
 
 TEST_F(Sandbox, commandIsBwrapThenTheProgram) {
