@@ -567,6 +567,30 @@ void preparePython(Submission& submission, const std::string& source, const std:
     submission.program.workDir = folder;
 }
 
+// The sources of the submission at `path`, found in its `copy` by language;
+// returns what the built program is called in the rerun command.
+std::string sourcesOf(const std::string& path, const std::string& copy, bool folder,
+                      std::vector<std::string> (&sources)[4]) {
+    if (folder) {
+        findSources(copy, "", leftOutOf(path), sources);
+        return path + "/a.out";
+    }
+    if (languageOf(path) == Language::none) return "";
+    sources[static_cast<int>(languageOf(path))].push_back(copy);
+    return runnable(path.substr(0, path.rfind('.')));
+}
+
+// A program named without a folder, found on PATH; or why it cannot run,
+// where a file of that name `inHere` is what was meant.
+void fromPath(Submission& submission, const std::string& path,
+              const std::vector<std::string>& args, const BuildOptions& options, bool inHere) {
+    const std::string found = resolveProgram(path);
+    if (!found.empty()) return readyToRun(submission, found, path, args, options.sandbox != nullptr);
+    submission.why = "cannot start " + path + ": not an executable file on PATH";
+    if (access(path.c_str(), X_OK) == 0) submission.why += "; did you mean ./" + path + "?";
+    if (inHere && !whyNotRunnable(path).empty()) submission.why = whyNotRunnable(path);
+}
+
 }  // namespace
 
 Submission prepareSubmission(const std::string& path, const std::vector<std::string>& args,
@@ -577,16 +601,7 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
     const bool here = stat(path.c_str(), &info) == 0;
     // A program named without a folder is looked up on PATH, as a shell does.
     if (path.find('/') == std::string::npos && !isSourceSubmission(path)) {
-        const std::string found = resolveProgram(path);
-        if (!found.empty()) {
-            readyToRun(submission, found, path, args, options.sandbox != nullptr);
-            return submission;
-        }
-        submission.why = "cannot start " + path + ": not an executable file on PATH";
-        if (access(path.c_str(), X_OK) == 0) submission.why += "; did you mean ./" + path + "?";
-        // A file of that name here is what was meant: say what it lacks.
-        if (here && S_ISREG(info.st_mode) && !whyNotRunnable(path).empty())
-            submission.why = whyNotRunnable(path);
+        fromPath(submission, path, args, options, here && S_ISREG(info.st_mode));
         return submission;
     }
     if (!here) {
@@ -606,14 +621,7 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
         return file.compare(0, copy.size(), copy) == 0 ? path + file.substr(copy.size()) : file;
     };
     std::vector<std::string> sources[4];
-    std::string shownName;  // what the built program is called in the rerun command
-    if (S_ISDIR(info.st_mode)) {
-        findSources(copy, "", leftOutOf(path), sources);
-        shownName = path + "/a.out";
-    } else if (languageOf(path) != Language::none) {
-        sources[static_cast<int>(languageOf(path))].push_back(copy);
-        shownName = runnable(path.substr(0, path.rfind('.')));
-    }
+    const std::string shownName = sourcesOf(path, copy, S_ISDIR(info.st_mode), sources);
     std::vector<std::string>& cxx = sources[static_cast<int>(Language::cxx)];
     std::vector<std::string>& c = sources[static_cast<int>(Language::c)];
     std::vector<std::string>& python = sources[static_cast<int>(Language::python)];
