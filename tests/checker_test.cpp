@@ -169,7 +169,8 @@ TEST(Checker, keepsTheProgramsStandardError) {
 }
 
 // A run holds to the limits it is given, not to their defaults, and what the
-// verdict and the report say of them follows: each case sets one bound.
+// verdict says of them follows: each case sets one bound, shorter than its
+// default (what is said) or longer (another limit comes first).
 TEST(Checker, holdsToTheLimitsItIsGiven) {
     struct Case {
         const char* mode;
@@ -181,13 +182,20 @@ TEST(Checker, holdsToTheLimitsItIsGiven) {
     const Case cases[] = {
         {"differs-then-sleeps", [](Limits& l) { l.quietAfterDifferenceSeconds = 0.4; },
          Outcome::wrongOutput, "then stopped: it neither wrote nor read for 0.4 s"},
+        {"differs-then-sleeps",
+         [](Limits& l) { l.quietAfterDifferenceSeconds = 30, l.cpuSeconds = 0.3; },
+         Outcome::wrongOutput, "then stopped at the time limit: asleep"},
         {"differs-then-loops", [](Limits& l) { l.graceSeconds = 0.2; }, Outcome::wrongOutput,
          "then still running 0.2 s after its input ended; stopped", "long_word"},
+        {"differs-then-loops",
+         [](Limits& l) { l.graceSeconds = l.quietAfterDifferenceSeconds = 30, l.cpuSeconds = 0.5; },
+         Outcome::wrongOutput, "then stopped at the time limit: no output", "long_word"},
         {"right", [](Limits& l) { l.outputCapFactor = 0, l.outputCapExtraBytes = 100; },
          Outcome::outputLimit, "more than 100 bytes of output"},
-        {"sleeps",
-         [](Limits& l) { l.cpuSeconds = 0.3, l.wallFactor = 2, l.wallExtraSeconds = 0.4; },
-         Outcome::timeLimit, "stopped at the wall time limit, 1.0 s"},
+        {"pauses",
+         [](Limits& l) { l.cpuSeconds = 0.3, l.wallFactor = 1, l.wallExtraSeconds = 0.2; },
+         Outcome::timeLimit,
+         "asleep, not reading its input: stopped at the wall time limit, 0.5 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

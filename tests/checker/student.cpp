@@ -215,6 +215,7 @@ void insert(Table& t, std::string word) {
         for (volatile int spin = 0;; spin = spin + 1) {
         }
     if (is("sleeps") && turns == 2) sleep(30);
+    if (is("pauses") && turns == 2) sleep(1);  // then goes on, right
     // A wrong first hash, and then, a while later, what an overrun buffer
     // ends in.
     const bool differsThen =
