@@ -1,9 +1,11 @@
-// The manual page and the README state the limits' defaults in words: each
-// statement, written from the struct that holds them, must be there.
+// The manual page, the README and --help state the limits' defaults in
+// words: each statement, written from the struct that holds them, must be
+// there, so that a default changed in one place only fails.
 #include "run/limits.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,9 +20,7 @@ namespace {
 // The text of a document as one line: in a manual page, the requests at
 // line starts (.B, .BR, ...); the escapes \- and \&, quotes and backticks
 // taken out, and every run of blanks and line ends one space.
-std::string prose(const std::string& path, bool roff) {
-    std::ifstream in(path);
-    EXPECT_TRUE(in) << "cannot read " << path;
+std::string prose(std::istream& in, bool roff) {
     std::string text;
     for (std::string line; std::getline(in, line);) {
         if (roff && !line.empty() && line[0] == '.')
@@ -69,12 +69,30 @@ std::string aSecond(double value) {
     return inWords(value, {{0.5, "half a second"}, {1, "a second"}});
 }
 
-void expectStated(const std::string& document, bool roff,
+void expectStated(const std::string& document, const std::string& text,
                   const std::vector<std::string>& statements) {
-    const std::string text = prose(document, roff);
     for (const std::string& statement : statements)
         EXPECT_NE(text.find(statement), std::string::npos)
             << document << " does not say \"" << statement << "\"";
+}
+
+std::string documentText(const std::string& path, bool roff) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in) << "cannot read " << path;
+    return prose(in, roff);
+}
+
+// What the checker's --help prints.
+std::string helpText() {
+    std::string text;
+    FILE* help = popen(CHECKER_PROGRAM " --help", "r");
+    if (help == nullptr) return text;
+    char buffer[4096];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, help)) > 0;)
+        text.append(buffer, got);
+    EXPECT_EQ(pclose(help), 0);
+    std::istringstream in(text);
+    return prose(in, false);
 }
 
 }  // namespace
@@ -82,7 +100,7 @@ void expectStated(const std::string& document, bool roff,
 TEST(Limits, theManualStatesTheDefaults) {
     const Limits l;
     expectStated(
-        MANUAL_PAGE, true,
+        MANUAL_PAGE, documentText(MANUAL_PAGE, true),
         {
             "the first " + sizeText(l.errorsKept) + " of the program's standard error",
             "is up to " + number(l.mibPerCpuLimit) + " MiB, " + number(l.cpuSeconds) +
@@ -113,7 +131,7 @@ TEST(Limits, theManualStatesTheDefaults) {
 TEST(Limits, theReadmeStatesTheDefaults) {
     const Limits l;
     expectStated(
-        README_FILE, false,
+        README_FILE, documentText(README_FILE, false),
         {
             "the first " + sizeText(l.errorsKept) + " of your program's standard error",
             "default " + number(l.cpuSeconds) + ", at least " + number(shortestCpuSeconds) +
@@ -129,5 +147,24 @@ TEST(Limits, theReadmeStatesTheDefaults) {
                 std::to_string(l.processes) + " processes",
             "more than " + count(l.copy.files) + " files or " + sizeText(l.copy.bytes),
             "by default " + number(l.studentFactor) + " times the time limit times the sessions",
+        });
+}
+
+TEST(Limits, theHelpStatesTheDefaults) {
+    const Limits l;
+    expectStated(
+        "--help", helpText(),
+        {
+            "CPU time of one run (default " + number(l.cpuSeconds) + ", at least " +
+                number(shortestCpuSeconds) + ") for a transcript of up to " +
+                number(l.mibPerCpuLimit) + " MiB; a longer one gets it once per " +
+                number(l.mibPerCpuLimit) + " MiB",
+            "wall time is limited to " + times(l.wallFactor) + " times that plus " +
+                times(l.wallExtraSeconds) + " second",
+            "memory cgroup (default " + std::to_string(l.memoryBytes >> 20) + "; 0 for none)",
+            "this uid (default " + std::to_string(sandbox::defaultUser) + ", nobody)",
+            "may take (default " + number(l.shrink.seconds) + "; " + times(l.shrink.wallFactor) +
+                " times that of wall time, and at most " + std::to_string(l.shrink.runs) + " runs)",
+            "(default: " + number(l.studentFactor) + " times the time limit times the sessions)",
         });
 }
