@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "grading/submission_file.h"
+#include "run/limits.h"
 
 namespace checker {
 
@@ -12,8 +13,6 @@ namespace {
 // A folder of this name holds a submission's own tests (often with a main
 // of their own), never the program to grade.
 const char* const testsFolder = "tests";
-// An ignore file past this is not read: it names a few folders.
-const std::uint64_t ignoreFileBytes = 64 << 10;
 
 std::string trimmed(std::string line) {
     const std::size_t hash = line.find('#');
@@ -46,7 +45,8 @@ LeftOut leftOutOf(const std::string& root) {
     // The student's own file: read as the copy reads one, and only a few
     // lines' worth.
     std::string text;
-    if (!readRegularFile(root + "/" + ignoreFileName, text, ignoreFileBytes)) return rule;
+    if (!readRegularFile(root + "/" + ignoreFileName, text, CopyLimits().ignoreFileBytes))
+        return rule;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         line = trimmed(line);

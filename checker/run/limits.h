@@ -20,11 +20,14 @@ namespace checker {
 const double shortestCpuSeconds = 0.1;
 
 // What a submission may hold: more files or bytes than this, or folders
-// deeper, are refused before anything is copied past them.
+// deeper, are refused before anything is copied past them. Its fingerprints
+// read its files within the same bounds.
 struct CopyLimits {
     std::size_t files = 1000;
     std::uint64_t bytes = 50ULL << 20;
     int depth = 32;  // a submission has a few levels
+    // Its ignore file (left_out.h) past this is not read: it names a few folders.
+    std::uint64_t ignoreFileBytes = 64 << 10;
 };
 
 // What one block's search for its smallest input may spend. The run bound
