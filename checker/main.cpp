@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/timings.h"
 #include "grading/class_run.h"
 #include "grading/submission_run.h"
 #include "html/html_pages.h"
@@ -340,6 +341,12 @@ const std::vector<Option>& options() {
         {"--shrink-time", "a number of seconds above 0", setShrinkTime},
         {"--sandbox-user", "a uid other than root's (0)", setSandboxUser},
         {"-j", "a whole number from 1 to 256", setJobs},
+        // Not in --help: for whoever measures the checker itself.
+        {"--timings", nullptr,
+         [](CommandLine&, const std::string&) {
+             timings::enable();
+             return true;
+         }},
     };
     return table;
 }
@@ -425,9 +432,15 @@ int checkerMain(int argc, char** argv) {
     grading.progress = isatty(2) != 0;
     const HtmlPages pages;
     grading.pages = &pages;
-    if (!grading.classDir.empty()) return runClass(grading);
-    const std::vector<std::string> args(line.operands.begin() + 1, line.operands.end());
-    return runSubmission(grading, line.operands.front(), args);
+    int result = 0;
+    if (!grading.classDir.empty()) {
+        result = runClass(grading);
+    } else {
+        const std::vector<std::string> args(line.operands.begin() + 1, line.operands.end());
+        result = runSubmission(grading, line.operands.front(), args);
+    }
+    timings::report(std::cerr);
+    return result;
 }
 
 }  // namespace checker

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "base/files.h"
+#include "base/timings.h"
 #include "grading/class_json.h"
 #include "grading/class_summary.h"
 #include "grading/gradebook.h"
@@ -174,6 +175,7 @@ bool earlierResult(const std::string& dir, const std::string& name, const std::s
 // A student's folder: its reports and its record.
 void writeStudentFiles(const Grading& grading, const StudentResult& student,
                        const std::string& key, std::string& writeError) {
+    const timings::Timer timer(timings::Phase::writing);
     const std::string folder = studentFolder(grading.options.outDir, student.name);
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         if (writeError.empty()) writeError = "cannot make " + folder + ": " + std::strerror(errno);
@@ -217,6 +219,7 @@ void writePending(const Grading& grading, const std::vector<Entry>& entries,
 
 void writeClassFiles(const Grading& grading, const std::vector<StudentResult>& students,
                      const Roster* roster, std::string& writeError) {
+    const timings::Timer timer(timings::Phase::writing);
     const std::string& dir = grading.options.outDir;
     writeFile(
         dir + "/grades.csv", [&](std::ostream& out) { writeGradesCsv(out, students, roster); },

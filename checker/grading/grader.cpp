@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/timings.h"
 #include "grading/shown_name.h"
 #include "grading/submission.h"
 #include "grading/submission_hash.h"
@@ -206,6 +207,7 @@ void Pool::prepare(std::size_t s, Submission& submission) {
     }
     const auto start = Clock::now();
     try {
+        const timings::Timer timer(timings::Phase::builds);
         if (stoppedReason().empty()) submission = prepareSubmission(entry.path, entry.args, options);
     } catch (const std::exception& fault) {
         submission = Submission();
@@ -304,8 +306,10 @@ void Pool::shrinkOrFinish(std::size_t s) {
     // The hints of the whole run first: they make the blocks, and what each
     // block's smallest input must show.
     StudentResult& student = students_[s];
-    if (student.results.size() == grading_.expected.size())
+    if (student.results.size() == grading_.expected.size()) {
+        const timings::Timer timer(timings::Phase::settling);
         settleHints(student.results, grading_.expected);
+    }
     std::vector<std::size_t> leaders;
     if (grading_.shrink && !slot.stopped) {
         for (const Block& block : failureBlocks(students_[s].results))
@@ -321,6 +325,7 @@ void Pool::shrinkOrFinish(std::size_t s) {
 void Pool::shrinkBlock(std::size_t s, std::size_t k) {
     Slot& slot = slots_[s];
     SessionResult& result = students_[s].results[k];
+    const timings::Timer timer(timings::Phase::shrinking);
     result.smallest = shrinkFailure(slot.submission.program, result, grading_.check,
                                     grading_.options.strict, grading_.check.limits.shrink);
     bool last = false;

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "base/files.h"
+#include "base/timings.h"
 #include "grading/class_json.h"
 #include "grading/grader.h"
 #include "grading/gradescope.h"
@@ -50,6 +51,7 @@ int runSubmission(const GradingOptions& options, const std::string& submission,
         return 2;
     }
 
+    const timings::Timer timer(timings::Phase::writing);
     writeStudentReport(std::cout, student);
     std::cout.flush();
     bool written = true;

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "base/timings.h"
 #include "run/process_watch.h"
 
 namespace checker {
@@ -198,7 +199,10 @@ class Runner {
     std::vector<pid_t> processes() const {
         return jail_ ? jail_->processes() : std::vector<pid_t>{pid_};
     }
-    double cpuNow() const { return jail_ ? jail_->cpuSeconds() : cpuSecondsOf({pid_}); }
+    double cpuNow() const {
+        const timings::Timer timer(timings::Phase::sampling);
+        return jail_ ? jail_->cpuSeconds() : cpuSecondsOf({pid_});
+    }
 
     const Program& program_;
     const Expected& expected_;
@@ -253,6 +257,7 @@ bool Runner::start() {
     for (const std::string& each : environment) envp.push_back(const_cast<char*>(each.c_str()));
     envp.push_back(nullptr);
 
+    const timings::Timer timer(timings::Phase::start);
     pid_ = fork();
     if (pid_ < 0) return run_.startError = errno, false;
     if (pid_ == 0) execInChild(jail_ ? command[0] : program_.path, argv.data(), envp.data());
@@ -267,6 +272,7 @@ bool Runner::start() {
 // Makes the sandbox of the run and turns `command` into the one that runs
 // the program inside it.
 bool Runner::enterJail(std::vector<std::string>& command) {
+    const timings::Timer timer(timings::Phase::sandbox);
     const std::string real = realPath(program_.path);
     if (real.empty()) return run_.startError = errno, false;
     command[0] = real;
@@ -380,6 +386,7 @@ bool Runner::limitReached(Clock::time_point now) {
     if (reaped_ || run_.judgedDone) return false;
     if (now >= deadline_) {
         run_.stop = Stop::timeLimit;
+        const timings::Timer timer(timings::Phase::sampling);
         run_.waitingForInput = allAsleep(processes());
     } else if (now >= nextCpuCheck_) {
         nextCpuCheck_ = now + cpuCheckTime;
@@ -404,6 +411,7 @@ void Runner::pollOnce() {
     if (errors_ >= 0) fds[count++] = {errors_, POLLIN, 0};
     if (input_ >= 0 && pendingAt_ < pending_.size()) fds[count++] = {input_, POLLOUT, 0};
     // Wake often enough to notice the candidate's own end.
+    const timings::Timer timer(timings::Phase::waits);
     poll(fds, count, std::min({msUntil(deadline_), msUntil(stopAt_), 10}));
 }
 
@@ -414,6 +422,7 @@ void Runner::reapIfEnded() {
 }
 
 void Runner::writeInput() {
+    const timings::Timer timer(timings::Phase::typing);
     if (input_ >= 0 && pendingAt_ < pending_.size()) {
         const ssize_t sent =
             writeQuietly(input_, pending_.data() + pendingAt_, pending_.size() - pendingAt_);
@@ -435,6 +444,7 @@ std::size_t Runner::unreadInput() const {
 
 // Reads what the candidate has written; false when nothing was there.
 bool Runner::readOutput() {
+    const timings::Timer timer(timings::Phase::typing);
     if (output_ < 0) return false;
     const ssize_t n = read(output_, buffer_.data(), buffer_.size());
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
@@ -525,6 +535,7 @@ bool Runner::waitsShort() {
     if (input_ < 0 || pendingAt_ < pending_.size() || gotSize(run_) >= nextGate()) return false;
     int unread = 0;
     if (ioctl(input_, FIONREAD, &unread) != 0 || unread > 0) return false;
+    const timings::Timer timer(timings::Phase::sampling);
     return waitsForInput(processes());
 }
 
@@ -560,6 +571,7 @@ bool Runner::quietAfterDifference(Clock::time_point now) {
 
 // Ends what is left of the run and collects its standard error and status.
 void Runner::finish() {
+    const timings::Timer timer(timings::Phase::stopping);
     // It may have ended since the last look: then it is not said to run on.
     reapIfEnded();
     if (run_.differs && !reaped_ && run_.stop == Stop::none && input_ < 0)
