@@ -7,6 +7,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,15 +41,38 @@ Clock::duration seconds(double value) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
 }
 
-// SIGTERM to the process group, then SIGKILL `termSeconds` later.
-void stopGroup(pid_t pid, double termSeconds, bool& reaped, int& waitStatus) {
+int msUntil(Clock::time_point when) {
+    const auto ms =
+        std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(0, std::min<long long>(ms, 1000)));
+}
+
+// A descriptor of process `pid` that becomes readable when it ends, so that
+// its end wakes a poll at once; -1 where the kernel has none (before 5.3).
+int endDescriptor(pid_t pid) {
+#if defined(SYS_pidfd_open)
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// SIGTERM to the process group, SIGKILL once `pid` ended or `termSeconds`
+// later. `endFd` (-1 for none) is watched for its end; without it, it is
+// looked at every few milliseconds.
+void stopGroup(pid_t pid, double termSeconds, int endFd, bool& reaped, int& waitStatus) {
     kill(-pid, SIGTERM);
     const auto until = Clock::now() + seconds(termSeconds);
     while (!reaped && Clock::now() < until) {
-        if (waitpid(pid, &waitStatus, WNOHANG) == pid)
+        if (waitpid(pid, &waitStatus, WNOHANG) == pid) {
             reaped = true;
-        else
+        } else if (endFd >= 0) {
+            pollfd ended = {endFd, POLLIN, 0};
+            poll(&ended, 1, msUntil(until));
+        } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     kill(-pid, SIGKILL);
     if (!reaped && waitpid(pid, &waitStatus, 0) == pid) reaped = true;
@@ -70,12 +94,6 @@ ssize_t writeQuietly(int fd, const char* data, std::size_t size) {
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     errno = error;
     return sent;
-}
-
-int msUntil(Clock::time_point when) {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now()).count();
-    return static_cast<int>(std::max<long long>(0, std::min<long long>(ms, 1000)));
 }
 
 }  // namespace
@@ -146,6 +164,7 @@ namespace {
 struct Pipes {
     int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1}, errChild[2] = {-1, -1},
         startErrors[2] = {-1, -1};
+    int ended = -1;  // the candidate's own process: readable once it ended
     bool open() {
         for (int* pipe : {toChild, fromChild, errChild, startErrors}) {
             // Close-on-exec, so that runs started by other threads meanwhile
@@ -160,6 +179,7 @@ struct Pipes {
     }
     ~Pipes() {
         for (int* pipe : {toChild, fromChild, errChild, startErrors}) shut(pipe[0]), shut(pipe[1]);
+        shut(ended);
     }
 };
 
@@ -184,6 +204,8 @@ class Runner {
     void typeInput(Clock::time_point now);
     bool limitReached(Clock::time_point now);
     void pollOnce();
+    int pollTimeout() const;
+    bool shortOfGate() const;
     void reapIfEnded();
     void writeInput();
     bool readOutput();
@@ -262,6 +284,7 @@ bool Runner::start() {
     if (pid_ < 0) return run_.startError = errno, false;
     if (pid_ == 0) execInChild(jail_ ? command[0] : program_.path, argv.data(), envp.data());
     setpgid(pid_, pid_);
+    pipes_.ended = endDescriptor(pid_);
     started_ = lastOutput_ = lastProgress_ = Clock::now();
     for (int* end : {&pipes_.toChild[0], &pipes_.fromChild[1], &pipes_.errChild[1],
                      &pipes_.startErrors[1]})
@@ -405,14 +428,27 @@ bool Runner::limitReached(Clock::time_point now) {
 }
 
 void Runner::pollOnce() {
-    pollfd fds[3];
+    pollfd fds[4];
     nfds_t count = 0;
     if (output_ >= 0) fds[count++] = {output_, POLLIN, 0};
     if (errors_ >= 0) fds[count++] = {errors_, POLLIN, 0};
     if (input_ >= 0 && pendingAt_ < pending_.size()) fds[count++] = {input_, POLLOUT, 0};
-    // Wake often enough to notice the candidate's own end.
+    if (pipes_.ended >= 0 && !reaped_) fds[count++] = {pipes_.ended, POLLIN, 0};
     const timings::Timer timer(timings::Phase::waits);
-    poll(fds, count, std::min({msUntil(deadline_), msUntil(stopAt_), 10}));
+    poll(fds, count, pollTimeout());
+}
+
+// Until the next thing falls due: a limit, the end of the run, a look at the
+// CPU time, or a look at whether it waits for input where it may.
+int Runner::pollTimeout() const {
+    Clock::time_point due = std::min(deadline_, stopAt_);
+    if (!reaped_ && !run_.judgedDone) due = std::min(due, nextCpuCheck_);
+    if (!atOnce_ && !reaped_ && !run_.differs && !run_.judgedDone && shortOfGate())
+        due = std::min(due, nextWaitCheck_);
+    const int ms = msUntil(due);
+    // Without a descriptor of its end, often enough to notice it; after a
+    // difference, to see it take its input, which wakes no poll.
+    return pipes_.ended < 0 || run_.differs ? std::min(ms, 10) : ms;
 }
 
 void Runner::reapIfEnded() {
@@ -529,10 +565,16 @@ std::size_t Runner::nextGate() const {
     return expected_.out.size();
 }
 
+// Whether a wait for input would be short of the next gate: everything typed
+// is written and its output has not come as far as the gate.
+bool Runner::shortOfGate() const {
+    return input_ >= 0 && pendingAt_ == pending_.size() && gotSize(run_) < nextGate();
+}
+
 // Whether the candidate waits in a read of its input, with everything typed
 // taken from the pipe, while the reference would first write more.
 bool Runner::waitsShort() {
-    if (input_ < 0 || pendingAt_ < pending_.size() || gotSize(run_) >= nextGate()) return false;
+    if (!shortOfGate()) return false;
     int unread = 0;
     if (ioctl(input_, FIONREAD, &unread) != 0 || unread > 0) return false;
     const timings::Timer timer(timings::Phase::sampling);
@@ -580,7 +622,7 @@ void Runner::finish() {
     Pipes::shut(output_);
     if (!reaped_) {
         run_.cpuSeconds = cpuNow();
-        stopGroup(pid_, limits_.termSeconds, reaped_, waitStatus_);
+        stopGroup(pid_, limits_.termSeconds, pipes_.ended, reaped_, waitStatus_);
     } else {
         run_.cpuSeconds = jail_ ? jail_->cpuSeconds()
                                 : static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
