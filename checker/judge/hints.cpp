@@ -6,6 +6,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "base/memo.h"
 #include "base/text.h"
 #include "dialogue_model.h"
 #include "dialogue_text.h"
@@ -266,11 +267,9 @@ void addPairs(std::vector<Explanation>& found, const std::vector<Tried>& firsts,
     }
 }
 
-}  // namespace
-
-std::vector<Explanation> explanationsFor(const Session& session, const Expected& expected,
-                                         const Transcript& p, std::size_t at,
-                                         const FirstDifference& difference) {
+std::vector<Explanation> findExplanations(const Session& session, const Expected& expected,
+                                          const Transcript& p, std::size_t at,
+                                          const FirstDifference& difference) {
     std::vector<Explanation> found;
     const std::vector<Tried> singles = tryRows(session, p, difference, {}, nullptr);
     std::vector<Tried> reproducing, partial;
@@ -296,6 +295,46 @@ std::vector<Explanation> explanationsFor(const Session& session, const Expected&
     addPairs(found, partial, session, expected, p, at, difference, false, false);
     if (found.empty()) addPairs(found, singles, session, expected, p, at, difference, true, false);
     return found;
+}
+
+// The explanations of a transcript depend on nothing but what this key
+// holds; the students of a class that make the same mistake share them.
+// Transcripts longer than this, or with bytes beyond those held, are not
+// kept: their model runs are few, and their keys would be large.
+const std::size_t keptTranscriptMost = 1 << 20;
+Memo<std::vector<Explanation>> explanationsKept(64 << 20);
+
+void addField(std::string& key, std::string_view field) {
+    key += std::to_string(field.size());
+    key += ':';
+    key.append(field.data(), field.size());
+}
+
+// Empty where the transcript is not to be kept.
+std::string explanationKey(const Session& session, const Expected& expected, const Transcript& p,
+                           std::size_t at, const FirstDifference& d) {
+    if ((p.tail != nullptr && p.tail->size > 0) || p.size() > keptTranscriptMost) return "";
+    std::string key;
+    for (std::size_t number : {std::size_t{expected.strict}, std::size_t{expected.refused},
+                               expected.refusedAt, std::size_t{p.complete}, std::size_t{p.cut},
+                               std::size_t{p.ended}, static_cast<std::size_t>(p.exitStatus), at,
+                               d.column})
+        addField(key, std::to_string(number));
+    for (std::string_view field : {std::string_view(session.input), p.head, p.rest,
+                                   std::string_view(d.kind), std::string_view(d.expectedLine),
+                                   std::string_view(d.gotLine)})
+        addField(key, field);
+    return key;
+}
+
+}  // namespace
+
+std::vector<Explanation> explanationsFor(const Session& session, const Expected& expected,
+                                         const Transcript& p, std::size_t at,
+                                         const FirstDifference& difference) {
+    const std::string key = explanationKey(session, expected, p, at, difference);
+    auto compute = [&] { return findExplanations(session, expected, p, at, difference); };
+    return key.empty() ? compute() : explanationsKept.get(key, compute);
 }
 
 std::vector<std::string> hintIdsFor(const Session& session, const std::string& output,

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "base/memo.h"
+
 namespace checker {
 
 namespace {
@@ -26,18 +28,33 @@ bool compatible(const Verdict& verdict, const Explanation& e) {
     return false;
 }
 
-// Where the model of an explanation departs from session `t`'s reference,
-// once for each explanation and session.
+// Where the model of an explanation departs from a session's reference, once
+// for each explanation and session input in the whole process: the students
+// of a class with the same mistakes share them. The reference is the one
+// made of the session's input (expectedFor), so the key holds the input, the
+// figures of the reference that judge a model, and the explanation's key.
+Memo<std::size_t> departuresKept(16 << 20);
+
+std::size_t departureOf(const Explanation& e, const Session& session, const Expected& expected) {
+    std::string key;
+    for (std::size_t number : {std::size_t{expected.strict}, std::size_t{expected.refused},
+                               expected.refusedAt, expected.judged, expected.out.size(),
+                               static_cast<std::size_t>(expected.status), e.key.size()})
+        key += std::to_string(number) + " ";
+    key += e.key + session.input;
+    return departuresKept.get(key, [&] { return departureFrom(session, expected, e.together); });
+}
+
+// The same, once for each explanation and session of one run.
 class Departures {
    public:
     Departures(const std::vector<SessionResult>& results, const std::vector<Expected>& expected)
         : results_(results), expected_(expected) {}
     std::size_t of(const Explanation& e, std::size_t t) {
-        const model::Mistakes& m = e.together;
         const auto key = std::make_pair(e.key, t);
         const auto found = known_.find(key);
         if (found != known_.end()) return found->second;
-        const std::size_t at = departureFrom(results_[t].session, expected_[t], m);
+        const std::size_t at = departureOf(e, results_[t].session, expected_[t]);
         known_.emplace(key, at);
         return at;
     }
