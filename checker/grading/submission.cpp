@@ -24,6 +24,7 @@
 #include "base/text.h"
 #include "grading/left_out.h"
 #include "grading/submission_copy.h"
+#include "run/spawn.h"
 
 namespace checker {
 
@@ -120,7 +121,7 @@ struct CompilerOutput {
 
 enum class StepResult { done, failed, timedOut, outOfMemory, notStarted };
 
-// In the forked compiler, before exec: without a sandbox, the user it runs
+// In the spawned compiler, before exec: without a sandbox, the user it runs
 // as; the build's CPU time for each of its processes, and its memory as
 // address space. Async-signal-safe.
 void boundCompileFromChild(const BuildOptions& options, bool unsandboxed) noexcept {
@@ -157,6 +158,33 @@ bool readToEnd(int fd, Clock::time_point deadline, CompilerOutput& output) {
 
 // Runs one compiler command (argv[0] an absolute path) in `dir`, in a
 // process group of its own, in the sandbox where one is asked for.
+// What the spawned compiler needs before its exec; it only reads it.
+struct CompilePlan {
+    const BuildOptions& options;
+    const sandbox::Jail* jail;
+    const char* dir;
+    char* const* argv;
+    int input, output, failure;
+};
+
+// In the spawned compiler, which shares the checker's memory: only
+// async-signal-safe calls from here on, and no writes but to locals.
+void compileChild(void* data) {
+    const CompilePlan& plan = *static_cast<const CompilePlan*>(data);
+    setpgid(0, 0);
+    if (plan.input >= 0) dup2(plan.input, 0);
+    dup2(plan.output, 1);
+    dup2(plan.output, 2);
+    if (chdir(plan.dir) == 0) {
+        if (plan.jail) plan.jail->enterFromChild();
+        boundCompileFromChild(plan.options, !plan.jail);
+        execve(plan.argv[0], plan.argv, plan.jail ? plan.jail->environment() : environ);
+    }
+    const int error = errno;
+    if (write(plan.failure, &error, sizeof error) < 0) _exit(127);
+    _exit(127);
+}
+
 StepResult runStep(const std::vector<std::string>& command, const std::string& dir,
                    const std::vector<std::string>& readOnly, const BuildOptions& options,
                    Clock::time_point deadline, CompilerOutput& output, std::string& why) {
@@ -184,22 +212,8 @@ StepResult runStep(const std::vector<std::string>& command, const std::string& d
         return StepResult::notStarted;
     }
     const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        // Only async-signal-safe calls from here on: the checker has threads.
-        setpgid(0, 0);
-        if (input >= 0) dup2(input, 0);
-        dup2(out[1], 1);
-        dup2(out[1], 2);
-        if (chdir(dir.c_str()) == 0) {
-            if (jail) jail->enterFromChild();
-            boundCompileFromChild(options, !jail);
-            execv(args[0], args.data());
-        }
-        const int error = errno;
-        if (write(failure[1], &error, sizeof error) < 0) _exit(127);
-        _exit(127);
-    }
+    CompilePlan plan = {options, jail.get(), dir.c_str(), args.data(), input, out[1], failure[1]};
+    const pid_t pid = spawnChild(compileChild, &plan);
     const int forkError = errno;
     close(out[1]);
     close(failure[1]);

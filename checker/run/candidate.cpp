@@ -22,6 +22,7 @@
 #include "base/files.h"
 #include "base/timings.h"
 #include "run/process_watch.h"
+#include "run/spawn.h"
 
 namespace checker {
 
@@ -198,7 +199,8 @@ class Runner {
    private:
     bool start();
     bool enterJail(std::vector<std::string>& command);
-    [[noreturn]] void execInChild(const std::string& path, char* const* argv, char* const* envp);
+    static void child(void* plan);
+    [[noreturn]] void execInChild(const char* path, char* const* argv, char* const* envp) const;
     bool execSucceeded();
     void loop();
     void typeInput(Clock::time_point now);
@@ -264,6 +266,15 @@ Run Runner::go() {
     return run_;
 }
 
+// What the spawned child needs to start the candidate, made before the spawn:
+// the child only reads it.
+struct ChildPlan {
+    const Runner* runner;
+    const char* path;
+    char* const* argv;
+    char* const* envp;
+};
+
 // Starts the candidate with its input, output and standard error on pipes;
 // false, with the reason in `run_`, when it could not be started.
 bool Runner::start() {
@@ -279,10 +290,11 @@ bool Runner::start() {
     for (const std::string& each : environment) envp.push_back(const_cast<char*>(each.c_str()));
     envp.push_back(nullptr);
 
+    const ChildPlan plan = {this, jail_ ? command[0].c_str() : program_.path.c_str(), argv.data(),
+                            jail_ ? jail_->environment() : envp.data()};
     const timings::Timer timer(timings::Phase::start);
-    pid_ = fork();
+    pid_ = spawnChild(child, const_cast<ChildPlan*>(&plan));
     if (pid_ < 0) return run_.startError = errno, false;
-    if (pid_ == 0) execInChild(jail_ ? command[0] : program_.path, argv.data(), envp.data());
     setpgid(pid_, pid_);
     pipes_.ended = endDescriptor(pid_);
     started_ = lastOutput_ = lastProgress_ = Clock::now();
@@ -307,10 +319,15 @@ bool Runner::enterJail(std::vector<std::string>& command) {
     return true;
 }
 
-// In the child, to exec: only async-signal-safe calls, since other threads
-// may have held locks at the fork. What keeps it from the exec goes to the
-// parent as an errno.
-void Runner::execInChild(const std::string& path, char* const* argv, char* const* envp) {
+void Runner::child(void* data) {
+    const ChildPlan& plan = *static_cast<const ChildPlan*>(data);
+    plan.runner->execInChild(plan.path, plan.argv, plan.envp);
+}
+
+// In the spawned child, to exec: it shares the checker's memory, so only
+// async-signal-safe calls and no writes but to its own locals. What keeps it
+// from the exec goes to the parent as an errno.
+void Runner::execInChild(const char* path, char* const* argv, char* const* envp) const {
     setpgid(0, 0);
     signal(SIGPIPE, SIG_DFL);
     if (jail_) jail_->enterFromChild();
@@ -326,12 +343,8 @@ void Runner::execInChild(const std::string& path, char* const* argv, char* const
     }
     if (dup2(pipes_.toChild[0], 0) >= 0 && dup2(pipes_.fromChild[1], 1) >= 0 &&
         dup2(pipes_.errChild[1], 2) >= 0 &&
-        (jail_ || program_.workDir.empty() || chdir(program_.workDir.c_str()) == 0)) {
-        if (jail_)
-            execv(path.c_str(), argv);
-        else
-            execve(path.c_str(), argv, envp);
-    }
+        (jail_ || program_.workDir.empty() || chdir(program_.workDir.c_str()) == 0))
+        execve(path, argv, envp);
     const int error = errno;
     (void)!write(pipes_.startErrors[1], &error, sizeof error);
     _exit(127);

@@ -32,8 +32,6 @@
 #include "run/seccomp_filter.h"
 #include "run/staged_files.h"
 
-extern char** environ;
-
 namespace checker::sandbox {
 
 namespace {
@@ -105,12 +103,14 @@ Identity identityFor(uid_t user, bool drop) {
     return id;
 }
 
-// In the forked child: becomes the sandbox's user. Async-signal-safe; false
-// when the kernel refused.
+// In the child before exec: becomes the sandbox's user. The system calls
+// themselves, not glibc's wrappers, which would change the user of every
+// thread of a checker whose memory a spawned child shares. Async-signal-safe;
+// false when the kernel refused.
 bool becomeFromChild(const Identity& id) noexcept {
     if (!id.drop) return true;
-    return setgroups(0, nullptr) == 0 && setgid(id.gid) == 0 && setuid(id.uid) == 0 &&
-           setuid(0) != 0;
+    return syscall(SYS_setgroups, 0, nullptr) == 0 && syscall(SYS_setgid, id.gid) == 0 &&
+           syscall(SYS_setuid, id.uid) == 0 && syscall(SYS_setuid, 0) != 0;
 }
 
 // A file that bwrap reads from a descriptor: in memory, read from its start.
@@ -660,7 +660,10 @@ void Jail::enterFromChild() const noexcept {
     // reads (--info-fd, the filter, passwd and group) stays open across
     // exec, and bwrap closes it.
     closeOthersAtExec(s.keep, s.highestFd);
-    environ = const_cast<char**>(s.environment.pointers.data());
+}
+
+char* const* Jail::environment() const {
+    return state_->environment.pointers.data();
 }
 
 std::vector<pid_t> Jail::processes() const {

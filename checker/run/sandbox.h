@@ -50,7 +50,7 @@ bool runsAsOtherUser(const Settings& settings, uid_t& uid, gid_t& gid);
 // knows it, else the gid of the same number.
 gid_t groupOf(uid_t user);
 
-// In a forked child, before exec: drops every supplementary group and
+// In a forked or spawned child, before exec: drops every supplementary group and
 // becomes `uid` and `gid` for good, and dies with its parent. For a program
 // run without a sandbox by a checker that is root. Async-signal-safe; false
 // when the kernel refused.
@@ -86,12 +86,15 @@ class Jail {
     // bwrap ends with the program's exit status, or 128 + N when signal N
     // ended it.
     std::vector<std::string> command(const std::vector<std::string>& argv) const;
-    // In the forked child, just before exec of command(): joins the run's
-    // control group, sets the file size and core limits, makes every
-    // descriptor from 3 up close at exec, and gives bwrap the environment of
-    // the sandbox. Descriptors 0, 1 and 2 are left to the caller.
-    // Async-signal-safe; ends the child (status 126) when the group refused it.
+    // In the child (forked or spawned), just before exec of command(): joins
+    // the run's control group, sets the file size and core limits and makes
+    // every descriptor from 3 up close at exec. Descriptors 0, 1 and 2 are
+    // left to the caller. Async-signal-safe and writes no memory of the
+    // checker's; ends the child (status 126) when the group refused it.
     void enterFromChild() const noexcept;
+    // The environment bwrap is to be started with (execve's envp): that of
+    // the sandbox.
+    char* const* environment() const;
     // The program's processes now, as this checker sees their pids: bwrap's
     // own are left out. Empty until bwrap has started the program.
     std::vector<pid_t> processes() const;

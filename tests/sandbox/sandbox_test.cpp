@@ -1,7 +1,9 @@
 // The sandbox against hostile stand-in students, each started the way the
-// checker starts a candidate (fork, enterFromChild, exec of command()), and
+// checker starts a candidate (spawnChild, enterFromChild, execve of command()
+// with the sandbox's environment), and
 // each checked on the host afterwards: nothing it tried got through.
 #include "run/sandbox.h"
+#include "run/spawn.h"
 #include "run/staged_files.h"
 
 #include <arpa/inet.h>
@@ -74,9 +76,25 @@ std::vector<pid_t> processesWith(const std::string& text) {
 }
 
 // A program started in a sandbox as the checker starts a candidate: its own
-// process group, the sandbox entered between fork and exec, pipes for its
-// standard streams; the checker's working folder is `folder`, where given.
+// process group, the sandbox entered between the spawn and exec, pipes for
+// its standard streams; the checker's working folder is `folder`, where given.
 class Jailed {
+    struct Plan {
+        const sandbox::Jail& jail;
+        const std::string& folder;
+        char* const* argv;
+        int in, out, err;
+    };
+    static void child(void* data) {
+        const Plan& plan = *static_cast<const Plan*>(data);
+        setpgid(0, 0);
+        if (!plan.folder.empty() && chdir(plan.folder.c_str()) != 0) _exit(127);
+        plan.jail.enterFromChild();
+        if (dup2(plan.in, 0) < 0 || dup2(plan.out, 1) < 0 || dup2(plan.err, 2) < 0) _exit(127);
+        execve(plan.argv[0], plan.argv, plan.jail.environment());
+        _exit(127);
+    }
+
    public:
     Jailed(sandbox::Jail& jail, const std::vector<std::string>& argv, const std::string& folder = "")
         : jail_(jail) {
@@ -87,15 +105,8 @@ class Jailed {
         std::vector<char*> args;
         for (const std::string& arg : line) args.push_back(const_cast<char*>(arg.c_str()));
         args.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            setpgid(0, 0);
-            if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
-            jail.enterFromChild();
-            if (dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(127);
-            execv(args[0], args.data());
-            _exit(127);
-        }
+        Plan plan = {jail, folder, args.data(), in[0], out[1], err[1]};
+        pid_ = spawnChild(child, &plan);
         close(in[0]);
         close(out[1]);
         close(err[1]);
