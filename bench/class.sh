@@ -8,7 +8,8 @@
 # the runs, and the floor only the piped runs: the sessions alone.
 # Prints each run, the median and range of both ratios, and the checker's
 # peak resident memory (its own VmHWM, read while it runs).
-# Usage: bash bench/class.sh [--prebuilt] [SIZE [RUNS]]   (default 60 and 5; RUNS=N also)
+# Usage: bash bench/class.sh [--prebuilt] [SIZE [RUNS]]   (default 60 and 5; RUNS=N also);
+# CHECKER_OPTIONS are given to the checker as well (--timings: its breakdown).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prebuilt=no
@@ -90,7 +91,7 @@ floor() {
 }
 grade() {  # grade OPTIONS...: the class graded, the checker's VmHWM in kB kept
     rm -rf "$work/results"
-    "$checker" --class "$class" --out "$work/results" -j "$jobs" "$@" >"$work/grades" &
+    "$checker" --class "$class" --out "$work/results" -j "$jobs" ${CHECKER_OPTIONS:-} "$@" >"$work/grades" &
     local pid=$! peak=0 hwm
     while kill -0 "$pid" 2>/dev/null; do
         hwm=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || true)
