@@ -104,11 +104,12 @@ TEST(Checker, tellsWhyTheTimeRanOut) {
         const char* mode;
         const char* session;
         const char* note;  // how the note begins
+        bool cpuLimit;     // stopped at the CPU limit, else at the wall limit
     };
     const Case cases[] = {
-        {"loop", "worked_example_cat_act", "no output for the last 0.1 s or more: "},
-        {"sleeps", "worked_example_cat_act", "asleep, not reading its input: "},
-        {"slow-writer", "random_session_2003_buckets", "still writing when stopped: "},
+        {"loop", "worked_example_cat_act", "no output for the last 0.1 s or more: ", true},
+        {"sleeps", "worked_example_cat_act", "asleep, not reading its input: ", false},
+        {"slow-writer", "random_session_2003_buckets", "still writing when stopped: ", true},
     };
     Limits limits = defaultLimits();
     limits.cpuSeconds = 0.3;
@@ -119,6 +120,10 @@ TEST(Checker, tellsWhyTheTimeRanOut) {
         EXPECT_EQ(verdict.note.rfind(c.note, 0), 0u) << verdict.note;
         EXPECT_EQ(verdict.line, 0u);
         EXPECT_DOUBLE_EQ(verdict.cpuBudget, 0.3);
+        // The limit holds: the run is stopped within a few looks of it, not
+        // whenever something else wakes the checker.
+        const double limit = c.cpuLimit ? 0.3 : limits.wallSeconds(0.3);
+        EXPECT_LT(c.cpuLimit ? verdict.cpuSeconds : verdict.wallSeconds, limit + 0.3);
     }
 }
 
