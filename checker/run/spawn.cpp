@@ -8,14 +8,19 @@
 #include <cstdint>
 #include <vector>
 
+// AddressSanitizer keeps its own account of each thread's stack, which a
+// child on a stack of its own upsets: there the child is forked.
+#if defined(__SANITIZE_ADDRESS__)
+#define HASHTABLE_SPAWN_BY_FORK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HASHTABLE_SPAWN_BY_FORK 1
+#endif
+#endif
+
 namespace checker {
 
 namespace {
-
-// The child's stack, one for each thread that starts programs: made once,
-// since unmapping memory in a process of many threads interrupts them all.
-// The child runs until its exec on a few kilobytes of it.
-const std::size_t stackBytes = 256 << 10;
 
 struct Start {
     void (*child)(void*);
@@ -45,16 +50,24 @@ int childMain(void* data) {
 }  // namespace
 
 pid_t spawnChild(void (*child)(void*), void* argument) {
-    thread_local std::vector<char> stack(stackBytes);
     Start start{child, argument, {}};
     // Every signal is held until the child's handlers are reset.
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &start.mask);
+#if defined(HASHTABLE_SPAWN_BY_FORK)
+    pid_t pid = fork();
+    if (pid == 0) childMain(&start);
+#else
+    // The child's stack, one for each thread that starts programs: made once,
+    // since unmapping memory in a process of many threads interrupts them
+    // all. The child runs until its exec on a few kilobytes of it.
+    thread_local std::vector<char> stack(256 << 10);
     // The stack grows down: the child starts at its top, kept 16-byte aligned.
     char* top = stack.data() + stack.size();
     top -= reinterpret_cast<std::uintptr_t>(top) % 16;
     const pid_t pid = clone(childMain, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+#endif
     const int error = errno;
     pthread_sigmask(SIG_SETMASK, &start.mask, nullptr);
     errno = error;

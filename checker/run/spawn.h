@@ -11,8 +11,9 @@
 namespace checker {
 
 // Runs `child(argument)` in a new process and returns its pid once that
-// process has called exec or ended; -1, with errno set, when none could be
-// made. In the child every signal caught is back to its default action and
+// process has called exec or ended (at once in a build with AddressSanitizer,
+// which cannot follow such a child, and where the child is forked); -1, with
+// errno set, when none could be made. In the child every signal caught is back to its default action and
 // the signal mask is the caller's. `child` shares the caller's memory and
 // its stack is small: it may only make async-signal-safe calls, write
 // nothing but its own locals, use none of glibc's setuid family (their
