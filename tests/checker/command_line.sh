@@ -24,6 +24,13 @@ check "$student" slope >"$work/one" 2>&1
 [ $? -eq 1 ] || fail "failing candidate: status not 1"
 check -j 8 --json "$work/report.json" "$student" slope >"$work/eight" 2>&1
 cmp -s "$work/one" "$work/eight" || fail "the report depends on -j"
+# --timings adds its table to standard error and changes nothing else.
+check --timings "$student" slope >"$work/timed" 2>"$work/timings"
+[ $? -eq 1 ] || fail "--timings: status not 1"
+cmp -s "$work/one" "$work/timed" || fail "--timings changes the report"
+for phase in sessions start waits judging wall; do
+    grep -q "^$phase " "$work/timings" || fail "--timings names no $phase: $(cat "$work/timings")"
+done
 grep -q '^FAIL  worked_example_cat_act: wrong_output$' "$work/one" || fail "no failed session in the report"
 grep -q "^      rerun: printf '10\\\\ncat\\\\nact\\\\n' | $student slope$" "$work/one" ||
     fail "no rerun command: $(grep rerun "$work/one" | head -1)"
