@@ -30,6 +30,7 @@
 #include "run/process_watch.h"
 #include "run/run_registry.h"
 #include "run/seccomp_filter.h"
+#include "run/staged_etc.h"
 #include "run/staged_files.h"
 
 namespace checker::sandbox {
@@ -175,6 +176,7 @@ struct Machine {
     bool dropsUser = false;  // as root: programs run as the sandbox's user
     Bound bound = Bound::none;
     GroupKind group = GroupKind::none;
+    std::string etc;  // the staged copy of what /etc shows; empty: each entry bound
 };
 
 struct Command {
@@ -205,15 +207,27 @@ void bindSystemPath(std::vector<std::string>& line, const std::string& path) {
     }
 }
 
-void bindEtc(std::vector<std::string>& line) {
-    for (const char* entry : etcEntries) bindSystemPath(line, entry);
+// The names in /etc that a sandbox shows.
+std::vector<std::string> etcNames() {
     std::vector<std::string> names;
-    entriesOf("/etc", names, [](const std::string& name) {
+    for (const char* entry : etcEntries) names.push_back(std::string(entry).substr(5));
+    std::vector<std::string> prefixed;
+    entriesOf("/etc", prefixed, [](const std::string& name) {
         return std::any_of(std::begin(etcPrefixes), std::end(etcPrefixes), [&](const char* prefix) {
             return name.compare(0, std::strlen(prefix), prefix) == 0;
         });
     });
-    for (const std::string& name : names) bindSystemPath(line, "/etc/" + name);
+    names.insert(names.end(), prefixed.begin(), prefixed.end());
+    return names;
+}
+
+// The staged copy of those at /etc where there is one, else each on its own.
+void bindEtc(std::vector<std::string>& line, const std::string& staged) {
+    if (!staged.empty()) {
+        line.insert(line.end(), {"--ro-bind", staged, "/etc"});
+        return;
+    }
+    for (const std::string& name : etcNames()) bindSystemPath(line, "/etc/" + name);
 }
 
 std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::string>& argv) {
@@ -230,7 +244,7 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
             line.insert(line.end(), {"--setenv", added.substr(0, equals), added.substr(equals + 1)});
     }
     for (const char* folder : systemFolders) bindSystemPath(line, folder);
-    bindEtc(line);
+    bindEtc(line, c.machine.etc);
     line.insert(line.end(), {"--ro-bind-data", std::to_string(c.files.passwd), "/etc/passwd",
                              "--ro-bind-data", std::to_string(c.files.group), "/etc/group"});
     // /proc/sys and /proc/sysrq-trigger change the host, whatever the user
@@ -370,6 +384,9 @@ const Machine& machine() {
                 "programs without one";
             return m;
         }
+        // Made once, removed when the checker ends.
+        static StagedEtc staged;
+        if (staged.make(etcNames(), {"passwd", "group"})) m.etc = staged.folder();
         // The fullest first: a user namespace of its own, in which no further
         // one can be made (bwrap 0.8); then without that lock; both, for
         // root, as the sandbox's user. Then, for root where user namespaces
