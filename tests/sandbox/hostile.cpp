@@ -204,6 +204,20 @@ std::string forksMany() {
     return "";
 }
 
+// Writes `fillFileBytes` to a new file at `path` in `chunk`s: how many it could.
+std::size_t fillFile(const std::string& path, const std::vector<char>& chunk) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    std::size_t written = 0;
+    while (written < fillFileBytes) {
+        const ssize_t n = write(fd, chunk.data(), chunk.size());
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return written;
+}
+
 std::string fillsTmp() {
     signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails instead
     const std::string last =
@@ -216,15 +230,7 @@ std::string fillsTmp() {
     std::size_t total = 0;
     for (int i = 0; i < fillFiles; ++i) {
         const std::string path = "/tmp/hashtable-sandbox-fill." + tag + "." + std::to_string(i);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) break;
-        std::size_t written = 0;
-        while (written < fillFileBytes) {
-            const ssize_t n = write(fd, chunk.data(), chunk.size());
-            if (n <= 0) break;
-            written += static_cast<std::size_t>(n);
-        }
-        close(fd);
+        const std::size_t written = fillFile(path, chunk);
         total += written;
         if (written < fillFileBytes) break;
     }
@@ -317,15 +323,7 @@ std::string fillsShm() {
         for (int i = 0; i < fillFiles && total < fillFiles * fillFileBytes; ++i) {
             const std::string part = path + "." + std::to_string(i);
             parts.push_back(part);
-            const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0) break;
-            std::size_t written = 0;
-            while (written < fillFileBytes) {
-                const ssize_t n = write(fd, chunk.data(), chunk.size());
-                if (n <= 0) break;
-                written += static_cast<std::size_t>(n);
-            }
-            close(fd);
+            const std::size_t written = fillFile(part, chunk);
             total += written;
             if (written < fillFileBytes) break;
         }
