@@ -1,5 +1,6 @@
 #include "grading/grader.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -70,6 +71,17 @@ void notRun(SessionResult& result, const Session& session, double budget) {
     result.verdict.note = budgetNote(budget);
 }
 
+// How many sessions of one student a worker runs one after another: so
+// many that a sandbox made for the first serves the rest, so few that about
+// `tasksPerWorker` tasks a worker keep every worker busy to the end.
+const std::size_t tasksPerWorker = 4;
+std::size_t sessionsPerTask(std::size_t students, std::size_t sessions, std::size_t jobs) {
+    if (students == 0 || sessions == 0) return 1;
+    const std::size_t tasks = std::max<std::size_t>(jobs, 1) * tasksPerWorker;
+    const std::size_t perStudent = std::min(sessions, std::max<std::size_t>((tasks + students - 1) / students, 1));
+    return (sessions + perStudent - 1) / perStudent;
+}
+
 std::string elapsed(Clock::duration time) {
     const long long total = std::chrono::duration_cast<std::chrono::seconds>(time).count();
     char text[32];
@@ -89,6 +101,7 @@ class Pool {
           progress_(progress),
           count_(entries.size()),
           sessions_(grading.sessions.size()),
+          chunk_(sessionsPerTask(entries.size(), grading.sessions.size(), grading.jobs)),
           students_(count_),
           slots_(new Slot[count_]),
           begin_(Clock::now()) {}
@@ -99,6 +112,7 @@ class Pool {
     void work();
     void build(std::size_t s);
     void prepare(std::size_t s, Submission& submission);
+    void runSessions(std::size_t s, std::size_t first);
     void runSession(std::size_t s, std::size_t k);
     void shrinkOrFinish(std::size_t s);
     void shrinkBlock(std::size_t s, std::size_t k);
@@ -111,13 +125,14 @@ class Pool {
     const std::function<void(const StudentResult&)>& done_;
     std::ostream* progress_;
     const std::size_t count_, sessions_;
+    const std::size_t chunk_;  // sessions in one task
     std::vector<StudentResult> students_;
     std::unique_ptr<Slot[]> slots_;
     const Clock::time_point begin_;
 
     // The queue: builds in name order, then the sessions of built programs;
-    // a task (s, k) with k past the sessions shrinks the block that result
-    // k - sessions leads.
+    // a task (s, k) runs sessions k to k + chunk_ - 1, or with k past the
+    // sessions shrinks the block that result k - sessions leads.
     std::mutex queueLock_;
     std::condition_variable wake_;
     std::deque<std::pair<std::size_t, std::size_t>> runs_;
@@ -257,8 +272,12 @@ void Pool::build(std::size_t s) {
     slot.submission = std::move(submission);
     std::lock_guard<std::mutex> hold(queueLock_);
     slot.remaining = sessions_;
-    for (std::size_t k = 0; k < sessions_; ++k) runs_.emplace_back(s, k);
+    for (std::size_t k = 0; k < sessions_; k += chunk_) runs_.emplace_back(s, k);
     wake_.notify_all();
+}
+
+void Pool::runSessions(std::size_t s, std::size_t first) {
+    for (std::size_t k = first; k < std::min(first + chunk_, sessions_); ++k) runSession(s, k);
 }
 
 void Pool::runSession(std::size_t s, std::size_t k) {
@@ -350,7 +369,7 @@ void Pool::work() {
             runs_.pop_front();
             hold.unlock();
             if (task.second < sessions_)
-                runSession(task.first, task.second);
+                runSessions(task.first, task.second);
             else
                 shrinkBlock(task.first, task.second - sessions_);
         } else {

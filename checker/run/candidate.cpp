@@ -21,6 +21,7 @@
 
 #include "base/files.h"
 #include "base/timings.h"
+#include "run/cell.h"
 #include "run/process_watch.h"
 #include "run/spawn.h"
 
@@ -198,7 +199,7 @@ class Runner {
 
    private:
     bool start();
-    bool enterJail(std::vector<std::string>& command);
+    bool startInCell();
     static void child(void* plan);
     [[noreturn]] void execInChild(const char* path, char* const* argv, char* const* envp) const;
     bool execSucceeded();
@@ -221,19 +222,23 @@ class Runner {
     std::size_t nextGate() const;
     bool waitsShort();
     std::vector<pid_t> processes() const {
-        return jail_ ? jail_->processes() : std::vector<pid_t>{pid_};
+        return cell_ ? (*cell_)->processes() : std::vector<pid_t>{pid_};
     }
     double cpuNow() const {
         const timings::Timer timer(timings::Phase::sampling);
-        return jail_ ? jail_->cpuSeconds() : cpuSecondsOf({pid_});
+        return cell_ ? (*cell_)->cpuSeconds() : cpuSecondsOf({pid_});
     }
+    // Readable once the candidate ended; -1 where nothing tells.
+    int endFd() const { return cell_ ? (*cell_)->endDescriptor() : pipes_.ended; }
 
     const Program& program_;
     const Expected& expected_;
     const Limits& limits_;
     const RunSettings& settings_;
     Run run_;
-    std::unique_ptr<sandbox::Jail> jail_;
+    // The sandbox of a sandboxed run: the candidate is started in it, and
+    // all of it is killed at the end.
+    std::unique_ptr<sandbox::CellLease> cell_;
     Pipes pipes_;
     int& input_ = pipes_.toChild[1];
     int& output_ = pipes_.fromChild[0];
@@ -278,20 +283,17 @@ struct ChildPlan {
 // Starts the candidate with its input, output and standard error on pipes;
 // false, with the reason in `run_`, when it could not be started.
 bool Runner::start() {
-    std::vector<std::string> command = program_.argv;
-    if (settings_.sandbox != nullptr && !enterJail(command)) return false;
+    if (settings_.sandbox != nullptr) return startInCell();
     if (!pipes_.open()) return run_.startError = errno, false;
     std::vector<char*> argv;
-    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    for (const std::string& arg : program_.argv) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    // A sandbox sets the same environment inside.
     const std::vector<std::string> environment = runEnvironment(settings_.environment);
     std::vector<char*> envp;
     for (const std::string& each : environment) envp.push_back(const_cast<char*>(each.c_str()));
     envp.push_back(nullptr);
 
-    const ChildPlan plan = {this, jail_ ? command[0].c_str() : program_.path.c_str(), argv.data(),
-                            jail_ ? jail_->environment() : envp.data()};
+    const ChildPlan plan = {this, program_.path.c_str(), argv.data(), envp.data()};
     const timings::Timer timer(timings::Phase::start);
     pid_ = spawnChild(child, const_cast<ChildPlan*>(&plan));
     if (pid_ < 0) return run_.startError = errno, false;
@@ -304,19 +306,40 @@ bool Runner::start() {
     return execSucceeded();
 }
 
-// Makes the sandbox of the run and turns `command` into the one that runs
-// the program inside it.
-bool Runner::enterJail(std::vector<std::string>& command) {
-    const timings::Timer timer(timings::Phase::sandbox);
+// Starts the candidate in a sandbox: a cell kept from an earlier run of the
+// same program, or a new one. A kept cell that has failed since is given up
+// for a new one once.
+bool Runner::startInCell() {
     const std::string real = realPath(program_.path);
     if (real.empty()) return run_.startError = errno, false;
+    std::vector<std::string> command = program_.argv;
     command[0] = real;
     std::vector<std::string> files = program_.files;
     files.push_back(real);
-    jail_ = std::make_unique<sandbox::Jail>(*settings_.sandbox, files, "", program_.workDir);
-    if (!jail_->ready(run_.startMessage)) return run_.startError = EPERM, false;
-    command = jail_->command(command);
-    return true;
+    if (!pipes_.open()) return run_.startError = errno, false;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        {
+            const timings::Timer timer(timings::Phase::sandbox);
+            if (!cell_)
+                cell_ = std::make_unique<sandbox::CellLease>(*settings_.sandbox, files, program_.workDir);
+            else
+                cell_->renew();
+        }
+        if (!(*cell_)->ready(run_.startMessage)) return run_.startError = EPERM, false;
+        const timings::Timer timer(timings::Phase::start);
+        int error = 0;
+        if ((*cell_)->start(command, limits_.memoryBytes, pipes_.toChild[0], pipes_.fromChild[1],
+                            pipes_.errChild[1], error)) {
+            started_ = lastOutput_ = lastProgress_ = Clock::now();
+            for (int* end : {&pipes_.toChild[0], &pipes_.fromChild[1], &pipes_.errChild[1]})
+                Pipes::shut(*end);
+            return true;
+        }
+        run_.startError = error;
+        if (!(*cell_)->broken()) return false;
+    }
+    run_.startMessage = "the sandbox failed";
+    return false;
 }
 
 void Runner::child(void* data) {
@@ -330,8 +353,7 @@ void Runner::child(void* data) {
 void Runner::execInChild(const char* path, char* const* argv, char* const* envp) const {
     setpgid(0, 0);
     signal(SIGPIPE, SIG_DFL);
-    if (jail_) jail_->enterFromChild();
-    if (!jail_ && settings_.runAsUser != 0 &&
+    if (settings_.runAsUser != 0 &&
         !sandbox::becomeUserFromChild(settings_.runAsUser, settings_.runAsGroup)) {
         const int error = EPERM;
         (void)!write(pipes_.startErrors[1], &error, sizeof error);
@@ -343,7 +365,7 @@ void Runner::execInChild(const char* path, char* const* argv, char* const* envp)
     }
     if (dup2(pipes_.toChild[0], 0) >= 0 && dup2(pipes_.fromChild[1], 1) >= 0 &&
         dup2(pipes_.errChild[1], 2) >= 0 &&
-        (jail_ || program_.workDir.empty() || chdir(program_.workDir.c_str()) == 0))
+        (program_.workDir.empty() || chdir(program_.workDir.c_str()) == 0))
         execve(path, argv, envp);
     const int error = errno;
     (void)!write(pipes_.startErrors[1], &error, sizeof error);
@@ -446,7 +468,7 @@ void Runner::pollOnce() {
     if (output_ >= 0) fds[count++] = {output_, POLLIN, 0};
     if (errors_ >= 0) fds[count++] = {errors_, POLLIN, 0};
     if (input_ >= 0 && pendingAt_ < pending_.size()) fds[count++] = {input_, POLLOUT, 0};
-    if (pipes_.ended >= 0 && !reaped_) fds[count++] = {pipes_.ended, POLLIN, 0};
+    if (endFd() >= 0 && !reaped_) fds[count++] = {endFd(), POLLIN, 0};
     const timings::Timer timer(timings::Phase::waits);
     poll(fds, count, pollTimeout());
 }
@@ -461,11 +483,13 @@ int Runner::pollTimeout() const {
     const int ms = msUntil(due);
     // Without a descriptor of its end, often enough to notice it; after a
     // difference, to see it take its input, which wakes no poll.
-    return pipes_.ended < 0 || run_.differs ? std::min(ms, 10) : ms;
+    return endFd() < 0 || run_.differs ? std::min(ms, 10) : ms;
 }
 
 void Runner::reapIfEnded() {
-    if (reaped_ || wait4(pid_, &waitStatus_, WNOHANG, &usage_) != pid_) return;
+    if (reaped_) return;
+    if (cell_ ? !(*cell_)->ended(waitStatus_) : wait4(pid_, &waitStatus_, WNOHANG, &usage_) != pid_)
+        return;
     reaped_ = run_.ended = true;
     stopAt_ = std::min(stopAt_, Clock::now() + seconds(limits_.drainSeconds));
 }
@@ -635,14 +659,17 @@ void Runner::finish() {
     Pipes::shut(output_);
     if (!reaped_) {
         run_.cpuSeconds = cpuNow();
-        stopGroup(pid_, limits_.termSeconds, pipes_.ended, reaped_, waitStatus_);
+        if (cell_)
+            (*cell_)->stop();
+        else
+            stopGroup(pid_, limits_.termSeconds, pipes_.ended, reaped_, waitStatus_);
     } else {
-        run_.cpuSeconds = jail_ ? jail_->cpuSeconds()
+        run_.cpuSeconds = cell_ ? (*cell_)->cpuSeconds()
                                 : static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
                                       (usage_.ru_utime.tv_usec + usage_.ru_stime.tv_usec) / 1e6;
     }
-    kill(-pid_, SIGKILL);  // children it left behind
-    if (jail_) jail_->killAll();
+    // Children it left behind; in a sandbox they went with it.
+    if (!cell_) kill(-pid_, SIGKILL);
     // Its standard error to the end, whenever it came, but not from children
     // that escaped the kill and hold it open.
     const auto until = Clock::now() + seconds(limits_.drainSeconds);
@@ -652,8 +679,6 @@ void Runner::finish() {
         readErrors();
     }
     run_.wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
-    // bwrap ends with 128 + N where signal N ended the program.
-    if (jail_) waitStatus_ = sandbox::programStatus(waitStatus_);
     if (run_.ended) {
         if (WIFEXITED(waitStatus_)) run_.exitStatus = WEXITSTATUS(waitStatus_);
         if (WIFSIGNALED(waitStatus_)) run_.signal = WTERMSIG(waitStatus_);

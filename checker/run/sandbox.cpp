@@ -158,11 +158,12 @@ struct RunFiles {
         error = std::string("cannot make the sandbox's files: ") + std::strerror(errno);
         return false;
     }
-    void keep(int (&fds)[4], int info) const {
+    void keep(int (&fds)[5], int info) const {
         fds[0] = info;
         fds[1] = seccomp;
         fds[2] = passwd;
         fds[3] = group;
+        fds[4] = -1;
     }
 };
 
@@ -190,6 +191,10 @@ struct Command {
     int infoFd;  // -1 for none
     bool nproc;
     const struct RunFiles& files;
+    // A cell's agent, bound read-only at `agentPath` and started as the
+    // namespaces' first process; none where empty.
+    const std::string& agent;
+    const std::string& agentPath;
 };
 
 // Binds a host path at the same place, read-only: a link as a link, so
@@ -258,6 +263,7 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
     for (std::size_t k = 0; k < c.readOnly.size(); ++k)
         line.insert(line.end(), {"--ro-bind", c.sources[k], c.readOnly[k]});
     if (!c.writable.empty()) line.insert(line.end(), {"--bind", c.writable, c.writable});
+    if (!c.agent.empty()) line.insert(line.end(), {"--ro-bind", c.agent, c.agentPath, "--as-pid-1"});
     line.insert(line.end(), {"--remount-ro", "/dev", "--remount-ro", "/"});
     const std::string& working = !c.workingFolder.empty() ? c.workingFolder : c.writable;
     line.insert(line.end(), {"--chdir", working.empty() ? privateFolder : working});
@@ -276,7 +282,7 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
 
 // Makes every descriptor from 3 up close at exec but those of `keep` (-1
 // for none). Async-signal-safe.
-void closeOthersAtExec(const int (&keep)[4], int highest) noexcept {
+void closeOthersAtExec(const int (&keep)[5], int highest) noexcept {
     bool done = false;
 #if defined(SYS_close_range)
     const unsigned closeRangeCloexec = 1U << 2;  // CLOSE_RANGE_CLOEXEC
@@ -320,9 +326,10 @@ bool tryOnce(const Machine& machine, const std::vector<std::string>& namespaces,
     RunFiles files;
     if (!files.make(id, why)) return false;
     const std::vector<std::string> line =
-        bwrapCommand({machine, namespaces, settings, readOnly, readOnly, none, none, -1, false, files},
+        bwrapCommand({machine, namespaces, settings, readOnly, readOnly, none, none, -1, false, files,
+                      none, none},
                      {machine.bwrap, "--version"});
-    int keep[4];
+    int keep[5];
     files.keep(keep, -1);
     std::vector<char*> argv;
     for (const std::string& arg : line) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -519,7 +526,8 @@ struct Jail::State {
     bool grouped = false;
     Identity id;
     RunFiles files;
-    int keep[4] = {-1, -1, -1, -1};     // descriptors bwrap reads
+    int keep[5] = {-1, -1, -1, -1, -1};  // descriptors bwrap reads, and a cell's socket
+    std::string agent, agentPath;       // a cell's agent; empty for none
     pid_t checker = 0;                  // this process, the parent of the run
     int infoRead = -1, infoWrite = -1;  // bwrap's --info-fd
     Environment environment;
@@ -645,11 +653,17 @@ bool Jail::ready(std::string& error) const {
     return state_->error.empty();
 }
 
+void Jail::hostAgent(const std::string& agent, const std::string& agentPath, int control) {
+    state_->agent = agent;
+    state_->agentPath = agentPath;
+    state_->keep[4] = control;
+}
+
 std::vector<std::string> Jail::command(const std::vector<std::string>& argv) const {
     const State& s = *state_;
     const Machine& m = machine();
     return bwrapCommand({m, m.namespaces, s.settings, s.readOnly, s.sources, s.writable, s.workingFolder,
-                         s.infoWrite, m.bound == Bound::nproc, s.files},
+                         s.infoWrite, m.bound == Bound::nproc, s.files, s.agent, s.agentPath},
                         argv);
 }
 
@@ -675,7 +689,7 @@ void Jail::enterFromChild() const noexcept {
     setrlimit(RLIMIT_CORE, &noCore);
     // Nothing the checker has open reaches the program: only what bwrap
     // reads (--info-fd, the filter, passwd and group) stays open across
-    // exec, and bwrap closes it.
+    // exec, and bwrap closes it; a cell's socket goes on to its agent.
     closeOthersAtExec(s.keep, s.highestFd);
 }
 

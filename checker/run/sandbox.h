@@ -81,6 +81,12 @@ class Jail {
 
     // False, with `error` set, when the run could not be prepared.
     bool ready(std::string& error) const;
+    // Makes the sandbox the home of a cell's agent rather than of one
+    // program: bwrap starts it as the first process of the namespaces, with
+    // no reaper of its own, `agent` (a host path, bound read-only at
+    // `agentPath`) and `control`, a descriptor kept open across exec. Before
+    // command().
+    void hostAgent(const std::string& agent, const std::string& agentPath, int control);
     // The command line that runs `argv` (argv[0] an absolute path) inside the
     // sandbox: bwrap (argv[0], an absolute path), its options, then argv.
     // bwrap ends with the program's exit status, or 128 + N when signal N
