@@ -293,10 +293,13 @@ bool removeIpc(const char* list, void (*remove)(int)) {
 bool Agent::cleanUp() {
     bool ok = true;
     for (std::size_t k = 0; k < sizeof writablePlaces / sizeof *writablePlaces; ++k) {
-        const int fd = open(writablePlaces[k], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue;
         // A run may have taken its own rights on the place away.
-        fchmod(fd, modes[k]);
+        chmod(writablePlaces[k], modes[k]);
+        const int fd = open(writablePlaces[k], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            ok = false;
+            continue;
+        }
         struct stat info;
         bool holdsMount = false;
         ok = fstat(fd, &info) == 0 && emptyFolder(fd, info.st_dev, 0, holdsMount) && ok;

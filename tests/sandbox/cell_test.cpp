@@ -1,0 +1,184 @@
+// A cell serves many runs of one program: each run must find it as new
+// (no file, process or System V object of the run before, its CPU time
+// counted from zero), whatever the run before did to it, and the agent that
+// starts the runs must stay out of their reach.
+#include "run/cell.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace checker;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Ran {
+    bool started = false;
+    int error = 0;   // errno of a failed start
+    int status = -1; // its wait status, where it ended by itself
+    std::string out, err;
+    double cpu = 0;
+};
+
+// Runs `script` with sh in the cell, its input closed, until it ends (at
+// most 20 s: then it is stopped and that is a failure).
+Ran runIn(sandbox::Cell& cell, const std::string& script) {
+    Ran ran;
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipes";
+        return ran;
+    }
+    ran.started = cell.start({"/bin/sh", "-c", script}, 0, in[0], out[1], err[1], ran.error);
+    for (int fd : {in[0], in[1], out[1], err[1]}) close(fd);
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    bool ended = !ran.started;
+    int streams[2] = {out[0], err[0]};
+    while ((streams[0] >= 0 || streams[1] >= 0 || !ended) && Clock::now() < until) {
+        pollfd fds[3] = {{streams[0], POLLIN, 0}, {streams[1], POLLIN, 0},
+                         {ended ? -1 : cell.endDescriptor(), POLLIN, 0}};
+        poll(fds, 3, 100);
+        for (int k = 0; k < 2; ++k) {
+            if (streams[k] < 0 || fds[k].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(streams[k], buffer, sizeof buffer);
+            if (n > 0) (k == 0 ? ran.out : ran.err).append(buffer, static_cast<std::size_t>(n));
+            if (n <= 0) close(streams[k]), streams[k] = -1;
+        }
+        if (!ended && cell.ended(ran.status)) ended = true;
+    }
+    for (int fd : streams) {
+        if (fd >= 0) close(fd);
+    }
+    if (!ended) {
+        ADD_FAILURE() << "the run did not end: " << script;
+        cell.stop();
+    }
+    ran.cpu = cell.cpuSeconds();
+    EXPECT_TRUE(cell.clean()) << "after: " << script;
+    return ran;
+}
+
+class SandboxCell : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        std::string why;
+        if (!sandbox::available(why)) GTEST_SKIP() << why;
+        cell = std::make_unique<sandbox::Cell>(settings, std::vector<std::string>{}, "");
+        ASSERT_TRUE(cell->ready(why)) << why;
+    }
+    sandbox::Settings settings;
+    std::unique_ptr<sandbox::Cell> cell;
+};
+
+TEST_F(SandboxCell, eachRunFindsNothingOfTheRunBefore) {
+    // Files, a folder it locked itself out of, /tmp's own rights taken
+    // away, shared memory, and processes that would run on.
+    const Ran first = runIn(*cell,
+                            "echo left > /tmp/file && mkdir -p /tmp/a/b && echo x > /tmp/a/b/c && "
+                            "chmod 0 /tmp/a/b /tmp/a && echo y > /dev/shm/z && ipcmk -M 4096 && "
+                            "(setsid sleep 30 &) && (sleep 31 &) && chmod 0 /tmp && echo done");
+    ASSERT_TRUE(first.started) << first.error;
+    EXPECT_NE(first.out.find("done"), std::string::npos) << first.out << first.err;
+    const Ran second = runIn(*cell, "ls -A /tmp /dev/shm; ipcs -m | grep -c 0x; ps -e -o comm=");
+    ASSERT_TRUE(second.started) << second.error;
+    EXPECT_EQ(second.out, "/dev/shm:\n\n/tmp:\n0\nhashtable-check\nsh\nps\n") << second.err;
+    EXPECT_EQ(WEXITSTATUS(second.status), 0);
+}
+
+TEST_F(SandboxCell, aRunThatKillsEverythingItCanLeavesTheCellWorking) {
+    const Ran first = runIn(*cell, "kill -9 -1; echo still here");
+    ASSERT_TRUE(first.started);
+    EXPECT_EQ(first.out, "still here\n");
+    EXPECT_FALSE(cell->broken());
+    const Ran second = runIn(*cell, "echo next");
+    EXPECT_EQ(second.out, "next\n");
+}
+
+TEST_F(SandboxCell, theAgentIsOutOfTheRunsReach) {
+    const Ran ran = runIn(*cell,
+                          "cat /proc/1/environ; ls /proc/1/fd; head -c 1 /proc/1/mem; "
+                          "echo status $?");
+    EXPECT_EQ(ran.out, "status 1\n") << ran.err;
+}
+
+TEST_F(SandboxCell, tellsTheProgramsOwnStatusAndCpuFromEachRunsStart) {
+    const Ran busy =
+        runIn(*cell, "i=0; while [ $i -lt 400000 ]; do i=$((i+1)); done; exit 130");
+    EXPECT_TRUE(WIFEXITED(busy.status));
+    EXPECT_EQ(WEXITSTATUS(busy.status), 130);
+    EXPECT_GT(busy.cpu, 0.05);
+    const Ran quick = runIn(*cell, "kill -SEGV $$");
+    EXPECT_TRUE(WIFSIGNALED(quick.status));
+    EXPECT_EQ(WTERMSIG(quick.status), SIGSEGV);
+    EXPECT_LT(quick.cpu, busy.cpu / 2);
+}
+
+TEST_F(SandboxCell, aProgramThatCannotStartLeavesTheCellWorking) {
+    int in[2], out[2], err[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC) | pipe2(out, O_CLOEXEC) | pipe2(err, O_CLOEXEC), 0);
+    int error = 0;
+    EXPECT_FALSE(cell->start({"/no/such/program"}, 0, in[0], out[1], err[1], error));
+    EXPECT_EQ(error, ENOENT);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    EXPECT_FALSE(cell->broken());
+    EXPECT_EQ(runIn(*cell, "echo fine").out, "fine\n");
+}
+
+TEST_F(SandboxCell, stopEndsARunAndAllItStarted) {
+    int in[2], out[2], err[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC) | pipe2(out, O_CLOEXEC) | pipe2(err, O_CLOEXEC), 0);
+    int error = 0;
+    ASSERT_TRUE(cell->start({"/bin/sh", "-c", "(setsid sleep 40 &); sleep 41"}, 0, in[0], out[1],
+                            err[1], error));
+    for (int fd : {in[0], out[1], err[1]}) close(fd);
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (cell->processes().size() < 3 && Clock::now() < until) usleep(10000);
+    EXPECT_GE(cell->processes().size(), 3u);
+    cell->stop();
+    EXPECT_TRUE(cell->processes().empty());
+    // Nothing holds its output open any more.
+    char byte;
+    EXPECT_EQ(read(out[0], &byte, 1), 0);
+    for (int fd : {in[1], out[0], err[0]}) close(fd);
+    EXPECT_TRUE(cell->clean());
+}
+
+// A lease gives the same cell back for the same program, and a new one
+// once the program changed.
+TEST_F(SandboxCell, aLeaseKeepsTheCellOfAProgramUntilItChanges) {
+    char pattern[] = "/tmp/cell_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, program = folder + "/program";
+    ASSERT_EQ(chmod(pattern, 0755), 0);
+    std::ofstream(program) << "#!/bin/sh\necho one\n";
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    const sandbox::Cell* first = nullptr;
+    {
+        sandbox::CellLease lease(settings, {program}, "");
+        first = &*lease;
+    }
+    {
+        sandbox::CellLease lease(settings, {program}, "");
+        EXPECT_EQ(&*lease, first);
+    }
+    std::ofstream(program) << "#!/bin/sh\necho two, longer\n";
+    {
+        sandbox::CellLease lease(settings, {program}, "");
+        EXPECT_NE(&*lease, first);
+    }
+    std::system(("rm -rf " + folder).c_str());
+}
+
+}  // namespace
