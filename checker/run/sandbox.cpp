@@ -462,14 +462,6 @@ bool runsAsOtherUser(const Settings& settings, uid_t& uid, gid_t& gid) {
     return true;
 }
 
-int programStatus(int bwrapStatus) {
-    const int signals = 64;
-    if (!WIFEXITED(bwrapStatus)) return bwrapStatus;
-    const int status = WEXITSTATUS(bwrapStatus);
-    // As a wait status, a death by signal N is N in the low bits.
-    return status > 128 && status <= 128 + signals ? status - 128 : bwrapStatus;
-}
-
 // Who the program is, what it is refused and how much memory it has, for
 // describe().
 std::string describeRights(const Machine& m, const Settings& settings) {

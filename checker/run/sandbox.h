@@ -56,12 +56,6 @@ gid_t groupOf(uid_t user);
 // when the kernel refused.
 bool becomeUserFromChild(uid_t uid, gid_t gid) noexcept;
 
-// The wait status of the program itself, from that of bwrap, which ends with
-// 128 + N when signal N ended the program: that becomes a death by signal N
-// again (WIFSIGNALED). A program that itself exits with 129 to 192 is taken
-// for one that the signal killed; other statuses are returned as they are.
-int programStatus(int bwrapStatus);
-
 // One sandboxed run: a candidate's session or a compile. Made before the fork,
 // ended by its destructor, which kills every process of the run and removes
 // what the run was given.

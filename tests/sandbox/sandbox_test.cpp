@@ -490,36 +490,6 @@ TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the program opened the checker's terminal";
 }
 
-TEST(SandboxStatus, programStatus) {
-    struct Case {
-        int bwrapStatus;  // as waitpid gives it
-        bool signaled;
-        int value;  // the signal, or the exit status
-    };
-    const Case cases[] = {
-        {0, false, 0},          {1 << 8, false, 1},       {139 << 8, true, SIGSEGV},
-        {129 << 8, true, 1},    {192 << 8, true, 64},     {128 << 8, false, 128},
-        {193 << 8, false, 193}, {SIGTERM, true, SIGTERM},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.bwrapStatus);
-        const int status = sandbox::programStatus(c.bwrapStatus);
-        ASSERT_EQ(WIFSIGNALED(status), c.signaled);
-        EXPECT_EQ(c.signaled ? WTERMSIG(status) : WEXITSTATUS(status), c.value);
-    }
-}
-
-TEST_F(Sandbox, aProgramKilledBySignalIsToldFromItsStatus) {
-    sandbox::Jail jail(sandbox::Settings{}, {});
-    std::string error;
-    ASSERT_TRUE(jail.ready(error)) << error;
-    Jailed run(jail, {"/bin/sh", "-c", "kill -SEGV $$"});
-    run.finish();
-    const int status = sandbox::programStatus(run.status());
-    ASSERT_TRUE(WIFSIGNALED(status)) << run.status();
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-}
-
 TEST_F(Sandbox, aRunThatCannotBePreparedSaysWhy) {
     sandbox::Jail jail(sandbox::Settings{}, {"relative/path"});
     std::string error;
