@@ -152,6 +152,16 @@ pid_t Agent::startProgram(const Header& header, std::size_t size, const int (&fd
     const pid_t pid = fork();
     if (pid == 0) {
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        // Where the run's memory runs out, the kernel is to kill one of its
+        // processes, not the agent, which would end the run with it. (Its
+        // /proc files are root's while it is as undumpable as the agent;
+        // nothing else of the run is there yet, and the exec sets it anyway.)
+        prctl(PR_SET_DUMPABLE, 1);
+        const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+        if (adjust >= 0) {
+            (void)!write(adjust, "1000", 4);
+            close(adjust);
+        }
         if (header.number > 0) {
             const rlimit memory = {header.number, header.number};
             setrlimit(RLIMIT_AS, &memory);

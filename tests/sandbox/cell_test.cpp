@@ -106,11 +106,13 @@ TEST_F(SandboxCell, aRunThatKillsEverythingItCanLeavesTheCellWorking) {
     EXPECT_EQ(second.out, "next\n");
 }
 
+// Its memory, its descriptors, and the memory killer, which is to take the
+// run's processes first.
 TEST_F(SandboxCell, theAgentIsOutOfTheRunsReach) {
     const Ran ran = runIn(*cell,
                           "cat /proc/1/environ; ls /proc/1/fd; head -c 1 /proc/1/mem; "
-                          "echo status $?");
-    EXPECT_EQ(ran.out, "status 1\n") << ran.err;
+                          "echo status $?; cat /proc/self/oom_score_adj");
+    EXPECT_EQ(ran.out, "status 1\n1000\n") << ran.err;
 }
 
 TEST_F(SandboxCell, tellsTheProgramsOwnStatusAndCpuFromEachRunsStart) {
