@@ -12,8 +12,8 @@ namespace checker::timings {
 enum class Phase {
     builds,      // preparing a submission: its copy and its compile
     sessions,    // one session of one program, from its start to its verdict
-    sandbox,     // making a run's sandbox ready, before the fork
-    start,       // the fork and the exec, until the program runs
+    sandbox,     // a run's sandbox: one kept from the run before, or a new one
+    start,       // the fork and the exec (in a sandbox, by its agent), until it runs
     waits,       // waiting in poll() for output, input room or an end
     typing,      // writing the input lines and reading the output, compared
     sampling,    // reading /proc or the control group: CPU time, sleep states
