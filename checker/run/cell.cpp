@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 
 #include "base/files.h"
 #include "run/cell_protocol.h"
@@ -31,26 +30,10 @@ const int answerMs = 30000;
 // How many cells a thread keeps between runs.
 const std::size_t keptCells = 2;
 
-// The checker's own executable as the cell's user can reach it: copied once
-// per checker where it cannot (staged, as a program's files are).
-bool agentSource(uid_t uid, gid_t gid, std::string& source, std::string& error) {
-    static std::mutex lock;
-    static StagedFiles staged;
-    static std::string made, why;
-    static bool tried = false;
-    std::lock_guard<std::mutex> hold(lock);
-    if (!tried) {
-        tried = true;
-        const std::string self = realPath("/proc/self/exe");
-        std::vector<std::string> sources;
-        if (self.empty())
-            why = "cannot find the checker's own executable for the sandbox";
-        else if (staged.stage({self}, uid, gid, sources, why))
-            made = sources[0];
-    }
-    source = made;
-    error = why;
-    return !made.empty();
+// The checker's own executable, found once.
+const std::string& selfPath() {
+    static const std::string path = realPath("/proc/self/exe");
+    return path;
 }
 
 // Waits up to `ms` for `fd` to be readable; false when it did not become so.
@@ -138,8 +121,16 @@ bool Cell::State::make() {
     uid_t uid = getuid();
     gid_t gid = getgid();
     runsAsOtherUser(settings, uid, gid);
-    std::string source;
-    if (!agentSource(uid, gid, source, error)) return false;
+    // Where the cell's user cannot reach it, a link to it (a copy across
+    // file systems) that lives only until bwrap has bound it.
+    StagedFiles staged;
+    std::vector<std::string> sources;
+    if (selfPath().empty()) {
+        error = "cannot find the checker's own executable for the sandbox";
+        return false;
+    }
+    if (!staged.stage({selfPath()}, uid, gid, sources, error, true)) return false;
+    const std::string& source = sources[0];
     int pair[2], errors[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
         error = std::string("cannot make the sandbox's socket: ") + std::strerror(errno);

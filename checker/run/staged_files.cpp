@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 namespace checker::sandbox {
@@ -63,14 +62,12 @@ bool reachableFor(const std::string& path, uid_t uid, gid_t gid) {
 }
 
 StagedFiles::~StagedFiles() {
-    if (folder_.empty()) return;
-    const std::string command = "rm -rf '" + folder_ + "'";
-    // The folder is ours, made by mkdtemp: its name holds no quote.
-    if (std::system(command.c_str()) != 0) rmdir(folder_.c_str());
+    for (const std::string& file : files_) unlink(file.c_str());
+    if (!folder_.empty()) rmdir(folder_.c_str());
 }
 
 bool StagedFiles::stage(const std::vector<std::string>& paths, uid_t uid, gid_t gid,
-                        std::vector<std::string>& sources, std::string& error) {
+                        std::vector<std::string>& sources, std::string& error, bool linkFirst) {
     sources = paths;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         struct stat info;
@@ -86,7 +83,13 @@ bool StagedFiles::stage(const std::vector<std::string>& paths, uid_t uid, gid_t 
             folder_ = pattern;
         }
         sources[k] = folder_ + "/" + std::to_string(k);
-        if (!copyFile(paths[k], sources[k], error)) return false;
+        if (linkFirst && link(paths[k].c_str(), sources[k].c_str()) == 0) {
+            files_.push_back(sources[k]);
+            continue;
+        }
+        const bool copied = copyFile(paths[k], sources[k], error);
+        files_.push_back(sources[k]);
+        if (!copied) return false;
     }
     return true;
 }

@@ -20,12 +20,14 @@ class StagedFiles {
 
     // Fills `sources` with the host path to bind at each of `paths`: the
     // path itself where `uid` and `gid` can reach it, else a copy of its
-    // regular file. False, with `error` set, where a copy fails.
+    // regular file (or, with `linkFirst`, a hard link to it where the two
+    // are on one file system). False, with `error` set, where a copy fails.
     bool stage(const std::vector<std::string>& paths, uid_t uid, gid_t gid,
-               std::vector<std::string>& sources, std::string& error);
+               std::vector<std::string>& sources, std::string& error, bool linkFirst = false);
 
    private:
-    std::string folder_;  // made at the first copy, removed with this
+    std::string folder_;              // made at the first copy, removed with this
+    std::vector<std::string> files_;  // the copies in it
 };
 
 // True where `uid` and `gid` can search every folder on the way to `path`
