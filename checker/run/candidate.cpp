@@ -307,8 +307,8 @@ bool Runner::start() {
 }
 
 // Starts the candidate in a sandbox: a cell kept from an earlier run of the
-// same program, or a new one. A kept cell that has failed since is given up
-// for a new one once.
+// same program, or a new one. A cell that failed (a kept one since its last
+// run, a new one as it was made) is given up for a new one, once.
 bool Runner::startInCell() {
     const std::string real = realPath(program_.path);
     if (real.empty()) return run_.startError = errno, false;
@@ -325,20 +325,23 @@ bool Runner::startInCell() {
             else
                 cell_->renew();
         }
-        if (!(*cell_)->ready(run_.startMessage)) return run_.startError = EPERM, false;
+        if (!(*cell_)->ready(run_.startMessage)) {
+            run_.startError = EPERM;
+            continue;
+        }
         const timings::Timer timer(timings::Phase::start);
-        int error = 0;
         if ((*cell_)->start(command, limits_.memoryBytes, pipes_.toChild[0], pipes_.fromChild[1],
-                            pipes_.errChild[1], error)) {
+                            pipes_.errChild[1], run_.startError)) {
             started_ = lastOutput_ = lastProgress_ = Clock::now();
             for (int* end : {&pipes_.toChild[0], &pipes_.fromChild[1], &pipes_.errChild[1]})
                 Pipes::shut(*end);
+            run_.startMessage.clear();
             return true;
         }
-        run_.startError = error;
+        // The program could not be started, in a cell that is fine.
         if (!(*cell_)->broken()) return false;
+        run_.startMessage = "the sandbox failed";
     }
-    run_.startMessage = "the sandbox failed";
     return false;
 }
 

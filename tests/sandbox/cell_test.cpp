@@ -2,8 +2,11 @@
 // (no file, process or System V object of the run before, its CPU time
 // counted from zero), whatever the run before did to it, and the agent that
 // starts the runs must stay out of their reach.
+#include "run/candidate.h"
 #include "run/cell.h"
+#include "run/process_watch.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -13,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -181,6 +185,43 @@ TEST_F(SandboxCell, aLeaseKeepsTheCellOfAProgramUntilItChanges) {
         EXPECT_NE(&*lease, first);
     }
     std::system(("rm -rf " + folder).c_str());
+}
+
+// The agents of this process's cells: each is the child of a bwrap that is
+// a child of this process, and its command line starts with its path.
+std::vector<pid_t> agents() {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    while (const dirent* entry = proc ? readdir(proc) : nullptr) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0 || parentOf(parentOf(pid)) != getpid()) continue;
+        std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (line.rfind("/hashtable-check-agent", 0) == 0) found.push_back(pid);
+    }
+    if (proc) closedir(proc);
+    return found;
+}
+
+// A run finds its program's kept cell gone (its agent killed meanwhile) and
+// is run in a new one, not reported as a failure of the program.
+TEST_F(SandboxCell, aKeptCellThatDiedIsMadeAgain) {
+    cell.reset();
+    const Program program{"/bin/sh", {"/bin/sh", "-c", "echo hi"}, {}, {}};
+    Expected expected;
+    expected.out = "hi\n";
+    expected.judged = expected.out.size();
+    RunSettings run;
+    run.sandbox = &settings;
+    EXPECT_EQ(runCandidate(program, expected, Limits{}, run).outcome, RunOutcome::judgedDone);
+    const std::vector<pid_t> kept = agents();
+    ASSERT_FALSE(kept.empty());
+    for (pid_t pid : kept) kill(pid, SIGKILL);
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!agents().empty() && Clock::now() < until) usleep(10000);
+    const checker::Run again = runCandidate(program, expected, Limits{}, run);
+    EXPECT_EQ(again.outcome, RunOutcome::judgedDone) << again.startMessage;
+    EXPECT_EQ(agents().size(), 1u);
 }
 
 }  // namespace
