@@ -112,7 +112,7 @@ struct Cell::State {
     double cpuAtStart = 0;
 
     bool make();
-    bool await(cell::Kind kind, cell::Header& header);
+    bool await(cell::Kind kind, cell::Header& header, cell::Kind orElse = cell::Kind{});
     void endRunning();
 };
 
@@ -173,9 +173,9 @@ bool Cell::State::make() {
     return false;
 }
 
-// Waits for the agent's next message, which must be of `kind`; false, and
-// the cell broken, when another came, or none in time.
-bool Cell::State::await(cell::Kind kind, cell::Header& header) {
+// Waits for the agent's next message, which must be of `kind` (or of
+// `orElse`); false, and the cell broken, when another came, or none in time.
+bool Cell::State::await(cell::Kind kind, cell::Header& header, cell::Kind orElse) {
     static thread_local char payload[cell::payloadMost];
     std::size_t size = 0;
     int fds[3];
@@ -184,7 +184,7 @@ bool Cell::State::await(cell::Kind kind, cell::Header& header) {
     for (int fd : fds) {
         if (fd >= 0) close(fd);
     }
-    if (got && header.kind == kind) return true;
+    if (got && (header.kind == kind || header.kind == orElse)) return true;
     broken = true;
     return false;
 }
@@ -229,10 +229,13 @@ bool Cell::start(const std::vector<std::string>& argv, std::uint64_t addressSpac
         return false;
     }
     cell::Header answer{};
-    if (!s.await(cell::Kind::started, answer)) {
-        // A program that could not be started: the cell is fine.
-        if (answer.kind == cell::Kind::failed) s.broken = false;
-        error = answer.kind == cell::Kind::failed ? answer.value : EIO;
+    if (!s.await(cell::Kind::started, answer, cell::Kind::failed)) {
+        error = EIO;
+        return false;
+    }
+    // A program that could not be started leaves the cell as it was.
+    if (answer.kind == cell::Kind::failed) {
+        error = answer.value;
         return false;
     }
     s.running = true;
