@@ -81,7 +81,8 @@ const char* const usageTemplate =
     "                      wall time, and at most {shrinkRuns} runs)\n"
     "  --no-shrink         do not look for the smallest input that shows each mistake\n"
     "  --shrink            look for it in class mode too (it is off there by default)\n"
-    "  --input-of NAME     write the input of the built-in session NAME and exit\n"
+    "  --input-of NAME     write the input of the built-in session NAME and exit;\n"
+    "                      --input-of list names each with what it tries\n"
     "  --class DIR         grade every entry of DIR (not starting with a dot) as a\n"
     "                      student: a line each, then a summary; sandboxed unless\n"
     "                      --no-sandbox; -j defaults to the number of processors\n"
@@ -186,7 +187,26 @@ struct Option {
     bool twoWords = false;
 };
 
+// The built-in sessions, a line each: its name, what it tries and the
+// option it needs, if any.
+void listSessions() {
+    std::size_t width = 0;
+    for (const SessionAbout& session : builtInSessionList())
+        width = std::max(width, session.name.size());
+    for (const SessionAbout& session : builtInSessionList()) {
+        std::cout << session.name << std::string(width + 2 - session.name.size(), ' ')
+                  << session.about;
+        if (!session.only.empty()) std::cout << " (" << session.only << ")";
+        std::cout << "\n";
+    }
+}
+
 bool printInputOf(CommandLine& line, const std::string& name) {
+    if (name == "list") {
+        listSessions();
+        line.exitNow = std::cout.flush() ? 0 : 2;
+        return true;
+    }
     for (const Session& session : builtInSessions(true, true)) {
         if (session.name == name) {
             std::cout << session.input;
@@ -401,7 +421,9 @@ int parseCommandLine(int argc, char** argv, CommandLine& line) {
         }
         if (!option->apply(line, value)) {
             std::replace(value.begin(), value.end(), '\0', ' ');
-            if (arg == "--input-of") return usageError("no built-in session is named " + value);
+            if (arg == "--input-of")
+                return usageError("no built-in session is named " + value +
+                                  "; --input-of list names them");
             return usageError(arg + " needs " + option->needs + ", not " + value);
         }
     }

@@ -101,23 +101,101 @@ inline bool readSize(std::istream& in, std::int32_t& M, bool wholeLine) {
     return true;
 }
 
+// What the reading of keys keeps from one turn to the next.
+struct KeyReading {
+    bool first = true;                // no key was read yet
+    std::vector<std::string> pending;  // the keys left of the line last read
+    std::size_t next = 0;
+    bool ended = false;  // an empty line ended the input
+};
+
+// The whitespace of the C locale, where formatted input ends a word.
+inline bool isSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The keys of one line read with getline, as a program that splits it
+// splits it.
+inline std::vector<std::string> keysOfLine(const std::string& line, const Mistakes& mistakes) {
+    std::vector<std::string> keys;
+    std::string key;
+    bool inKey = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        const bool breaks = mistakes.splitAtSpace != 0 ? c == ' ' : isSeparator(c);
+        if (!breaks) {
+            key += c;
+            inKey = true;
+        } else if (inKey || mistakes.splitAtSpace == 2) {
+            keys.push_back(key);
+            key.clear();
+            inKey = false;
+        }
+    }
+    if (inKey) keys.push_back(key);
+    return keys;
+}
+
+// Whether a line ends the input of a program that stops at an empty line.
+inline bool endsInput(const std::string& line, const Mistakes& mistakes) {
+    if (mistakes.stopsAtEmptyLine == 0) return false;
+    if (mistakes.stopsAtEmptyLine == 1) return line.empty();
+    return std::all_of(line.begin(), line.end(), isSeparator);
+}
+
+// The next key of a program that reads a line at a time and splits it.
+inline bool readKeyOfLine(std::istream& in, std::string& myWord, const Mistakes& mistakes,
+                          KeyReading& reading) {
+    while (reading.next == reading.pending.size()) {
+        std::string line;
+        if (reading.ended || !std::getline(in, line)) return false;
+        // What is left of the size line is read first, and never ends the input.
+        if (!reading.first && endsInput(line, mistakes)) {
+            reading.ended = true;
+            return false;
+        }
+        reading.first = false;
+        reading.pending = keysOfLine(line, mistakes);
+        reading.next = 0;
+    }
+    myWord = reading.pending[reading.next++];
+    return true;
+}
+
 // Reads the next key word, or the next line for a program that takes a line
 // as one key.
-inline bool readKey(std::istream& in, std::string& myWord, const Mistakes& mistakes, bool& first) {
+inline bool readKey(std::istream& in, std::string& myWord, const Mistakes& mistakes,
+                    KeyReading& reading) {
     bool read = false;
-    if (mistakes.keyWholeLine == 0) {
+    if (mistakes.splitAtSpace != 0 || mistakes.stopsAtEmptyLine != 0) {
+        read = readKeyOfLine(in, myWord, mistakes, reading);
+    } else if (mistakes.keyWholeLine == 0) {
         read = static_cast<bool>(in >> myWord);
     } else {
-        if (first && mistakes.keyWholeLine == 1)
+        if (reading.first && mistakes.keyWholeLine == 1)
             in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        first = false;
+        reading.first = false;
         read = static_cast<bool>(std::getline(in, myWord));
     }
     if (read && mistakes.wordsLowercased) {
         for (char& c : myWord)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
+    if (read && mistakes.keyCutAtZero == 1) myWord = myWord.substr(0, myWord.find('\0'));
     return read;
+}
+
+// A key as the program writes it: cut at a zero byte, or read as a printf
+// format, whose "%%" is one "%" (`inListing`: in the listing, else in the
+// COLLISION line).
+inline std::string shownKey(const std::string& key, const Mistakes& mistakes, bool inListing) {
+    std::string shown = key;
+    if (mistakes.keyCutAtZero == 2) shown = shown.substr(0, shown.find('\0'));
+    if (mistakes.keyAsFormat == 2 || (mistakes.keyAsFormat == 1 && inListing)) {
+        for (std::size_t at = shown.find("%%"); at != std::string::npos; at = shown.find("%%", at + 1))
+            shown.erase(at, 1);
+    }
+    return shown;
 }
 
 // The table of one run and what the turns need of it.
@@ -147,7 +225,8 @@ inline void store(Table& table, std::size_t at, const std::string& word,
 inline std::string listingOf(const Table& table, const std::string& latest,
                              const Mistakes& mistakes) {
     const long long shown = static_cast<long long>(table.keys.size()) + mistakes.listingExtra;
-    if (!mistakes.keysByPointer && !mistakes.listingSkipsFree && mistakes.listingExtra == 0)
+    if (!mistakes.keysByPointer && !mistakes.listingSkipsFree && mistakes.listingExtra == 0 &&
+        mistakes.keyCutAtZero != 2 && mistakes.keyAsFormat == 0)
         return mistakes.noLastSeparator
                    ? table.listed.substr(0, table.listed.size() - mistakes.separator.size())
                    : table.listed;
@@ -157,7 +236,7 @@ inline std::string listingOf(const Table& table, const std::string& latest,
         const std::size_t at = static_cast<std::size_t>(i);
         const bool taken = inside && table.counts[at] != 0;
         if (!taken && mistakes.listingSkipsFree) continue;
-        if (taken) listing += mistakes.keysByPointer ? latest : table.keys[at];
+        if (taken) listing += shownKey(mistakes.keysByPointer ? latest : table.keys[at], mistakes, true);
         if (!mistakes.noLastSeparator || i + 1 < shown) listing += mistakes.separator;
     }
     return listing;
@@ -219,7 +298,8 @@ inline std::int64_t probeFor(LineWriter& out, const Table& table, std::int32_t b
             const std::string& with = mistakes.keysByPointer
                                           ? myWord
                                           : table.keys[static_cast<std::size_t>(newBucketId)];
-            out.line(Line::collisionLine, "COLLISION - " + myWord + " collides with " + with);
+            out.line(Line::collisionLine, "COLLISION - " + shownKey(myWord, mistakes, false) +
+                                              " collides with " + shownKey(with, mistakes, false));
         }
     }
 }
@@ -240,7 +320,8 @@ inline bool insertWord(LineWriter& out, Table& table, const std::string& myWord,
     if (table.counts[static_cast<std::size_t>(bucketId)] != 0) {
         const std::string& with =
             mistakes.keysByPointer ? myWord : table.keys[static_cast<std::size_t>(bucketId)];
-        out.line(Line::collisionLine, "COLLISION - " + myWord + " collides with " + with);
+        out.line(Line::collisionLine, "COLLISION - " + shownKey(myWord, mistakes, false) +
+                                          " collides with " + shownKey(with, mistakes, false));
         target = probeFor(out, table, bucketId, myWord, mistakes);
         if (!out.good()) return false;
         if (target < 0) {
@@ -303,11 +384,11 @@ inline int modelDialogue(std::istream& in, std::ostream& stream,
     table.counts.assign(static_cast<std::size_t>(table.M), 0);
     for (std::int32_t i = 0; i < table.M; ++i) table.listed += mistakes.separator;
     std::string myWord;
-    bool firstKey = true;
+    KeyReading reading;
     for (;;) {
         out.prompt("\nEnter a key word to insert: ");
         if (!out.good()) return finish(1);
-        if (!readKey(in, myWord, mistakes, firstKey)) {
+        if (!readKey(in, myWord, mistakes, reading)) {
             out.endOfInput();
             if (mistakes.tableOnlyAtEnd && table.bucketsUsed > 0)
                 writeTable(out, table, myWord, mistakes);

@@ -51,6 +51,19 @@ struct Mistakes {
     // is left of the size line taken as the first key.
     int keyWholeLine = 0;
     bool sizeWholeLine = false;  // the size read with getline: its line's words lost
+    // Keys split from lines read with getline at the space alone (tabs, CRs
+    // and the other whitespace stay in the words): 1 several spaces in a row
+    // are one break, 2 each space ends a key (getline(line, key, ' ')).
+    int splitAtSpace = 0;
+    // Keys read word by word from lines read with getline; the input ends at
+    // the first empty line after the size line (2: or one of whitespace only).
+    int stopsAtEmptyLine = 0;
+    // A key ends at a zero byte, as a C string does: 1 everywhere, the hash
+    // too; 2 only where it is written (printf("%s", key.c_str())).
+    int keyCutAtZero = 0;
+    // A key written as a printf format, so that "%%" shows as "%": 1 in the
+    // listing, 2 in the COLLISION line too.
+    int keyAsFormat = 0;
     bool keysByPointer = false;  // every stored key shows the latest word
     // The listing.
     bool listingSkipsFree = false;  // free buckets left out of the listing

@@ -137,6 +137,24 @@ const std::vector<Mistake> rows = {
      "a key is read as a whole line, so several words typed on one line become one key: read "
      "one word at a time (cin >> myWord); several words on a line are taken one per turn.",
      SWITCH(m.keyWholeLine = form + 1), 2, ""},
+    {"split_at_space_only",
+     "the words are split at spaces alone: a tab, a CR, a vertical tab or a form feed ends a "
+     "word as a space or a line end does, and several of them in a row are one break (read "
+     "with cin >> myWord, or split at every kind of whitespace).",
+     SWITCH(m.splitAtSpace = form + 1), 2, ""},
+    {"stops_at_empty_line",
+     "the input ends at an empty line: empty and blank lines are whitespace like any other, and "
+     "the words after them are read on; the input ends only where it ends.",
+     SWITCH(m.stopsAtEmptyLine = form + 1), 2, ""},
+    {"key_cut_at_zero_byte",
+     "a key ends at a zero byte, as a C string does: a key is every byte up to the next "
+     "whitespace, a zero byte too, and is hashed and written whole (a std::string, written with "
+     "its length).",
+     SWITCH(m.keyCutAtZero = form + 1), 2, "hash_line collision_line listing"},
+    {"key_as_format",
+     "a key is written as a printf format, so that \"%%\" in it shows as \"%\": write it as "
+     "data, printf(\"%s\", key) or cout << key.",
+     SWITCH(m.keyAsFormat = form + 1), 2, "collision_line listing"},
     {"keys_by_pointer",
      "every key shows the latest word: the table keeps a pointer to the one word being read, "
      "not a copy; store a copy of the word (a std::string) in its bucket.",

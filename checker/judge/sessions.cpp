@@ -56,51 +56,141 @@ std::string nearlyFullChain() {
 
 }  // namespace
 
+namespace {
+
+// Which runs a built-in session belongs to.
+enum class In { always, strict, longRun };
+
+struct Battery {
+    const char* name;
+    const char* about;  // what it tries, in a line
+    In in;
+    std::string (*input)();
+};
+
+#define INPUT(text) [] { return std::string(text); }
+
+// The battery, in the order it runs. Its input classes come from the
+// reference's reading and hashing: every byte its formatted input tells apart
+// (the six separators of the C locale; bytes that other libraries take for
+// spaces but it does not, alone and in UTF-8; a zero byte; bytes of 0x80 and
+// above), runs of separators, empty and blank lines before more words, CR LF
+// files, a last line with and without a line end, keys a careless program
+// misuses (percent signs, long words), and the forms of the size line.
+const Battery batteries[] = {
+    {"worked_example_cat_act", "cat and act share bucket 7 of 10: a collision and one probe",
+     In::always, INPUT("10\ncat\nact\n")},
+    {"single_word_in_five_buckets", "one word in a table of 5 buckets", In::always,
+     INPUT("5\ncat\n")},
+    {"slope_cycles_into_the_probe_bound",
+     "probes that cycle over two taken buckets of 10 until the probe bound", In::always,
+     INPUT("10\ncat\nact\ndog\nhello\n")},
+    {"one_bucket", "a table of 1 bucket: the second word runs into the probe bound", In::always,
+     INPUT("1\nfirst\nsecond\n")},
+    {"word_entered_twice", "the same word twice: stored twice, in two buckets", In::always,
+     INPUT("7\nhash\nhash\n")},
+    {"load_factor_one_third", "load factor 1 of 3: 0.333333", In::always, INPUT("3\nx\n")},
+    {"load_factor_two_of_four", "load factor 2 of 4: 0.5", In::always, INPUT("4\nab\ncd\n")},
+    {"load_factor_full_table", "ten words in ten buckets: load factor 1", In::always,
+     INPUT("10\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n")},
+    {"load_factor_one_in_ten_thousand", "load factor 1 of 10,000: 0.0001", In::always,
+     INPUT("10000\nword\n")},
+    {"load_factor_in_exponent_form", "load factor 1 of 100,000: 1e-05, in exponent form",
+     In::always, INPUT("100000\nword\n")},
+    {"several_words_on_one_line", "three words on one line, taken one per turn", In::always,
+     INPUT("7\nred green blue\nyellow\n")},
+    {"words_on_the_size_line", "words after the size on its line: the first key words",
+     In::always, INPUT("10 cat act\ndog\n")},
+    {"bytes_above_0x7f", "bytes of 0x80 and above, in UTF-8 and alone: folded as signed",
+     In::always, INPUT("11\n\xc3\xa9t\xc3\xa9\n\xff\na\xff\xfe\n")},
+    {"fold_with_top_bit_set", "folds with the top bit set: divided as unsigned", In::always,
+     INPUT("10\nabcdefghij\nzzzz\n\x7f\x7f\x7f\xff\n")},
+    {"bytes_four_apart_swapped", "bytes four apart swapped: the same fold, the same bucket",
+     In::always, INPUT("13\nabcde\nebcda\n")},
+    {"chains_of_probes_in_seven_buckets", "chains of probes that wrap round a table of 7",
+     In::always, INPUT("7\na\nh\no\nv\nc\nj\nq\n")},
+    {"long_word", "words of 3,000 bytes, longer than many a fixed buffer", In::always,
+     [] { return "13\n" + std::string(3000, 'w') + "\nshort\n" + std::string(3000, 'w') + "\n"; }},
+    {"random_session_2003_buckets", "300 random words, five to a line, in 2,003 buckets",
+     In::always, [] { return "2003\n" + randomWords(300); }},
+    // A word refused at the bound is not counted: the load factor after dog
+    // is 0.3. Ending the run at the bound is also right.
+    {"word_after_the_probe_bound", "a word refused at the probe bound is not counted",
+     In::always, INPUT("10\ncat\nact\nhello\ndog\n")},
+    // What a person types: the same word in three cases, words that look
+    // like commands or numbers, digits and punctuation. None of them means
+    // anything to the program.
+    {"words_in_mixed_case", "Cat, cat and CAT: three keys", In::always,
+     INPUT("10\nCat\ncat\nCAT\n")},
+    {"words_like_commands", "quit, exit, help, 0, -1: key words like any other", In::always,
+     INPUT("11\nquit\nexit\nq\nhelp\n0\n-1\nstop\n")},
+    {"digits_and_punctuation",
+     "digits, punctuation and percent signs (100%%, %%s): key words like any other",
+     In::always, INPUT("13\n42\nhello,\nworld!\nit's\n3.14\n#1\n(a)\n100%%\n%%s\n")},
+    {"separators_and_blank_lines",
+     "tab, vertical tab, form feed and CR within lines, runs of them, empty and blank lines "
+     "before more words, and a last line that ends in a tab without a line end",
+     In::always,
+     INPUT("17\ntab\tsplits\ntwo  spaces   three\nvertical\vtab form\ffeed\ncarriage\rreturn\n"
+           " \t\v\f\r mixed \t\r\v\f run\t \n\n   \n\t\r\nafter_blank_lines\t")},
+    {"bytes_that_are_not_separators",
+     "bytes that other libraries take for spaces but formatted input does not: a zero byte, "
+     "0x1C to 0x1F, 0x7F, 0x85 and 0xA0 alone, and the UTF-8 spaces",
+     In::always,
+     [] {
+         static const char text[] = "13\nzero\0byte\n\x1c\x1d\x1e\x1f\ndel\x7f"
+                            "byte\nnbsp\xa0latin1 nel\x85latin1\nutf8\xc2\xa0nbsp "
+                            "next\xc2\x85line\nem\xe2\x80\x83space ideographic\xe3\x80\x80space\n"
+                            "line\xe2\x80\xa8separator\n";
+         return std::string(text, sizeof text - 1);
+     }},
+    {"crlf_lines_without_final_line_end",
+     "a file with CR LF line ends and an empty line, whose last line holds two words and no "
+     "line end",
+     In::always, INPUT("7\r\ncat dog\r\n\r\nowl bee")},
+    {"size_line_forms",
+     "the size after an empty line and blanks, with a sign, leading zeros and a word right "
+     "after it; the input ends in blanks without a line end",
+     In::always, INPUT("\n \t+007cat\tdog\n  ")},
+    {"refused_sizes", "sizes refused (a word, 0, -4, numbers out of range), then 3", In::strict,
+     INPUT("ten\n0\n-4\n99999999999\n-99999999999\n3 cat\n")},
+    {"end_of_input_without_final_newline",
+     "the last word has no line end and runs into the probe bound", In::strict,
+     INPUT("5\ncat\nact")},
+    {"probe_bound_then_more_words", "words after one refused at the probe bound, 5 buckets",
+     In::strict, INPUT("5\ncat\nact\ndog\nbird\n")},
+    {"nearly_full_probe_chain",
+     "10,001 buckets whose probe chain from bucket 0 is full but for the 9,999th probe's",
+     In::longRun, nearlyFullChain},
+};
+
+#undef INPUT
+
+bool runs(const Battery& session, bool strict, bool longSessions) {
+    return session.in == In::always || (session.in == In::strict && strict) ||
+           (session.in == In::longRun && longSessions);
+}
+
+}  // namespace
+
 std::vector<Session> builtInSessions(bool strict, bool longSessions) {
-    struct Battery {
-        const char* name;
-        std::string input;
-    };
-    std::vector<Battery> battery = {
-        {"worked_example_cat_act", "10\ncat\nact\n"},
-        {"single_word_in_five_buckets", "5\ncat\n"},
-        {"slope_cycles_into_the_probe_bound", "10\ncat\nact\ndog\nhello\n"},
-        {"one_bucket", "1\nfirst\nsecond\n"},
-        {"word_entered_twice", "7\nhash\nhash\n"},
-        {"load_factor_one_third", "3\nx\n"},
-        {"load_factor_two_of_four", "4\nab\ncd\n"},
-        {"load_factor_full_table", "10\n0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n"},
-        {"load_factor_one_in_ten_thousand", "10000\nword\n"},
-        {"load_factor_in_exponent_form", "100000\nword\n"},
-        {"several_words_on_one_line", "7\nred green blue\nyellow\n"},
-        {"words_on_the_size_line", "10 cat act\ndog\n"},
-        {"bytes_above_0x7f", "11\n\xc3\xa9t\xc3\xa9\n\xff\na\xff\xfe\n"},
-        {"fold_with_top_bit_set", "10\nabcdefghij\nzzzz\n\x7f\x7f\x7f\xff\n"},
-        {"bytes_four_apart_swapped", "13\nabcde\nebcda\n"},
-        {"chains_of_probes_in_seven_buckets", "7\na\nh\no\nv\nc\nj\nq\n"},
-        {"long_word",
-         "13\n" + std::string(3000, 'w') + "\nshort\n" + std::string(3000, 'w') + "\n"},
-        {"random_session_2003_buckets", "2003\n" + randomWords(300)},
-        // A word refused at the bound is not counted: the load factor after
-        // dog is 0.3. Ending the run at the bound is also right.
-        {"word_after_the_probe_bound", "10\ncat\nact\nhello\ndog\n"},
-        // What a person types: the same word in three cases, words that
-        // look like commands or numbers, digits and punctuation. None of
-        // them means anything to the program.
-        {"words_in_mixed_case", "10\nCat\ncat\nCAT\n"},
-        {"words_like_commands", "11\nquit\nexit\nq\nhelp\n0\n-1\nstop\n"},
-        {"digits_and_punctuation", "13\n42\nhello,\nworld!\nit's\n3.14\n#1\n(a)\n"},
-    };
-    if (strict) {
-        battery.push_back({"refused_sizes", "ten\n0\n-4\n99999999999\n3 cat\n"});
-        battery.push_back({"end_of_input_without_final_newline", "5\ncat\nact"});
-        battery.push_back({"probe_bound_then_more_words", "5\ncat\nact\ndog\nbird\n"});
-    }
-    if (longSessions) battery.push_back({"nearly_full_probe_chain", nearlyFullChain()});
     std::vector<Session> sessions;
-    for (Battery& session : battery)
-        sessions.push_back({session.name, std::move(session.input), ""});
+    for (const Battery& session : batteries) {
+        if (runs(session, strict, longSessions))
+            sessions.push_back({session.name, session.input(), ""});
+    }
     return sessions;
+}
+
+std::vector<SessionAbout> builtInSessionList() {
+    std::vector<SessionAbout> list;
+    for (const Battery& session : batteries) {
+        list.push_back({session.name, session.about,
+                        session.in == In::strict    ? "--strict"
+                        : session.in == In::longRun ? "--long"
+                                                    : ""});
+    }
+    return list;
 }
 
 bool sessionsFrom(const std::string& dir, std::vector<Session>& sessions, std::string& error) {

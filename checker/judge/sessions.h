@@ -13,6 +13,14 @@ namespace checker {
 // `longSessions` adds the session of hundreds of MB.
 std::vector<Session> builtInSessions(bool strict, bool longSessions = false);
 
+// A built-in session as --input-of list names it.
+struct SessionAbout {
+    std::string name;
+    std::string about;  // what it tries, in a line
+    std::string only;   // the option it runs with ("--strict", "--long"); empty: always
+};
+std::vector<SessionAbout> builtInSessionList();
+
 // Every DIR/*.in, by name, each a session named after its file. False, with
 // `error` set, when the folder or a file cannot be read.
 bool sessionsFrom(const std::string& dir, std::vector<Session>& sessions, std::string& error);

@@ -416,10 +416,11 @@ void Runner::loop() {
     }
 }
 
-// Types the lines the candidate is ready for, and ends its input once it has
-// come as far as the reference had when that found no more. Past the judged
-// part, after a difference, or once it was seen waiting, everything left is
-// typed at once.
+// Types the lines the candidate is ready for, and ends its input as soon as
+// all of it is typed, as a person presses Ctrl-D after the last line: with or
+// without a line end there, nothing more will come, and a program that reads a
+// line at a time must not wait for one. Past the judged part, after a
+// difference, or once it was seen waiting, everything left is typed at once.
 void Runner::typeInput(Clock::time_point now) {
     if (input_ < 0) return;
     const bool all = atOnce_ || run_.judgedDone || run_.differs;
@@ -429,9 +430,7 @@ void Runner::typeInput(Clock::time_point now) {
                     gotSize(run_) >= expected_.gates[run_.linesSent]))) {
         pending_ += lines[run_.linesSent++];
     }
-    if (run_.linesSent < lines.size() || pendingAt_ < pending_.size() ||
-        !(all || gotSize(run_) >= expected_.endOfInput))
-        return;
+    if (run_.linesSent < lines.size() || pendingAt_ < pending_.size()) return;
     // After a difference the input stays open until the candidate has read
     // all of it: what it does at its end is what the report tells.
     if (run_.differs && unreadInput() > 0) return;

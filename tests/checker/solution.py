@@ -3,9 +3,12 @@
 # flush=True after every prompt and line. With the argument "unflushed" it
 # never flushes, as many first solutions do, and then holds its prompts in
 # the pipe's buffer while it waits for input.
+import itertools
 import sys
 
 FLUSH = "unflushed" not in sys.argv[1:]
+# With "str-split" it splits its lines as text, at Unicode whitespace too.
+STR_SPLIT = "str-split" in sys.argv[1:]
 
 
 def say(text, end="\n"):
@@ -13,11 +16,27 @@ def say(text, end="\n"):
 
 
 def words():
+    # Read as bytes and split at the ASCII whitespace alone, as formatted input
+    # does: str.split() would also split at 0x1C..0x1F and the Unicode spaces.
     while True:
-        line = sys.stdin.readline()
+        line = sys.stdin.buffer.readline()
         if not line:
             return
-        yield from line.split()
+        if STR_SPLIT:
+            yield from line.decode("utf-8", "surrogateescape").split()
+            continue
+        for word in line.split():
+            yield word.decode("utf-8", "surrogateescape")
+
+
+def size(typed):
+    # A sign and digits; what follows them in the same word is the first key.
+    word = next(typed)
+    end = 1 if word[:1] in ("+", "-") else 0
+    while end < len(word) and word[end].isascii() and word[end].isdigit():
+        end += 1
+    rest = word[end:]
+    return int(word[:end]), ([rest] if rest else [])
 
 
 def my_hash(word, m):
@@ -38,7 +57,8 @@ def main():
     typed = words()
     say("Hash Table - Linear Probing (Practice - solved)")
     say("Enter an INTEGER SIZE for your hash table (M): ", end="")
-    m = int(next(typed))
+    m, rest = size(typed)
+    typed = itertools.chain(rest, typed)
     say("Your hash function will create values from zero to %d" % (m - 1))
     keys = [""] * m
     counts = [0] * m

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The default battery against the reading stand-ins: each one that gets a
+# class of input wrong fails the session that holds it; each right way of
+# reading (a word, a line or a byte at a time, and Python's lines) passes
+# every session, and teacher's sessions that end without a line end.
+# Usage: input_classes.sh CHECKER READER SOLUTION_PY [SANITIZED]
+set -u
+checker=$1
+reader=$2
+solution=$3
+limit=()
+[ "${4:-0}" = 1 ] && limit=(--memory-limit 0)
+source "$(dirname "$0")/../common.sh"
+check() { "$checker" --no-sandbox --no-shrink "${limit[@]}" "$@"; }
+
+# Sessions a teacher may write, each ending without a line end.
+mkdir "$work/endings"
+printf '7\ncat\n  ' >"$work/endings/ends_in_a_blank.in"
+printf '7\ncat dog' >"$work/endings/ends_in_a_word.in"
+printf '7\ncat\t' >"$work/endings/ends_in_a_tab.in"
+printf '7' >"$work/endings/a_lone_size.in"
+printf '7\n\ncat\n\n' >"$work/endings/ends_in_empty_lines.in"
+
+right() {
+    check --sessions "$work/endings" -- "$@" >"$work/out" 2>&1 ||
+        fail "$* fails: $(grep '^FAIL' "$work/out" | head -3) $(tail -n 1 "$work/out")"
+}
+right "$reader" word
+right "$reader" line
+right "$reader" char
+command -v python3 >/dev/null && right python3 "$solution"
+
+# MODE SESSION: the stand-in in MODE fails SESSION.
+while read -r mode session; do
+    [ -n "$mode" ] || continue
+    if [ "$mode" = str-split ]; then
+        command -v python3 >/dev/null || continue
+        check -- python3 "$solution" str-split >"$work/out" 2>&1
+    else
+        check -- "$reader" "$mode" >"$work/out" 2>&1
+    fi
+    status=$?
+    [ "$status" -eq 1 ] && grep -q "^FAIL  $session: " "$work/out" ||
+        fail "$mode passes $session (status $status): $(grep '^FAIL' "$work/out" | head -3)"
+done <<'CASES'
+split-at-space separators_and_blank_lines
+split-at-each-space separators_and_blank_lines
+stops-at-empty-line separators_and_blank_lines
+no-vt-ff separators_and_blank_lines
+keeps-cr crlf_lines_without_final_line_end
+unicode-spaces bytes_that_are_not_separators
+str-split bytes_that_are_not_separators
+cut-at-zero bytes_that_are_not_separators
+key-as-format digits_and_punctuation
+drops-unended-line crlf_lines_without_final_line_end
+last-word-at-eof crlf_lines_without_final_line_end
+short-buffer long_word
+size-digits-only size_line_forms
+size-first-line size_line_forms
+size-whole-token size_line_forms
+CASES
+[ "$failures" -eq 0 ]
