@@ -150,8 +150,10 @@ bool reproduces(const Expected& expected, const Transcript& p, const ModelRun& r
     std::size_t judged = r.endOfInput != none ? r.endOfInput : r.ended ? r.written : none;
     if (judged != none && expected.refused) judged = std::min(judged, expected.refusedAt);
     // Its judged part must hold the first difference: a model that ends its
-    // input before it explains nothing there.
-    if (judged != none && judged <= r.agreed) return judged > at;
+    // input before it explains nothing there. One whose input ends right at
+    // it, and whose line end there is the program's, ends where the program
+    // does (as a program that stops at an empty line).
+    if (judged != none && judged <= r.agreed) return judged > at || (judged == at && r.agreed > at);
     if (r.agreed != p.size()) return false;
     if (p.cut) return r.longer;
     return p.complete && p.ended && !r.ended && endsWithAbortLine(p);

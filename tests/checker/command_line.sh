@@ -17,7 +17,7 @@ source "$(dirname "$0")/../common.sh"
 check "$hashtable" >"$work/out" 2>"$work/err" || fail "own program: status $?"
 [ "$(tail -n 1 "$work/out")" = "26 passed, 0 failed" ] || fail "own program: $(tail -n 1 "$work/out")"
 check --strict -j 3 -- "$hashtable" >"$work/out" 2>&1 || fail "own program, strict: status $?"
-[ "$(tail -n 1 "$work/out")" = "29 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "30 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
 
 # A failing candidate: status 1, the same report whatever -j, and JSON.
 check "$student" slope >"$work/one" 2>&1

@@ -33,9 +33,10 @@ CheckOptions options() {
 // The stand-in in `mode` on every session, six at a time, its hints settled
 // over the whole run as the checker does.
 std::vector<SessionResult> runAll(const std::string& mode, const std::vector<Session>& sessions,
-                                  const std::vector<Expected>& expected) {
+                                  const std::vector<Expected>& expected,
+                                  const std::string& path = STUDENT_PROGRAM) {
     std::vector<SessionResult> results(sessions.size());
-    const Program program{STUDENT_PROGRAM, {"student", mode}, {}, {}};
+    const Program program{path, {"student", mode}, {}, {}};
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k; (k = next++) < sessions.size();) {
@@ -162,7 +163,38 @@ TEST(Hints, nameEachMistakeAndNoOther) {
         }
         std::ostringstream report;
         writeReport(report, {}, results);
-        EXPECT_LE(lines(report.str()), 40u) << report.str();
+        // A line for each session and a block for the mistake.
+        EXPECT_LE(lines(report.str()), battery().size() + 17) << report.str();
+    }
+}
+
+// The mistakes of reading, made by the stand-in that reads in one way: each
+// is named on the session of its class of input, and no other hint is.
+TEST(Hints, nameEachMistakeOfReading) {
+    struct Case {
+        const char* mode;
+        const char* id;
+        const char* session;
+    };
+    const Case cases[] = {
+        {"split-at-space", "split_at_space_only", "separators_and_blank_lines"},
+        {"split-at-each-space", "split_at_space_only", "separators_and_blank_lines"},
+        {"stops-at-empty-line", "stops_at_empty_line", "separators_and_blank_lines"},
+        {"cut-at-zero", "key_cut_at_zero_byte", "bytes_that_are_not_separators"},
+        {"key-as-format", "key_as_format", "digits_and_punctuation"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::vector<SessionResult> results =
+            runAll(c.mode, battery(), batteryExpected(), READER_PROGRAM);
+        const SessionResult* shown = named(results, c.session);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->verdict.hintId, c.id) << shown->verdict.statement;
+        for (const SessionResult& r : results) {
+            if (!r.verdict.hintId.empty()) {
+                EXPECT_EQ(r.verdict.hintId, c.id) << r.session.name;
+            }
+        }
     }
 }
 

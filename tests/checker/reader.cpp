@@ -33,13 +33,18 @@ namespace {
 
 std::string mode;
 
+// The whitespace of formatted input.
+bool space(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 bool separator(unsigned char c) {
     if (mode == "split-at-space" || mode == "split-at-each-space") return c == ' ' || c == '\n';
     if (mode == "keeps-cr" && c == '\r') return false;
     if (mode == "no-vt-ff" && (c == '\v' || c == '\f')) return false;
     if (mode == "unicode-spaces" && ((c >= 0x1c && c <= 0x1f) || c == 0x85 || c == 0xa0))
         return true;
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return space(c);
 }
 
 // A UTF-8 space at `at` in `line`: its length, else 0.
@@ -97,11 +102,11 @@ class Input {
         }
         std::string token;
         int c;
-        while ((c = std::getchar()) != EOF && separator(static_cast<unsigned char>(c))) {
+        while ((c = std::getchar()) != EOF && space(static_cast<unsigned char>(c))) {
         }
         if (c == EOF) return false;
         if (mode == "size-whole-token") {
-            while (c != EOF && !separator(static_cast<unsigned char>(c))) {
+            while (c != EOF && !space(static_cast<unsigned char>(c))) {
                 token += static_cast<char>(c);
                 c = std::getchar();
             }
