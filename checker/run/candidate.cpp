@@ -589,11 +589,13 @@ void Runner::take(const char* data, std::size_t size) {
 }
 
 // The judged part is complete: the rest of the input is typed at once, and
-// the run ends as soon as it is closed, or after the grace where the
-// candidate does not take it.
+// the run ends as soon as it is closed (at once where it already was), or
+// after the grace where the candidate does not take it.
 void Runner::judgedPartDone() {
     run_.judgedDone = true;
-    stopAt_ = std::min(stopAt_, Clock::now() + seconds(limits_.graceSeconds));
+    // An input already closed has nothing left to take.
+    stopAt_ = std::min(stopAt_, Clock::now() + (input_ < 0 ? Clock::duration::zero()
+                                                           : seconds(limits_.graceSeconds)));
 }
 
 // Where the reference would read next: the candidate should have written

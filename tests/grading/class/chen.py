@@ -32,9 +32,16 @@ out.write(b"Hash Table - Linear Probing (Practice - solved)\n")
 out.write(b"Enter an INTEGER SIZE for your hash table (M): ")
 out.flush()
 size = word()
-if size is None or not size.isdigit() or int(size) < 1:
+# A sign and digits, as formatted input reads them; what follows the digits in
+# the same word is the first key.
+digits = 1 if size is not None and size[:1] in (b"+", b"-") else 0
+while size is not None and size[digits:digits + 1].isdigit():
+    digits += 1
+if size is None or not size[:digits].lstrip(b"+-") or int(size[:digits]) < 1:
     sys.exit(1)
-m = int(size)
+m = int(size[:digits])
+if size[digits:]:
+    pending.insert(0, size[digits:])
 out.write(b"Your hash function will create values from zero to %d\n" % (m - 1))
 keys = [b""] * m
 counts = [0] * m
