@@ -128,14 +128,14 @@ const Battery batteries[] = {
      "digits, punctuation and percent signs (100%%, %%s): key words like any other",
      In::always, INPUT("13\n42\nhello,\nworld!\nit's\n3.14\n#1\n(a)\n100%%\n%%s\n")},
     {"separators_and_blank_lines",
-     "tab, vertical tab, form feed and CR within lines, runs of them, empty and blank lines "
-     "before more words, and a last line that ends in a tab without a line end",
+     "tab, vertical tab, form feed, CR in lines, runs of them, empty and blank lines, a tab "
+     "and no line end last",
      In::always,
      INPUT("17\ntab\tsplits\ntwo  spaces   three\nvertical\vtab form\ffeed\ncarriage\rreturn\n"
            " \t\v\f\r mixed \t\r\v\f run\t \n\n   \n\t\r\nafter_blank_lines\t")},
     {"bytes_that_are_not_separators",
-     "bytes that other libraries take for spaces but formatted input does not: a zero byte, "
-     "0x1C to 0x1F, 0x7F, 0x85 and 0xA0 alone, and the UTF-8 spaces",
+     "bytes some libraries split at but formatted input does not: a zero byte, 0x1C-0x1F, "
+     "0x7F, 0x85, 0xA0, UTF-8 spaces",
      In::always,
      [] {
          static const char text[] = "13\nzero\0byte\n\x1c\x1d\x1e\x1f\ndel\x7f"
@@ -145,12 +145,11 @@ const Battery batteries[] = {
          return std::string(text, sizeof text - 1);
      }},
     {"crlf_lines_without_final_line_end",
-     "a file with CR LF line ends and an empty line, whose last line holds two words and no "
-     "line end",
+     "CR LF line ends, an empty line, a last line of two words and no line end",
      In::always, INPUT("7\r\ncat dog\r\n\r\nowl bee")},
     {"size_line_forms",
-     "the size after an empty line and blanks, with a sign, leading zeros and a word right "
-     "after it; the input ends in blanks without a line end",
+     "the size after an empty line and blanks, signed, zeros first, a word right after it; "
+     "blanks last",
      In::always, INPUT("\n \t+007cat\tdog\n  ")},
     {"refused_sizes", "sizes refused (a word, 0, -4, numbers out of range), then 3", In::strict,
      INPUT("ten\n0\n-4\n99999999999\n-99999999999\n3 cat\n")},
