@@ -132,7 +132,7 @@ const Battery batteries[] = {
      "and no line end last",
      In::always,
      INPUT("17\ntab\tsplits\ntwo  spaces   three\nvertical\vtab form\ffeed\ncarriage\rreturn\n"
-           " \t\v\f\r mixed \t\r\v\f run\t \n\n   \n\t\r\nafter_blank_lines\t")},
+           " \t\v\f\r mixed \t\r\v\f run\t \n\nafter_empty_line\n   \n\t\r\nafter_blank_lines\t")},
     {"bytes_that_are_not_separators",
      "bytes some libraries split at but formatted input does not: a zero byte, 0x1C-0x1F, "
      "0x7F, 0x85, 0xA0, UTF-8 spaces",
@@ -146,7 +146,7 @@ const Battery batteries[] = {
      }},
     {"crlf_lines_without_final_line_end",
      "CR LF line ends, an empty line, a last line of two words and no line end",
-     In::always, INPUT("7\r\ncat dog\r\n\r\nowl bee")},
+     In::always, INPUT("7\r\ncat dog\r\n\r\nowl\r\nbee ant")},
     {"size_line_forms",
      "the size after an empty line and blanks, signed, zeros first, a word right after it; "
      "blanks last",

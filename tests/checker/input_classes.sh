@@ -30,6 +30,11 @@ right "$reader" line
 right "$reader" char
 command -v python3 >/dev/null && right python3 "$solution"
 
+# One that reads all its input before its first prompt still reads ahead.
+check -- "$reader" reads-ahead >"$work/out" 2>&1
+[ $? -eq 1 ] && grep -q '^      hint (prompt_not_flushed)' "$work/out" ||
+    fail "reading ahead: $(grep -E '^FAIL|hint' "$work/out" | head -2)"
+
 # MODE SESSION: the stand-in in MODE fails SESSION.
 while read -r mode session; do
     [ -n "$mode" ] || continue

@@ -19,6 +19,7 @@
 //   size-digits-only     the size takes digits alone, no sign
 //   size-first-line      the size is the number on the first line, blank or not
 //   size-whole-token     the size is the first word, whatever follows its digits
+//   reads-ahead          formatted input, but all of it read before the banner
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,13 @@ void putKey(const std::string& key, bool listing) {
 
 int main(int argc, char** argv) {
     mode = argc > 1 ? argv[1] : "word";
+    std::stringstream all;
+    if (mode == "reads-ahead") {
+        all << std::cin.rdbuf();
+        std::cin.rdbuf(all.rdbuf());
+        std::cin.clear();
+        mode = "word";
+    }
     Input input;
     put("Hash Table - Linear Probing (Practice - solved)\n");
     long long M = 0;
