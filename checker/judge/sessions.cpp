@@ -144,13 +144,10 @@ const Battery batteries[] = {
                             "line\xe2\x80\xa8separator\n";
          return std::string(text, sizeof text - 1);
      }},
-    {"crlf_lines_without_final_line_end",
-     "CR LF line ends, an empty line, a last line of two words and no line end",
-     In::always, INPUT("7\r\ncat dog\r\n\r\nowl\r\nbee ant")},
-    {"size_line_forms",
-     "the size after an empty line and blanks, signed, zeros first, a word right after it; "
-     "blanks last",
-     In::always, INPUT("\n \t+007cat\tdog\n  ")},
+    {"crlf_file_and_size_line_forms",
+     "CR LF line ends; the size after an empty line and blanks, signed, zeros first, a word "
+     "right after it; a last line of two words and no line end",
+     In::always, INPUT("\r\n \t+007cat\tdog\r\n\r\nowl\r\nbee ant")},
     {"refused_sizes", "sizes refused (a word, 0, -4, numbers out of range), then 3", In::strict,
      INPUT("ten\n0\n-4\n99999999999\n-99999999999\n3 cat\n")},
     {"size_out_of_range_then_end_of_input",

@@ -15,9 +15,9 @@ source "$(dirname "$0")/../common.sh"
 
 # The project's own program passes every session, strictly too.
 check "$hashtable" >"$work/out" 2>"$work/err" || fail "own program: status $?"
-[ "$(tail -n 1 "$work/out")" = "26 passed, 0 failed" ] || fail "own program: $(tail -n 1 "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "25 passed, 0 failed" ] || fail "own program: $(tail -n 1 "$work/out")"
 check --strict -j 3 -- "$hashtable" >"$work/out" 2>&1 || fail "own program, strict: status $?"
-[ "$(tail -n 1 "$work/out")" = "30 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
+[ "$(tail -n 1 "$work/out")" = "29 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
 
 # A failing candidate: status 1, the same report whatever -j, and JSON.
 check "$student" slope >"$work/one" 2>&1
@@ -42,7 +42,7 @@ if command -v python3 >/dev/null; then
     python3 - "$work/report.json" <<'PY' || fail "JSON: $(head -c 300 "$work/report.json")"
 import json, sys
 report = json.load(open(sys.argv[1]))
-assert report["passed"] == 9 and report["failed"] == 17, report
+assert report["passed"] == 8 and report["failed"] == 17, report
 assert report["checker_version"] and report["sandboxed"] is False
 first = report["sessions"][0]
 assert first["name"] == "worked_example_cat_act" and first["outcome"] == "wrong_output"
@@ -94,7 +94,7 @@ mkdir "$work/sessions"
 printf '7\nzebra\n' >"$work/sessions/b_zebra.in"
 printf 'seven\n7\nok\n' >"$work/sessions/a_refused_size.in"
 check --sessions "$work/sessions" "$hashtable" >"$work/out" 2>&1 || fail "teacher sessions: status $?"
-[ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n28 passed, 0 failed' ] ||
+[ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n27 passed, 0 failed' ] ||
     fail "teacher sessions: $(tail -n 3 "$work/out")"
 
 # A teacher's session of a large transcript gets a CPU budget in proportion,

@@ -52,16 +52,16 @@ split-at-space separators_and_blank_lines
 split-at-each-space separators_and_blank_lines
 stops-at-empty-line separators_and_blank_lines
 no-vt-ff separators_and_blank_lines
-keeps-cr crlf_lines_without_final_line_end
+keeps-cr crlf_file_and_size_line_forms
 unicode-spaces bytes_that_are_not_separators
 str-split bytes_that_are_not_separators
 cut-at-zero bytes_that_are_not_separators
 key-as-format digits_and_punctuation
-drops-unended-line crlf_lines_without_final_line_end
-last-word-at-eof crlf_lines_without_final_line_end
+drops-unended-line crlf_file_and_size_line_forms
+last-word-at-eof crlf_file_and_size_line_forms
 short-buffer long_word
-size-digits-only size_line_forms
-size-first-line size_line_forms
-size-whole-token size_line_forms
+size-digits-only crlf_file_and_size_line_forms
+size-first-line crlf_file_and_size_line_forms
+size-whole-token crlf_file_and_size_line_forms
 CASES
 [ "$failures" -eq 0 ]
