@@ -182,6 +182,15 @@ TEST(Hints, nameEachMistakeOfReading) {
         {"stops-at-empty-line", "stops_at_empty_line", "separators_and_blank_lines"},
         {"cut-at-zero", "key_cut_at_zero_byte", "bytes_that_are_not_separators"},
         {"key-as-format", "key_as_format", "digits_and_punctuation"},
+        // Ways the table has no row for get no hint, though some print what a
+        // row's model does on one session or another.
+        {"drops-unended-line", "", "crlf_file_and_size_line_forms"},
+        {"last-word-at-eof", "", "crlf_file_and_size_line_forms"},
+        {"keeps-cr", "", "crlf_file_and_size_line_forms"},
+        {"no-vt-ff", "", "separators_and_blank_lines"},
+        {"unicode-spaces", "", "bytes_that_are_not_separators"},
+        {"size-digits-only", "", "crlf_file_and_size_line_forms"},
+        {"size-whole-token", "", "crlf_file_and_size_line_forms"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -189,6 +198,7 @@ TEST(Hints, nameEachMistakeOfReading) {
             runAll(c.mode, battery(), batteryExpected(), READER_PROGRAM);
         const SessionResult* shown = named(results, c.session);
         ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->verdict.outcome, Outcome::wrongOutput);
         EXPECT_EQ(shown->verdict.hintId, c.id) << shown->verdict.statement;
         for (const SessionResult& r : results) {
             if (!r.verdict.hintId.empty()) {
