@@ -163,18 +163,20 @@ bool readClassRoster(const GradingOptions& options, Roster& roster, std::string&
 }
 
 // The earlier result of `name` in `dir`, where its record was written under
-// `key`.
+// `key`, or with `otherSettings` under the same sessions.
 bool earlierResult(const std::string& dir, const std::string& name, const std::string& key,
-                   const Grading& grading, StudentResult& student) {
+                   const std::string& sessions, bool otherSettings, const Grading& grading,
+                   StudentResult& student) {
     std::ifstream file(studentFolder(dir, name) + "/" + recordName, std::ios::binary);
-    if (!file || !readRecord(file, key, grading, student)) return false;
+    if (!file || !readRecord(file, key, sessions, otherSettings, grading, student)) return false;
     student.name = name;
     return true;
 }
 
 // A student's folder: its reports and its record.
 void writeStudentFiles(const Grading& grading, const StudentResult& student,
-                       const std::string& key, std::string& writeError) {
+                       const std::string& key, const std::string& sessions,
+                       std::string& writeError) {
     const timings::Timer timer(timings::Phase::writing);
     const std::string folder = studentFolder(grading.options.outDir, student.name);
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -196,7 +198,7 @@ void writeStudentFiles(const Grading& grading, const StudentResult& student,
     // student cut short by a signal has none, and is graded again next time.
     if (sandbox::stopSignal() != 0 && student.status == StudentStatus::cannotRun) return;
     writeFile(
-        folder + "/" + recordName, [&](std::ostream& out) { writeRecord(out, student, key); },
+        folder + "/" + recordName, [&](std::ostream& out) { writeRecord(out, student, key, sessions); },
         writeError);
 }
 
@@ -249,26 +251,27 @@ void writeClassFiles(const Grading& grading, const std::vector<StudentResult>& s
 int gradeClass(const Grading& grading, const std::vector<std::string>& names,
                const Roster* roster) {
     const GradingOptions& options = grading.options;
-    const std::string key = gradingKey(grading);
+    const std::string key = gradingKey(grading), sessions = sessionsKey(grading);
     std::vector<StudentResult> kept;
     std::vector<Entry> entries;
-    std::vector<std::string> missing;
     std::size_t width = 0;
     for (const std::string& name : names) {
         const std::string path = options.classDir + "/" + name;
         StudentResult earlier;
-        const bool found = earlierResult(options.outDir, name, key, grading, earlier);
+        // --only keeps every other student's result, whatever settings it
+        // was graded under; one that has no result to keep is graded too,
+        // so that the class's files are always the whole class's.
+        const bool found = earlierResult(options.outDir, name, key, sessions,
+                                         !options.only.empty(), grading, earlier);
         const bool named =
             std::find(options.only.begin(), options.only.end(), name) != options.only.end();
         const bool again = options.only.empty() ? !found || earlier.bytesHash != bytesHash(path)
-                                                : named;
+                                                : named || !found;
         if (again) {
             entries.push_back({name, path, {}, options.classDir});
             width = std::max(width, widthOf(shownName(name)));
-        } else if (found) {
-            kept.push_back(std::move(earlier));
         } else {
-            missing.push_back(name);
+            kept.push_back(std::move(earlier));
         }
     }
     width = std::min<std::size_t>(width, 24);
@@ -276,7 +279,7 @@ int gradeClass(const Grading& grading, const std::vector<std::string>& names,
     writePending(grading, entries, writeError);
     auto done = [&](const StudentResult& student) {
         std::cout << studentLine(student, width) << "\n" << std::flush;
-        writeStudentFiles(grading, student, key, writeError);
+        writeStudentFiles(grading, student, key, sessions, writeError);
     };
     std::vector<StudentResult> students =
         gradeAll(grading, entries, done, options.progress ? &std::cerr : nullptr);
@@ -285,7 +288,7 @@ int gradeClass(const Grading& grading, const std::vector<std::string>& names,
     std::sort(students.begin(), students.end(),
               [](const StudentResult& a, const StudentResult& b) { return a.name < b.name; });
     writeClassFiles(grading, students, roster, writeError);
-    printClassSummary(std::cout, students, graded, missing, roster);
+    printClassSummary(std::cout, students, graded, roster);
     if (!writeError.empty()) return failure(writeError);
     if (const int signal = sandbox::stopSignal()) {
         failure(std::string("stopped by ") + sandbox::signalName(signal) +

@@ -35,14 +35,16 @@ std::string summaryLine(const std::vector<StudentResult>& students) {
 }
 
 void printClassSummary(std::ostream& out, const std::vector<StudentResult>& all,
-                       std::size_t graded, const std::vector<std::string>& missing,
-                       const Roster* roster) {
+                       std::size_t graded, const Roster* roster) {
     if (graded < all.size())
         out << all.size() - graded << " result" << (all.size() - graded == 1 ? "" : "s")
             << " kept from the earlier run: graded before, and not changed since\n";
-    if (!missing.empty())
-        out << "no result yet, not graded (name them with --only, or run without it): "
-            << namesText(missing) << "\n";
+    std::vector<std::string> other;
+    for (const StudentResult& student : all)
+        if (student.otherSettings) other.push_back(student.name);
+    if (!other.empty())
+        out << "kept as graded under other settings (grade them again with --only): "
+            << namesText(other) << "\n";
     out << summaryLine(all) << "\n";
     for (const ClassMistake& mistake : classMistakes(all))
         out << "mistake " << mistake.id << ": " << students(mistake.students.size()) << ": "
@@ -54,7 +56,6 @@ void printClassSummary(std::ostream& out, const std::vector<StudentResult>& all,
     if (roster == nullptr) return;
     std::vector<std::string> names, notInRoster, noEntry;
     for (const StudentResult& student : all) names.push_back(student.name);
-    for (const std::string& name : missing) names.push_back(name);
     rosterGaps(*roster, names, notInRoster, noEntry);
     if (!notInRoster.empty()) out << "not in the roster: " << namesText(notInRoster) << "\n";
     if (!noEntry.empty())

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/timings.h"
+#include "grading/result_record.h"
 #include "grading/shown_name.h"
 #include "grading/submission.h"
 #include "grading/submission_hash.h"
@@ -252,6 +253,7 @@ void Pool::build(std::size_t s) {
     StudentResult& student = students_[s];
     student.name = entries_[s].name;
     student.budget = grading_.studentBudget;
+    student.settings = settingsLine(grading_);
     {
         std::lock_guard<std::mutex> hold(printLock_);
         slot.started = true;
