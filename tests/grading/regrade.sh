@@ -17,6 +17,8 @@ cd "$work"
 mkdir class
 cp -r "$here/class/alice" "$here/class/bruno.c" "$here/class/chen.py" "$here/class/dana.cpp" \
     "$here/class/emil.cpp" class/
+# A failure no hint explains: what its transcript shows is said instead.
+printf 'print("Hash table")\nprint("no")\n' >class/fay.py
 printf 'entry,id,email\r\nalice,1001,alice@example.org\r\nemil,1005,emil@example.org\r\n' >roster.csv
 
 sandbox=()
@@ -41,7 +43,7 @@ keep fresh
 # Unchanged: every result is kept, and every class file is the same.
 name="unchanged"
 grade >out 2>err || fail "status $?: $(cat err)"
-grep -q '^5 results kept from the earlier run' out || fail "not all kept: $(cat out)"
+grep -q '^6 results kept from the earlier run' out || fail "not all kept: $(cat out)"
 for file in "${files[@]}" canvas.csv; do
     [ "$file" = canvas.csv ] && made=canvas.csv || made="results/$file"
     cmp -s "fresh/$file" "$made" || fail "$file differs once read back: $(diff "fresh/$file" "$made" | head -c 600)"
@@ -74,7 +76,7 @@ PY
 }
 name="--only"
 grade --only emil.cpp >out 2>err || fail "status $?: $(cat err)"
-grep -q '^4 results kept from the earlier run' out || fail "kept: $(cat out)"
+grep -q '^5 results kept from the earlier run' out || fail "kept: $(cat out)"
 same_but fresh results emil.cpp || fail "class.json or junit.xml of the others changed"
 for file in grades.csv canvas.csv; do
     [ "$file" = canvas.csv ] && made=canvas.csv || made="results/$file"
@@ -89,14 +91,14 @@ done
 # --only under other settings keeps the others, and says under which.
 name="--only under other settings"
 grade --only chen.py --env GRADING_TERM=2 >out 2>err || fail "status $?: $(cat err)"
-grep -q '^4 results kept from the earlier run' out || fail "kept: $(cat out)"
-grep -q '^kept as graded under other settings (grade them again with --only): alice, bruno.c, dana.cpp, emil.cpp$' out ||
+grep -q '^5 results kept from the earlier run' out || fail "kept: $(cat out)"
+grep -q '^kept as graded under other settings (grade them again with --only): alice, bruno.c, dana.cpp, emil.cpp, fay.py$' out ||
     fail "other settings: $(cat out)"
 same_but fresh results chen.py || fail "class.json or junit.xml of the others changed"
 "$python" - <<'PY' || fail "class.json: the settings"
 import json
 students = {s["student"]: s for s in json.load(open("results/class.json"))["students"]}
-assert len(students) == 5, sorted(students)
+assert len(students) == 6, sorted(students)
 assert students["chen.py"]["other_settings"] is False and "--env GRADING_TERM=2" in students["chen.py"]["settings"]
 assert students["alice"]["other_settings"] is True and "GRADING_TERM" not in students["alice"]["settings"]
 PY
