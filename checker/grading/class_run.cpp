@@ -188,7 +188,7 @@ void writeStudentFiles(const Grading& grading, const StudentResult& student,
         writeError);
     writeFile(
         folder + "/results.json",
-        [&](std::ostream& out) { writeGradescope(out, student, grading.points); }, writeError);
+        [&](std::ostream& out) { writeGradescope(out, student, grading.sessions, grading.points); }, writeError);
     if (grading.options.pages != nullptr)
         writeFile(
             folder + "/report.html",

@@ -23,6 +23,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "grading/left_out.h"
+#include "grading/python_entry.h"
 #include "grading/submission_copy.h"
 #include "run/spawn.h"
 
@@ -51,10 +52,6 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 enum class Language { none, cxx, c, python };
-
-// The script that a folder of several Python files runs, unless --entry
-// names another.
-const char* const defaultEntry = "main.py";
 
 Language languageOf(const std::string& name) {
     for (const char* tail : {".cpp", ".cc", ".cxx", ".C"}) {
@@ -439,19 +436,16 @@ void compile(Submission& submission, std::vector<std::string> cxx, std::vector<s
     submission.program.files = {built};
 }
 
-// Of a folder's several Python files, the one that runs (--entry, or
-// main.py); false, with submission.why, where it holds none of that name.
+// Of a folder's several Python files, the one that runs (pythonEntry());
+// false, with submission.why, where none is found.
 bool pickEntry(Submission& submission, std::vector<std::string>& python, const std::string& path,
                const std::string& copy, const BuildOptions& options) {
-    const std::string entry = options.entry.empty() ? defaultEntry : options.entry;
-    const auto found = std::find(python.begin(), python.end(), copy + "/" + entry);
-    if (found == python.end()) {
-        submission.why = path + " holds " + std::to_string(python.size()) +
-                         " Python files and no " + entry +
-                         ": name the one that runs with --entry NAME";
+    std::string found, why;
+    if (!pythonEntry(path, copy, python, options.entry, found, why)) {
+        submission.why = path + " holds " + std::to_string(python.size()) + " Python files" + why;
         return false;
     }
-    python = {*found};
+    python = {found};
     return true;
 }
 

@@ -69,7 +69,7 @@ int runSubmission(const GradingOptions& options, const std::string& submission,
                 options.pages->studentPage(out, student);
         });
     written &= writeFile(options.gradescopeFile,
-                         [&](std::ostream& out) { writeGradescope(out, student, grading.points); });
+                         [&](std::ostream& out) { writeGradescope(out, student, grading.sessions, grading.points); });
     written &= writeFile(options.junitFile, [&](std::ostream& out) { writeJunit(out, students); });
     if (!written) return 2;
     return student.status == StudentStatus::graded && student.failed == 0 ? 0 : 1;

@@ -131,17 +131,33 @@ done <<'CASES'
 --sessions twice|two sessions are named worked_example_cat_act: the built-in session worked_example_cat_act and twice/worked_example_cat_act.in
 CASES
 
-# A folder of several Python files without a main.py says what to do; --entry
-# names the one that runs.
-name="--entry"
-mkdir -p py/ola
+# A folder of several Python files runs the one its .hashtable-check-entry
+# names, else --entry's, else main.py, else the only one with a main guard,
+# else the only one no other imports; where none is found, it says what to
+# do. A class-wide --entry that one student lacks leaves that student to
+# the other rules.
+name="Python entry"
+mkdir -p py/ola py/pia py/quinn py/rosa
 cp "$here/class/chen.py" py/ola/dialogue.py
 printf 'print("not this one")\n' >py/ola/other.py
+cp "$here/class/chen.py" py/pia/helpers.py
+printf 'from helpers import *  # the dialogue runs as it is imported\n' >py/pia/app.py
+cp "$here/class/chen.py" py/quinn/lib.py
+printf 'import sys\nif __name__ == '"'"'__main__'"'"':\n    import lib\n' >py/quinn/run.py
+printf 'print("a tool of its own")\n' >py/quinn/tool.py
+cp "$here/class/chen.py" py/rosa/dialogue.py
+printf 'print("not this one")\n' >py/rosa/main.py
+printf 'dialogue.py\n' >py/rosa/.hashtable-check-entry
 "$checker" "${sandbox[@]}" --class py --out py-results >out 2>err
-grep -q '^ola  0/[0-9]*  cannot run: py/ola holds 2 Python files and no main.py: name the one that runs with --entry NAME$' out ||
-    fail "no main.py: $(cat out err)"
+grep -Eq '^ola +0/[0-9]+  cannot run: py/ola holds 2 Python files, no main.py, 0 with a main guard and 2 that no other imports: name the one that runs in the submission.s .hashtable-check-entry or with --entry NAME$' out ||
+    fail "none found: $(cat out err)"
+for student in pia quinn rosa; do
+    grep -Eq "^$student +$n/$n\$" out || fail "$student: $(grep "^$student" out) $(cat err)"
+done
 "$checker" "${sandbox[@]}" --class py --out py-results --entry dialogue.py >out 2>err
-grep -Eq "^ola +$n/$n\$" out || fail "--entry: $(cat out err)"
+for student in ola pia quinn rosa; do
+    grep -Eq "^$student +$n/$n\$" out || fail "--entry, $student: $(grep "^$student" out) $(cat err)"
+done
 
 # The script of "python3 SCRIPT" is readable in the sandbox.
 if [ "${#sandbox[@]}" -eq 0 ]; then
