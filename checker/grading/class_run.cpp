@@ -140,9 +140,18 @@ bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& 
 }
 
 bool readClassRoster(const GradingOptions& options, Roster& roster, std::string& error) {
-    if (!options.gradebookFile.empty() && options.rosterFile.empty()) {
+    if (!options.gradebooks.empty() && options.rosterFile.empty()) {
         error = "--gradebook needs --roster: the platform matches students by the roster's ids";
         return false;
+    }
+    for (std::size_t k = 0; k < options.gradebooks.size(); ++k) {
+        for (std::size_t j = 0; j < k; ++j) {
+            if (options.gradebooks[j].first == options.gradebooks[k].first) {
+                error = "--gradebook " + options.gradebooks[k].first +
+                        " is given twice: one file for each platform in one run";
+                return false;
+            }
+        }
     }
     if (options.rosterFile.empty()) return true;
     std::ifstream file(options.rosterFile, std::ios::binary);
@@ -151,11 +160,11 @@ bool readClassRoster(const GradingOptions& options, Roster& roster, std::string&
         return false;
     }
     if (!readRoster(file, options.rosterFile, roster, error)) return false;
-    if (!options.gradebookFile.empty()) {
-        if (!gradebookReady(options.gradebook, roster, error)) return false;
-        std::ofstream probe(options.gradebookFile, std::ios::binary | std::ios::app);
+    for (const auto& gradebook : options.gradebooks) {
+        if (!gradebookReady(gradebook.first, roster, options.gradebook, error)) return false;
+        std::ofstream probe(gradebook.second, std::ios::binary | std::ios::app);
         if (!probe) {
-            error = "cannot write " + options.gradebookFile;
+            error = "cannot write " + gradebook.second;
             return false;
         }
     }
@@ -237,13 +246,18 @@ void writeClassFiles(const Grading& grading, const std::vector<StudentResult>& s
                 grading.options.pages->classPage(out, students, grading.sessions);
             },
             writeError);
-    if (roster != nullptr && !grading.options.gradebookFile.empty())
+    double maxScore = 0;
+    for (const Session& session : grading.sessions) maxScore += grading.points.of(session.name);
+    for (const auto& gradebook : grading.options.gradebooks) {
+        if (roster == nullptr) break;
         writeFile(
-            grading.options.gradebookFile,
+            gradebook.second,
             [&](std::ostream& out) {
-                writeGradebook(out, grading.options.gradebook, *roster, students);
+                writeGradebook(out, gradebook.first, *roster, grading.options.gradebook, students,
+                               maxScore);
             },
             writeError);
+    }
 }
 
 // Grades the students that need it, keeps the earlier results of the

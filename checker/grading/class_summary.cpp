@@ -1,5 +1,7 @@
 #include "grading/class_summary.h"
 
+#include <map>
+
 #include "grading/class_mistakes.h"
 #include "grading/shown_name.h"
 
@@ -57,6 +59,16 @@ void printClassSummary(std::ostream& out, const std::vector<StudentResult>& all,
     std::vector<std::string> names, notInRoster, noEntry;
     for (const StudentResult& student : all) names.push_back(student.name);
     rosterGaps(*roster, names, notInRoster, noEntry);
+    // How each entry found its row, where it was not by the same bytes.
+    std::map<RosterMatch, std::vector<std::string>> matched;
+    for (const std::string& name : names) {
+        RosterMatch how = RosterMatch::none;
+        if (roster->rowOf(name, &how) != nullptr && how != RosterMatch::exact)
+            matched[how].push_back(name);
+    }
+    for (const auto& rule : matched)
+        out << "matched to the roster " << matchRule(rule.first) << ": " << namesText(rule.second)
+            << "\n";
     if (!notInRoster.empty()) out << "not in the roster: " << namesText(notInRoster) << "\n";
     if (!noEntry.empty())
         out << "in the roster, with no entry in the class folder: " << namesText(noEntry) << "\n";

@@ -28,7 +28,7 @@ int runSubmission(const GradingOptions& options, const std::string& submission,
                   const std::vector<std::string>& args) {
     Grading grading;
     std::string error;
-    if (!options.only.empty() || !options.rosterFile.empty() || !options.gradebookFile.empty())
+    if (!options.only.empty() || !options.rosterFile.empty() || !options.gradebooks.empty())
         error = "--only, --roster and --gradebook are for --class";
     if (!error.empty() || !prepareGrading(options, grading, error)) {
         std::cerr << "hashtable-check: " << error << "\n(see hashtable-check --help)\n";
