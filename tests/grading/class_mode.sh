@@ -143,6 +143,28 @@ for suite in suites:
     assert abs(gradescope["execution_time"] - float(suite.get("time"))) < 0.002, suite.get("name")
 PY
 
+# A student that hangs on every session, in a class large enough that each
+# worker is given whole students: once a session hung, its others go to
+# whichever workers are free, and do not wait one after another on one.
+# Each run holds a lock while it sleeps; one that finds it taken leaves a
+# mark: two of its runs were at the same time.
+name="a hanging student's sessions spread"
+mkdir hangs
+for i in $(seq -w 1 15); do cp "$hashtable" "hangs/s$i"; done
+cat >hangs/sleeper.py <<PY
+import fcntl, time
+lock = open("$work/sleeper.lock", "a")
+try:
+    fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+except OSError:
+    open("$work/sleeper.together", "w").close()
+time.sleep(60)
+PY
+"$checker" --no-sandbox --class hangs --out hangs-results -j 4 --time-limit 0.3 >out 2>err ||
+    fail "status $?: $(cat err)"
+grep -Eq "^sleeper\.py +0/$n  time_limit( |\$)" out || fail "the sleeper: $(grep sleeper out)"
+[ -e sleeper.together ] || fail "the sleeper's sessions ran one after another on one worker"
+
 name="foreign folder"
 mkdir foreign
 echo "the teacher's notes" >foreign/notes.txt

@@ -199,24 +199,33 @@ TEST(ClassMistakes, identicalGroups) {
     EXPECT_EQ(identicalGroups(students), expected);
 }
 
-// Comments and whitespace go, strings stay whole but for their spaces; a
-// comment marker inside a string is no comment.
-TEST(SubmissionHash, strippedSource) {
+// Comments and layout go; literals stay byte for byte, a comment marker
+// in one is no comment; what layout means (a directive's end, Python's
+// statements and blocks) stays.
+TEST(SubmissionHash, sourceTokens) {
+    using Tokens = std::vector<std::string>;
     struct Case {
         std::string source;
         bool python;
-        std::string stripped;
+        Tokens tokens;
     } cases[] = {
-        {"int a; // x\n", false, "inta;"},
-        {"int /* a\n b */ c;\n", false, "intc;"},
-        {"s = \"// not a comment\"; // one\n", false, "s=\"//notacomment\";"},
-        {"c = '\\''; /* q */ d;\n", false, "c='\\'';d;"},
-        {"x = 1  # one\nprint('#', x)\n", true, "x=1print('#',x)"},
-        {"/* never closed\n", false, ""},
+        {"int a; // x\n", false, {"int", "a", ";"}},
+        {"int /* a\n b */ c;\n", false, {"int", "c", ";"}},
+        {"s = \"// not, a comment\"; // one\n", false, {"s", "=", "\"// not, a comment\"", ";"}},
+        {"c = '\\''; /* q */ d;\n", false, {"c", "=", "'\\''", ";", "d", ";"}},
+        {"a=u8\"x y\"+R\"(p \" q)\"+1'000;", false,
+         {"a", "=", "u8\"x y\"", "+", "R\"(p \" q)\"", "+", "1'000", ";"}},
+        {"#define N 3\nint x;\n", false, {"#", "define", "N", "3", "\n", "int", "x", ";"}},
+        {"x = 1  # one\nprint('#', x)\n", true,
+         {"x", "=", "1", "\n", "print", "(", "'#'", ",", "x", ")", "\n"}},
+        {"if a:\n    b(1,\n  2)\nc = '''x\n y'''\n", true,
+         {"if", "a", ":", "\n", "\n{", "b", "(", "1", ",", "2", ")", "\n", "\n}", "c", "=",
+          "'''x\n y'''", "\n"}},
+        {"/* never closed\n", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        EXPECT_EQ(strippedSource(c.source, c.python), c.stripped);
+        EXPECT_EQ(sourceTokens(c.source, c.python), c.tokens);
     }
 }
 
