@@ -113,8 +113,18 @@ done
 [ -s results/index.html ] || fail "no index.html"
 [ "$(tail -n 1 results/students/emil.cpp/report.txt)" = "0 passed, $n failed" ] ||
     fail "emil's report ends in: $(tail -n 1 results/students/emil.cpp/report.txt)"
-grep -q '^      rerun: c++ .*-o class/emil class/emil.cpp && printf .* | class/emil$' results/students/emil.cpp/report.txt ||
+# The rerun lines build into a folder made for them, and run there: what
+# they leave is never beside the submission, where the next grading would
+# find it as a student. They work as shown, from where the class was graded.
+grep -q '^      rerun: b=$(mktemp -d) && c++ .*-o "$b"/emil class/emil.cpp && printf .* | "$b"/emil$' results/students/emil.cpp/report.txt ||
     fail "emil's rerun command: $(grep -m 1 rerun results/students/emil.cpp/report.txt)"
+ls -AR class >class-before
+for student in emil.cpp farah.cpp; do
+    rerun=$(grep -m 1 '^      rerun: ' "results/students/$student/report.txt" | sed 's/^      rerun: //')
+    TMPDIR="$work" timeout 20 bash -c "$rerun" >rerun.out 2>&1
+    [ -s rerun.out ] || fail "$student's rerun line gave nothing: $rerun"
+done
+ls -AR class | cmp -s class-before - || fail "a rerun line wrote into the class: $(ls -AR class | diff class-before -)"
 
 # The same class at -j 1, into a new folder: the same lines and the same
 # reports. Every student's own time is the build and its runs: one worker
