@@ -37,6 +37,8 @@ const char* const classFiles[] = {"grades.csv", "junit.xml", "class.json", "inde
 // The students' folders live in a folder of their own, so that no name of
 // a student can be the name of a class file.
 const char* const studentsFolder = "students";
+// The class page as a student's page (students/NAME/report.html) links it.
+const char* const classPageLink = "../../index.html";
 const char* const studentFiles[] = {"report.txt", "results.json", "report.html", recordName};
 
 bool isOneOf(const std::string& name, const char* const* first, const char* const* last) {
@@ -201,7 +203,8 @@ void writeStudentFiles(const Grading& grading, const StudentResult& student,
     if (grading.options.pages != nullptr)
         writeFile(
             folder + "/report.html",
-            [&](std::ostream& out) { grading.options.pages->studentPage(out, student); },
+            [&](std::ostream& out) { grading.options.pages->studentPage(out, student, classPageLink);
+            },
             writeError);
     // The record goes last: it stands for the files above being whole. A
     // student cut short by a signal has none, and is graded again next time.

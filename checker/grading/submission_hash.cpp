@@ -279,9 +279,9 @@ std::vector<std::string> sourceTokens(const std::string& source, bool python) {
                 const bool raw = !python && source[end] == '"' && prefix.back() == 'R' &&
                                  prefix.size() <= 3;
                 const bool literal =
-                    raw || prefix.size() <= 3 &&
-                               prefix.find_first_not_of(python ? "rRbBfFuU" : "uUL8") ==
-                                   std::string::npos;
+                    raw || (prefix.size() <= 3 &&
+                            prefix.find_first_not_of(python ? "rRbBfFuU" : "uUL8") ==
+                                std::string::npos);
                 if (literal) {
                     const char q = source[end];
                     const bool triple = python && source.compare(end, 3, std::string(3, q)) == 0;

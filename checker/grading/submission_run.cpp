@@ -66,7 +66,7 @@ int runSubmission(const GradingOptions& options, const std::string& submission,
             if (student.status == StudentStatus::graded)
                 options.pages->runPage(out, student.context, student.results);
             else
-                options.pages->studentPage(out, student);
+                options.pages->studentPage(out, student, "");
         });
     written &= writeFile(options.gradescopeFile,
                          [&](std::ostream& out) { writeGradescope(out, student, grading.sessions, grading.points); });

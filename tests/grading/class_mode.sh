@@ -175,6 +175,27 @@ PY
 grep -Eq "^sleeper\.py +0/$n  time_limit( |\$)" out || fail "the sleeper: $(grep sleeper out)"
 [ -e sleeper.together ] || fail "the sleeper's sessions ran one after another on one worker"
 
+# Every link of every page leads to a file that is there, and to an anchor
+# it has: the class's pages, and the page of one submission that does not
+# compile, which has no class page to go back to.
+name="links"
+"$checker" --html lone.html class/dana.cpp >/dev/null 2>&1
+"$python" - results/index.html results/students/*/report.html lone.html <<'PY' || fail "see above"
+import os, re, sys, urllib.parse
+for page in sys.argv[1:]:
+    text = open(page, encoding="utf-8", errors="replace").read()
+    for link in re.findall(r'href="([^"]*)"', text):
+        link = link.replace("&amp;", "&")
+        if re.match(r"[a-z]+:", link):
+            continue
+        path, _, anchor = link.partition("#")
+        target = os.path.normpath(os.path.join(os.path.dirname(page), urllib.parse.unquote(path))) if path else page
+        assert os.path.isfile(target), (page, link)
+        if anchor:
+            there = open(target, encoding="utf-8", errors="replace").read()
+            assert f'id="{anchor}"' in there, (page, link)
+PY
+
 name="foreign folder"
 mkdir foreign
 echo "the teacher's notes" >foreign/notes.txt
