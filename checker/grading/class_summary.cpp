@@ -52,7 +52,7 @@ void printClassSummary(std::ostream& out, const std::vector<StudentResult>& all,
         out << "mistake " << mistake.id << ": " << students(mistake.students.size()) << ": "
             << namesText(mistake.students) << "\n";
     for (const std::vector<std::string>& group : identicalGroups(all))
-        out << "identical sources once comments and whitespace are taken out (worth a look, "
+        out << "identical sources once comments and layout are taken out (worth a look, "
                "not a verdict): "
             << namesText(group) << "\n";
     if (roster == nullptr) return;

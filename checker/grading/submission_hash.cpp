@@ -203,6 +203,24 @@ std::size_t rawLiteralEnd(const std::string& source, std::size_t at) {
     return end == std::string::npos ? source.size() : end + close.size();
 }
 
+// The indentation of the Python statement that starts at `at`: the blocks
+// it opens ("\n{") and closes ("\n}"), against those open in `indents`.
+void indentation(const std::string& source, std::size_t at, std::vector<std::size_t>& indents,
+                 std::vector<std::string>& tokens) {
+    const std::size_t line = source.rfind('\n', at);
+    std::size_t width = 0;
+    for (std::size_t k = line == std::string::npos ? 0 : line + 1; k < at; ++k)
+        width = source[k] == '\t' ? (width / 8 + 1) * 8 : width + 1;
+    if (width > indents.back()) {
+        indents.push_back(width);
+        tokens.push_back("\n{");
+    }
+    while (width < indents.back() && indents.size() > 1) {
+        indents.pop_back();
+        tokens.push_back("\n}");
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> sourceTokens(const std::string& source, bool python) {
@@ -241,23 +259,7 @@ std::vector<std::string> sourceTokens(const std::string& source, bool python) {
         }
         if (lineStart) {
             lineStart = false;
-            if (python && !continued) {
-                // The indentation of a statement: its blocks opened and closed.
-                std::size_t width = 0;
-                for (std::size_t k = source.rfind('\n', at) == std::string::npos
-                                         ? 0
-                                         : source.rfind('\n', at) + 1;
-                     k < at; ++k)
-                    width = source[k] == '\t' ? (width / 8 + 1) * 8 : width + 1;
-                if (width > indents.back()) {
-                    indents.push_back(width);
-                    tokens.push_back("\n{");
-                }
-                while (width < indents.back() && indents.size() > 1) {
-                    indents.pop_back();
-                    tokens.push_back("\n}");
-                }
-            }
+            if (python && !continued) indentation(source, at, indents, tokens);
             directive = !python && c == '#';
         }
         continued = false;

@@ -337,8 +337,9 @@ TEST_F(Build, prepareSubmissionKinds) {
         BuildStatus status;
         std::string command;  // ready: how a person would run it
     } cases[] = {
-        {"one.cpp", BuildStatus::ready, dir + "/one"},
-        {"only", BuildStatus::ready, "python3 " + dir + "/only/solution.py"},
+        // Built into the rerun's own folder; a folder of Python runs in it.
+        {"one.cpp", BuildStatus::ready, "\"$b\"/one"},
+        {"only", BuildStatus::ready, "(cd " + dir + "/only && exec python3 -B solution.py)"},
         {"two", BuildStatus::cannotRun, ""},
         {"empty", BuildStatus::cannotRun, ""},
         {"plain.txt", BuildStatus::cannotRun, ""},

@@ -23,7 +23,7 @@ printf 'entry,id,email\r\nalice,1001,alice@example.org\r\nemil,1005,emil@example
 
 sandbox=()
 grade() { "$checker" "${sandbox[@]}" --class class --out results --roster roster.csv \
-    --gradebook canvas canvas.csv "$@"; }
+    --gradebook canvas canvas.csv --sis-user-id id "$@"; }
 grade >out 2>err
 status=$?
 if [ "$status" -eq 2 ] && grep -q 'cannot make a sandbox' err; then
