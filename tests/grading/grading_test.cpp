@@ -187,6 +187,23 @@ TEST(ClassMistakes, classMistakes) {
     EXPECT_TRUE(classMistakes({student("cal", {})}).empty());
 }
 
+// A student who makes two mistakes together counts under each, once; one
+// of two, not known which, stays as it is.
+TEST(ClassMistakes, twoTogether) {
+    const std::vector<StudentResult> students = {
+        student("ann", {"signed_remainder+listing"}),
+        student("ben", {"listing", "signed_remainder+listing"}),
+        student("cal", {"crlf|listing"}),
+    };
+    const std::vector<ClassMistake> mistakes = classMistakes(students);
+    ASSERT_EQ(mistakes.size(), 3u);
+    EXPECT_EQ(mistakes[0].id, "listing");
+    EXPECT_EQ(mistakes[0].students, (std::vector<std::string>{"ann", "ben"}));
+    EXPECT_EQ(mistakes[1].id, "signed_remainder");
+    EXPECT_EQ(mistakes[1].students, (std::vector<std::string>{"ann", "ben"}));
+    EXPECT_EQ(mistakes[2].id, "crlf|listing");
+}
+
 // Groups of two or more, in the order of their first student; a student
 // without a hash (no sources) is in none.
 TEST(ClassMistakes, identicalGroups) {
