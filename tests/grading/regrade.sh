@@ -103,4 +103,13 @@ assert students["chen.py"]["other_settings"] is False and "--env GRADING_TERM=2"
 assert students["alice"]["other_settings"] is True and "GRADING_TERM" not in students["alice"]["settings"]
 PY
 
+# A student with no result to keep, one come since, is graded too: --only
+# never leaves anyone out of the class's files.
+name="--only with a new student"
+cp class/bruno.c class/gus.c
+grade --only chen.py >out 2>err || fail "status $?: $(cat err)"
+grep -Eq '^gus\.c +[0-9]+/[0-9]+$' out || fail "gus.c was not graded: $(cat out)"
+grep -q '^7 students graded' out || fail "the class is not whole: $(cat out)"
+[ "$(grep -c '^gus\.c,' results/grades.csv)" = 1 ] || fail "gus.c is not in grades.csv"
+
 exit $((failures > 0))
