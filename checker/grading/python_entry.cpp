@@ -4,6 +4,7 @@
 #include <set>
 #include <sstream>
 
+#include "grading/shown_name.h"
 #include "grading/submission_file.h"
 #include "run/limits.h"
 
@@ -84,8 +85,10 @@ bool pythonEntry(const std::string& top, const std::string& root,
     if (readRegularFile(top + "/" + entryFileName, own, CopyLimits().ignoreFileBytes)) {
         own = trimmed(own.substr(0, own.find('\n')));
         if (!named(own)) {
+            // The student's own bytes: shown as a terminal may show them.
             why = ", and its " + std::string(entryFileName) + " names " +
-                  (own.empty() ? "none" : own) + ", which is not one of them";
+                  (own.empty() ? "none" : shownName(cutToWidth(own, 80))) +
+                  ", which is not one of them";
             return false;
         }
         return true;

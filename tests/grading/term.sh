@@ -158,12 +158,18 @@ printf 'print("a tool of its own")\n' >py/quinn/tool.py
 cp "$here/class/chen.py" py/rosa/dialogue.py
 printf 'print("not this one")\n' >py/rosa/main.py
 printf 'dialogue.py\n' >py/rosa/.hashtable-check-entry
+# One that names none of its files, with a byte a terminal would obey.
+mkdir py/sven
+cp py/ola/* py/sven/
+printf 'gone\033[2J.py\n' >py/sven/.hashtable-check-entry
 "$checker" "${sandbox[@]}" --class py --out py-results >out 2>err
 grep -Eq '^ola +0/[0-9]+  cannot run: py/ola holds 2 Python files, no main.py, 0 with a main guard and 2 that no other imports: name the one that runs in the submission.s .hashtable-check-entry or with --entry NAME$' out ||
     fail "none found: $(cat out err)"
 for student in pia quinn rosa; do
     grep -Eq "^$student +$n/$n\$" out || fail "$student: $(grep "^$student" out) $(cat err)"
 done
+grep -q '^sven  *0/[0-9]*  cannot run: py/sven holds 2 Python files, and its .hashtable-check-entry names "gone\\x1B\[2J.py", which is not one of them$' out ||
+    fail "an entry file that names none: $(grep -a '^sven' out | od -c | head -3)"
 "$checker" "${sandbox[@]}" --class py --out py-results --entry dialogue.py >out 2>err
 for student in ola pia quinn rosa; do
     grep -Eq "^$student +$n/$n\$" out || fail "--entry, $student: $(grep "^$student" out) $(cat err)"
