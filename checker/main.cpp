@@ -93,7 +93,13 @@ const char* const usageTemplate =
     "  --roster FILE       CSV: the entry's name, then columns (id, email, ...) that\n"
     "                      grades.csv carries\n"
     "  --gradebook canvas|moodle FILE\n"
-    "                      also write the grades for that platform's import\n"
+    "                      also write the grades for that platform's import (once\n"
+    "                      for each platform); a row for every roster student\n"
+    "  --sis-user-id COLUMN, --sis-login-id COLUMN\n"
+    "                      the roster columns that hold Canvas's SIS User ID and\n"
+    "                      SIS Login ID\n"
+    "  --no-submission MARK  the grade books' mark for a roster student with no\n"
+    "                      submission (default 0)\n"
     "  --student-budget SECS  wall time of one student's sessions together (default:\n"
     "                      {student} times the time limit times the sessions); the sessions\n"
     "                      left then are time_limit, not run\n"
@@ -287,8 +293,7 @@ bool setGradebook(CommandLine& line, const std::string& value) {
     const std::string platform = value.substr(0, value.find('\0'));
     const std::string file = value.substr(platform.size() + 1);
     if ((platform != "canvas" && platform != "moodle") || file.empty()) return false;
-    line.grading.gradebook = platform;
-    line.grading.gradebookFile = file;
+    line.grading.gradebooks.emplace_back(platform, file);
     return true;
 }
 
@@ -345,6 +350,18 @@ const std::vector<Option>& options() {
         {"--only", "a student's name", addOnly},
         {"--roster", "a CSV file", into(&GradingOptions::rosterFile)},
         {"--gradebook", "canvas or moodle, then a file name", setGradebook, true},
+        {"--sis-user-id", "a roster column", [](CommandLine& line, const std::string& column) {
+             line.grading.gradebook.sisUserId = column;
+             return !column.empty();
+         }},
+        {"--sis-login-id", "a roster column", [](CommandLine& line, const std::string& column) {
+             line.grading.gradebook.sisLoginId = column;
+             return !column.empty();
+         }},
+        {"--no-submission", "a mark", [](CommandLine& line, const std::string& mark) {
+             line.grading.gradebook.noSubmission = mark;
+             return true;
+         }},
         {"--student-budget", "a number of seconds above 0", setStudentBudget},
         {"--entry", "the name of a Python file", into(&GradingOptions::entry)},
         {"--points", "a file name", into(&GradingOptions::pointsFile)},

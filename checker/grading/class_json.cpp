@@ -26,7 +26,9 @@ std::string studentJson(const StudentResult& student) {
         ", \"compiler_output\": " +
         (student.status == StudentStatus::compileError ? jsonString(student.buildOutput) : "null") +
         ", \"why\": " +
-        (student.status == StudentStatus::cannotRun ? jsonString(student.why) : "null");
+        (student.status == StudentStatus::cannotRun ? jsonString(student.why) : "null") +
+        ", \"settings\": " + jsonString(student.settings) +
+        ", \"other_settings\": " + (student.otherSettings ? "true" : "false");
     // The one-program fields follow, their own braces dropped.
     const std::string run = jsonResults(student.context, student.results);
     if (run.size() > 2) json += ", " + run.substr(1, run.size() - 2);

@@ -5,11 +5,28 @@
 
 namespace checker {
 
+std::vector<std::string> mistakesIn(const std::string& mistake) {
+    // "a|b" says one of them, not which: it stays whole.
+    if (mistake.find('|') != std::string::npos) return {mistake};
+    std::vector<std::string> ids;
+    for (std::size_t at = 0;;) {
+        const std::size_t plus = mistake.find('+', at);
+        ids.push_back(mistake.substr(at, plus - at));
+        if (plus == std::string::npos) return ids;
+        at = plus + 1;
+    }
+}
+
 std::vector<ClassMistake> classMistakes(const std::vector<StudentResult>& students) {
     std::vector<ClassMistake> mistakes;
     std::map<std::string, std::size_t> at;
     for (const StudentResult& student : students) {
-        for (const std::string& id : student.mistakes) {
+        std::vector<std::string> ids;
+        for (const std::string& mistake : student.mistakes) {
+            for (const std::string& id : mistakesIn(mistake))
+                if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+        }
+        for (const std::string& id : ids) {
             const auto found = at.emplace(id, mistakes.size());
             if (found.second) mistakes.push_back({id, {}});
             mistakes[found.first->second].students.push_back(student.name);

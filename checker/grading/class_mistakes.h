@@ -14,7 +14,13 @@ struct ClassMistake {
     std::vector<std::string> students;  // who make it, in the order given
 };
 
-// Every mistake of `students` with the students who make it: the most made
+// The mistakes one of a student's mistakes stands for: "a+b", two made
+// together, is a and b; "a|b", one of two, stays as it is, and so does any
+// other.
+std::vector<std::string> mistakesIn(const std::string& mistake);
+
+// Every mistake of `students` with the students who make it, a student
+// counted once under each mistake it makes (mistakesIn()): the most made
 // first, then by id. A student who did not compile or could not run makes
 // none. No students, or none with a mistake: empty.
 std::vector<ClassMistake> classMistakes(const std::vector<StudentResult>& students);

@@ -37,6 +37,8 @@ const char* const classFiles[] = {"grades.csv", "junit.xml", "class.json", "inde
 // The students' folders live in a folder of their own, so that no name of
 // a student can be the name of a class file.
 const char* const studentsFolder = "students";
+// The class page as a student's page (students/NAME/report.html) links it.
+const char* const classPageLink = "../../index.html";
 const char* const studentFiles[] = {"report.txt", "results.json", "report.html", recordName};
 
 bool isOneOf(const std::string& name, const char* const* first, const char* const* last) {
@@ -140,9 +142,18 @@ bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& 
 }
 
 bool readClassRoster(const GradingOptions& options, Roster& roster, std::string& error) {
-    if (!options.gradebookFile.empty() && options.rosterFile.empty()) {
+    if (!options.gradebooks.empty() && options.rosterFile.empty()) {
         error = "--gradebook needs --roster: the platform matches students by the roster's ids";
         return false;
+    }
+    for (std::size_t k = 0; k < options.gradebooks.size(); ++k) {
+        for (std::size_t j = 0; j < k; ++j) {
+            if (options.gradebooks[j].first == options.gradebooks[k].first) {
+                error = "--gradebook " + options.gradebooks[k].first +
+                        " is given twice: one file for each platform in one run";
+                return false;
+            }
+        }
     }
     if (options.rosterFile.empty()) return true;
     std::ifstream file(options.rosterFile, std::ios::binary);
@@ -151,11 +162,11 @@ bool readClassRoster(const GradingOptions& options, Roster& roster, std::string&
         return false;
     }
     if (!readRoster(file, options.rosterFile, roster, error)) return false;
-    if (!options.gradebookFile.empty()) {
-        if (!gradebookReady(options.gradebook, roster, error)) return false;
-        std::ofstream probe(options.gradebookFile, std::ios::binary | std::ios::app);
+    for (const auto& gradebook : options.gradebooks) {
+        if (!gradebookReady(gradebook.first, roster, options.gradebook, error)) return false;
+        std::ofstream probe(gradebook.second, std::ios::binary | std::ios::app);
         if (!probe) {
-            error = "cannot write " + options.gradebookFile;
+            error = "cannot write " + gradebook.second;
             return false;
         }
     }
@@ -163,18 +174,20 @@ bool readClassRoster(const GradingOptions& options, Roster& roster, std::string&
 }
 
 // The earlier result of `name` in `dir`, where its record was written under
-// `key`.
+// `key`, or with `otherSettings` under the same sessions.
 bool earlierResult(const std::string& dir, const std::string& name, const std::string& key,
-                   const Grading& grading, StudentResult& student) {
+                   const std::string& sessions, bool otherSettings, const Grading& grading,
+                   StudentResult& student) {
     std::ifstream file(studentFolder(dir, name) + "/" + recordName, std::ios::binary);
-    if (!file || !readRecord(file, key, grading, student)) return false;
+    if (!file || !readRecord(file, key, sessions, otherSettings, grading, student)) return false;
     student.name = name;
     return true;
 }
 
 // A student's folder: its reports and its record.
 void writeStudentFiles(const Grading& grading, const StudentResult& student,
-                       const std::string& key, std::string& writeError) {
+                       const std::string& key, const std::string& sessions,
+                       std::string& writeError) {
     const timings::Timer timer(timings::Phase::writing);
     const std::string folder = studentFolder(grading.options.outDir, student.name);
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -186,17 +199,18 @@ void writeStudentFiles(const Grading& grading, const StudentResult& student,
         writeError);
     writeFile(
         folder + "/results.json",
-        [&](std::ostream& out) { writeGradescope(out, student, grading.points); }, writeError);
+        [&](std::ostream& out) { writeGradescope(out, student, grading.sessions, grading.points); }, writeError);
     if (grading.options.pages != nullptr)
         writeFile(
             folder + "/report.html",
-            [&](std::ostream& out) { grading.options.pages->studentPage(out, student); },
+            [&](std::ostream& out) { grading.options.pages->studentPage(out, student, classPageLink);
+            },
             writeError);
     // The record goes last: it stands for the files above being whole. A
     // student cut short by a signal has none, and is graded again next time.
     if (sandbox::stopSignal() != 0 && student.status == StudentStatus::cannotRun) return;
     writeFile(
-        folder + "/" + recordName, [&](std::ostream& out) { writeRecord(out, student, key); },
+        folder + "/" + recordName, [&](std::ostream& out) { writeRecord(out, student, key, sessions); },
         writeError);
 }
 
@@ -235,13 +249,18 @@ void writeClassFiles(const Grading& grading, const std::vector<StudentResult>& s
                 grading.options.pages->classPage(out, students, grading.sessions);
             },
             writeError);
-    if (roster != nullptr && !grading.options.gradebookFile.empty())
+    double maxScore = 0;
+    for (const Session& session : grading.sessions) maxScore += grading.points.of(session.name);
+    for (const auto& gradebook : grading.options.gradebooks) {
+        if (roster == nullptr) break;
         writeFile(
-            grading.options.gradebookFile,
+            gradebook.second,
             [&](std::ostream& out) {
-                writeGradebook(out, grading.options.gradebook, *roster, students);
+                writeGradebook(out, gradebook.first, *roster, grading.options.gradebook, students,
+                               maxScore);
             },
             writeError);
+    }
 }
 
 // Grades the students that need it, keeps the earlier results of the
@@ -249,26 +268,27 @@ void writeClassFiles(const Grading& grading, const std::vector<StudentResult>& s
 int gradeClass(const Grading& grading, const std::vector<std::string>& names,
                const Roster* roster) {
     const GradingOptions& options = grading.options;
-    const std::string key = gradingKey(grading);
+    const std::string key = gradingKey(grading), sessions = sessionsKey(grading);
     std::vector<StudentResult> kept;
     std::vector<Entry> entries;
-    std::vector<std::string> missing;
     std::size_t width = 0;
     for (const std::string& name : names) {
         const std::string path = options.classDir + "/" + name;
         StudentResult earlier;
-        const bool found = earlierResult(options.outDir, name, key, grading, earlier);
+        // --only keeps every other student's result, whatever settings it
+        // was graded under; one that has no result to keep is graded too,
+        // so that the class's files are always the whole class's.
+        const bool found = earlierResult(options.outDir, name, key, sessions,
+                                         !options.only.empty(), grading, earlier);
         const bool named =
             std::find(options.only.begin(), options.only.end(), name) != options.only.end();
         const bool again = options.only.empty() ? !found || earlier.bytesHash != bytesHash(path)
-                                                : named;
+                                                : named || !found;
         if (again) {
             entries.push_back({name, path, {}, options.classDir});
             width = std::max(width, widthOf(shownName(name)));
-        } else if (found) {
-            kept.push_back(std::move(earlier));
         } else {
-            missing.push_back(name);
+            kept.push_back(std::move(earlier));
         }
     }
     width = std::min<std::size_t>(width, 24);
@@ -276,7 +296,7 @@ int gradeClass(const Grading& grading, const std::vector<std::string>& names,
     writePending(grading, entries, writeError);
     auto done = [&](const StudentResult& student) {
         std::cout << studentLine(student, width) << "\n" << std::flush;
-        writeStudentFiles(grading, student, key, writeError);
+        writeStudentFiles(grading, student, key, sessions, writeError);
     };
     std::vector<StudentResult> students =
         gradeAll(grading, entries, done, options.progress ? &std::cerr : nullptr);
@@ -285,7 +305,7 @@ int gradeClass(const Grading& grading, const std::vector<std::string>& names,
     std::sort(students.begin(), students.end(),
               [](const StudentResult& a, const StudentResult& b) { return a.name < b.name; });
     writeClassFiles(grading, students, roster, writeError);
-    printClassSummary(std::cout, students, graded, missing, roster);
+    printClassSummary(std::cout, students, graded, roster);
     if (!writeError.empty()) return failure(writeError);
     if (const int signal = sandbox::stopSignal()) {
         failure(std::string("stopped by ") + sandbox::signalName(signal) +

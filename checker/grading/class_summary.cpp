@@ -1,5 +1,7 @@
 #include "grading/class_summary.h"
 
+#include <map>
+
 #include "grading/class_mistakes.h"
 #include "grading/shown_name.h"
 
@@ -35,27 +37,38 @@ std::string summaryLine(const std::vector<StudentResult>& students) {
 }
 
 void printClassSummary(std::ostream& out, const std::vector<StudentResult>& all,
-                       std::size_t graded, const std::vector<std::string>& missing,
-                       const Roster* roster) {
+                       std::size_t graded, const Roster* roster) {
     if (graded < all.size())
         out << all.size() - graded << " result" << (all.size() - graded == 1 ? "" : "s")
             << " kept from the earlier run: graded before, and not changed since\n";
-    if (!missing.empty())
-        out << "no result yet, not graded (name them with --only, or run without it): "
-            << namesText(missing) << "\n";
+    std::vector<std::string> other;
+    for (const StudentResult& student : all)
+        if (student.otherSettings) other.push_back(student.name);
+    if (!other.empty())
+        out << "kept as graded under other settings (grade them again with --only): "
+            << namesText(other) << "\n";
     out << summaryLine(all) << "\n";
     for (const ClassMistake& mistake : classMistakes(all))
         out << "mistake " << mistake.id << ": " << students(mistake.students.size()) << ": "
             << namesText(mistake.students) << "\n";
     for (const std::vector<std::string>& group : identicalGroups(all))
-        out << "identical sources once comments and whitespace are taken out (worth a look, "
+        out << "identical sources once comments and layout are taken out (worth a look, "
                "not a verdict): "
             << namesText(group) << "\n";
     if (roster == nullptr) return;
     std::vector<std::string> names, notInRoster, noEntry;
     for (const StudentResult& student : all) names.push_back(student.name);
-    for (const std::string& name : missing) names.push_back(name);
     rosterGaps(*roster, names, notInRoster, noEntry);
+    // How each entry found its row, where it was not by the same bytes.
+    std::map<RosterMatch, std::vector<std::string>> matched;
+    for (const std::string& name : names) {
+        RosterMatch how = RosterMatch::none;
+        if (roster->rowOf(name, &how) != nullptr && how != RosterMatch::exact)
+            matched[how].push_back(name);
+    }
+    for (const auto& rule : matched)
+        out << "matched to the roster " << matchRule(rule.first) << ": " << namesText(rule.second)
+            << "\n";
     if (!notInRoster.empty()) out << "not in the roster: " << namesText(notInRoster) << "\n";
     if (!noEntry.empty())
         out << "in the roster, with no entry in the class folder: " << namesText(noEntry) << "\n";

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "base/timings.h"
+#include "grading/result_record.h"
 #include "grading/shown_name.h"
 #include "grading/submission.h"
 #include "grading/submission_hash.h"
@@ -112,7 +113,7 @@ class Pool {
     void work();
     void build(std::size_t s);
     void prepare(std::size_t s, Submission& submission);
-    void runSessions(std::size_t s, std::size_t first);
+    void runSessions(std::size_t s, std::size_t first, std::size_t count);
     void runSession(std::size_t s, std::size_t k);
     void shrinkOrFinish(std::size_t s);
     void shrinkBlock(std::size_t s, std::size_t k);
@@ -131,11 +132,14 @@ class Pool {
     const Clock::time_point begin_;
 
     // The queue: builds in name order, then the sessions of built programs;
-    // a task (s, k) runs sessions k to k + chunk_ - 1, or with k past the
+    // a task (s, k, n) runs sessions k to k + n - 1, or with k past the
     // sessions shrinks the block that result k - sessions leads.
+    struct Task {
+        std::size_t student, first, count;
+    };
     std::mutex queueLock_;
     std::condition_variable wake_;
-    std::deque<std::pair<std::size_t, std::size_t>> runs_;
+    std::deque<Task> runs_;
     std::size_t nextBuild_ = 0, finished_ = 0;
 
     // Output: the students' lines in order, and the progress line.
@@ -252,6 +256,7 @@ void Pool::build(std::size_t s) {
     StudentResult& student = students_[s];
     student.name = entries_[s].name;
     student.budget = grading_.studentBudget;
+    student.settings = settingsLine(grading_);
     {
         std::lock_guard<std::mutex> hold(printLock_);
         slot.started = true;
@@ -272,12 +277,26 @@ void Pool::build(std::size_t s) {
     slot.submission = std::move(submission);
     std::lock_guard<std::mutex> hold(queueLock_);
     slot.remaining = sessions_;
-    for (std::size_t k = 0; k < sessions_; k += chunk_) runs_.emplace_back(s, k);
+    for (std::size_t k = 0; k < sessions_; k += chunk_)
+        runs_.push_back({s, k, std::min(chunk_, sessions_ - k)});
     wake_.notify_all();
 }
 
-void Pool::runSessions(std::size_t s, std::size_t first) {
-    for (std::size_t k = first; k < std::min(first + chunk_, sessions_); ++k) runSession(s, k);
+// A task's sessions run one after another, so that one sandbox serves them;
+// but once one of them ran into its time limit, the program may hang on
+// every one: the rest of the task goes to the front of the queue, a session
+// a task, for whichever workers are free, and one student does not hold the
+// class for its sessions times the wall limit.
+void Pool::runSessions(std::size_t s, std::size_t first, std::size_t count) {
+    for (std::size_t k = first; k < first + count; ++k) {
+        runSession(s, k);
+        if (k + 1 == first + count) return;
+        if (students_[s].results[k].verdict.outcome != Outcome::timeLimit) continue;
+        std::lock_guard<std::mutex> hold(queueLock_);
+        for (std::size_t rest = first + count; rest-- > k + 1;) runs_.push_front({s, rest, 1});
+        wake_.notify_all();
+        return;
+    }
 }
 
 void Pool::runSession(std::size_t s, std::size_t k) {
@@ -337,7 +356,7 @@ void Pool::shrinkOrFinish(std::size_t s) {
     if (leaders.empty()) return finish(s);
     std::lock_guard<std::mutex> hold(queueLock_);
     slot.remaining = leaders.size();
-    for (std::size_t k : leaders) runs_.emplace_front(s, sessions_ + k);
+    for (std::size_t k : leaders) runs_.push_front({s, sessions_ + k, 1});
     wake_.notify_all();
 }
 
@@ -368,10 +387,10 @@ void Pool::work() {
             const auto task = runs_.front();
             runs_.pop_front();
             hold.unlock();
-            if (task.second < sessions_)
-                runSessions(task.first, task.second);
+            if (task.first < sessions_)
+                runSessions(task.student, task.first, task.count);
             else
-                shrinkBlock(task.first, task.second - sessions_);
+                shrinkBlock(task.student, task.first - sessions_);
         } else {
             return;
         }

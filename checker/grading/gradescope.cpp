@@ -34,7 +34,19 @@ void writeGradescopePending(std::ostream& out, const std::vector<Session>& sessi
     out << "\n]}\n";
 }
 
-void writeGradescope(std::ostream& out, const StudentResult& student, const Points& points) {
+namespace {
+
+// Gradescope shows a test of another visibility than visible later or
+// never.
+bool shownNow(const Points& points, const std::string& session) {
+    const std::string visibility = points.visibilityOf(session);
+    return visibility.empty() || visibility == "visible";
+}
+
+}  // namespace
+
+void writeGradescope(std::ostream& out, const StudentResult& student,
+                     const std::vector<Session>& sessions, const Points& points) {
     std::vector<std::string> tests;
     bool linesShown = false;
     if (student.status == StudentStatus::compileError) {
@@ -48,11 +60,28 @@ void writeGradescope(std::ostream& out, const StudentResult& student, const Poin
         const bool passed = result.verdict.outcome == Outcome::passed;
         std::ostringstream block;
         if (!passed) writeBlock(block, result, student.context);
-        linesShown = linesShown || result.verdict.line > 0;
+        linesShown = linesShown || (result.verdict.line > 0 && shownNow(points, result.session.name));
         tests.push_back(test(result.session.name, passed ? worth : 0, worth, passed, block.str(),
                              points.visibilityOf(result.session.name)));
     }
-    std::string summary = studentSummary(student) + "\n";
+    // The summary, shown with the tests, tells of the sessions shown now
+    // only: the total, the maximum and the mistakes of the others are theirs
+    // to tell when they are shown.
+    std::vector<Session> shown;
+    for (const Session& session : sessions)
+        if (shownNow(points, session.name)) shown.push_back(session);
+    std::string summary;
+    if (shown.size() == sessions.size()) {
+        summary = studentSummary(student) + "\n";
+    } else {
+        StudentResult visible = student;
+        visible.results.clear();
+        for (const SessionResult& result : student.results)
+            if (shownNow(points, result.session.name)) visible.results.push_back(result);
+        scoreStudent(visible, shown, points);
+        summary = "of the " + std::to_string(shown.size()) + " sessions shown now: " +
+                  studentSummary(visible) + "\n";
+    }
     if (student.context.sandboxed) summary += "sandboxed: " + student.context.limitsLine + "\n";
     if (linesShown) summary += std::string(visibleLegend) + "\n";
     out << "{\"score\": " << pointsText(student.score)

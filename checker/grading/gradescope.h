@@ -13,8 +13,11 @@ namespace checker {
 // session (name, score, max_score, status passed or failed, that session's
 // report block as output, the visibility of the points file, or visible). A submission that does not
 // compile, or cannot be run, has one failed test, `compiles` or `runs`, with
-// the compiler's lines or the reason, and scores 0 of its maximum.
-void writeGradescope(std::ostream& out, const StudentResult& student, const Points& points);
+// the compiler's lines or the reason, and scores 0 of its maximum. Where
+// some of `sessions` are not visible, the summary speaks of the visible
+// ones alone ("of the 20 sessions shown now: 18/20 points, ...").
+void writeGradescope(std::ostream& out, const StudentResult& student,
+                     const std::vector<Session>& sessions, const Points& points);
 
 // results.json before grading: score 0, an output that says grading has
 // started, and every session pending (score 0 of its points, no status, its

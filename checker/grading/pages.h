@@ -20,8 +20,11 @@ public:
     // The page of one program's run.
     virtual void runPage(std::ostream& out, const RunContext& context,
                          const std::vector<SessionResult>& results) const = 0;
-    // A student's page in class mode, or of a submission that did not run.
-    virtual void studentPage(std::ostream& out, const StudentResult& student) const = 0;
+    // A student's page in class mode, or of a submission that did not run;
+    // `classPage` is the link back to the class page, relative to it, and
+    // empty for a submission graded alone, which has none.
+    virtual void studentPage(std::ostream& out, const StudentResult& student,
+                             const std::string& classPage) const = 0;
     // The class page.
     virtual void classPage(std::ostream& out, const std::vector<StudentResult>& students,
                            const std::vector<Session>& sessions) const = 0;

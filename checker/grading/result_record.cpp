@@ -11,7 +11,7 @@ namespace checker {
 namespace {
 
 // The first line: which layout follows.
-const char* const recordStart = "hashtable-check result 1";
+const char* const recordStart = "hashtable-check result 2";
 
 void field(std::ostream& out, const char* tag, const std::string& bytes) {
     out << tag << ' ' << bytes.size() << '\n' << bytes << '\n';
@@ -66,7 +66,17 @@ void writeVerdict(std::ostream& out, const Verdict& v) {
     field(out, "hint", v.hint);
     field(out, "note", v.note);
     field(out, "hint_id", v.hintId);
+    field(out, "explanations", std::to_string(v.explanations.size()));
+    for (const Explanation& e : v.explanations) {
+        fields(out, "ids", e.ids);
+        field(out, "modelled", e.modelled ? "1" : "0");
+        field(out, "key", e.key);
+        field(out, "reserve", e.reserve ? "1" : "0");
+    }
+    field(out, "statement", v.statement);
+    field(out, "statement_key", v.statementKey);
     field(out, "line_kind", v.lineKind);
+    field(out, "departure", v.departure == std::string::npos ? "-" : std::to_string(v.departure));
     fields(out, "typed", v.typed);
     fields(out, "typed_raw", v.typedRaw);
     field(out, "expected_line", v.expectedLine);
@@ -75,8 +85,10 @@ void writeVerdict(std::ostream& out, const Verdict& v) {
     field(out, "errors", v.errors);
     field(out, "errors_cut", v.errorsCut ? "1" : "0");
     field(out, "only_when_typed", v.onlyWhenTyped ? "1" : "0");
+    field(out, "ending", v.ending);
     field(out, "cpu", number(v.cpuSeconds));
     field(out, "wall", number(v.wallSeconds));
+    field(out, "cpu_budget", number(v.cpuBudget));
 }
 
 void readVerdict(Reader& in, Verdict& v) {
@@ -90,7 +102,19 @@ void readVerdict(Reader& in, Verdict& v) {
     v.hint = in.next("hint");
     v.note = in.next("note");
     v.hintId = in.next("hint_id");
+    v.explanations.assign(std::min<std::size_t>(in.whole("explanations"), 1 << 10), {});
+    for (Explanation& e : v.explanations) {
+        e.ids = in.list("ids");
+        e.modelled = in.next("modelled") == "1";
+        e.key = in.next("key");
+        e.reserve = in.next("reserve") == "1";
+    }
+    v.statement = in.next("statement");
+    v.statementKey = in.next("statement_key");
     v.lineKind = in.next("line_kind");
+    const std::string departure = in.next("departure");
+    v.departure = departure == "-" ? std::string::npos
+                                   : static_cast<std::size_t>(std::strtoull(departure.c_str(), nullptr, 10));
     v.typed = in.list("typed");
     v.typedRaw = in.list("typed_raw");
     v.expectedLine = in.next("expected_line");
@@ -99,17 +123,26 @@ void readVerdict(Reader& in, Verdict& v) {
     v.errors = in.next("errors");
     v.errorsCut = in.next("errors_cut") == "1";
     v.onlyWhenTyped = in.next("only_when_typed") == "1";
+    v.ending = in.next("ending");
     v.cpuSeconds = in.real("cpu");
     v.wallSeconds = in.real("wall");
+    v.cpuBudget = in.real("cpu_budget");
 }
 
 }  // namespace
 
 const char* const recordName = "result.record";
 
+std::string sessionsKey(const Grading& grading) {
+    std::string text = std::string(HASHTABLE_VERSION) + "\n";
+    for (const Session& session : grading.sessions)
+        text += std::to_string(session.name.size()) + ":" + session.name +
+                std::to_string(session.input.size()) + ":" + session.input;
+    return textHash(text);
+}
+
 std::string gradingKey(const Grading& grading) {
-    std::string text = std::string(HASHTABLE_VERSION) + "\n" +
-                       (grading.options.strict ? "strict\n" : "\n") +
+    std::string text = sessionsKey(grading) + "\n" + (grading.options.strict ? "strict\n" : "\n") +
                        number(grading.check.limits.cpuSeconds) + "\n" +
                        std::to_string(grading.check.limits.memoryBytes) + "\n" +
                        (grading.context.sandboxed ? grading.context.limitsLine : "") + "\n" +
@@ -123,22 +156,35 @@ std::string gradingKey(const Grading& grading) {
     // A record holds no smallest inputs: where they are asked for, every
     // student is graded again. Without them the key stays what it was.
     if (grading.shrink) text += "shrink " + number(grading.check.limits.shrink.seconds) + "\n";
-    for (const Session& session : grading.sessions)
-        text += std::to_string(session.name.size()) + ":" + session.name +
-                std::to_string(session.input.size()) + ":" + session.input;
     return textHash(text);
 }
 
-void writeRecord(std::ostream& out, const StudentResult& student, const std::string& key) {
+std::string settingsLine(const Grading& grading) {
+    std::string line = grading.context.limitsLine;
+    if (!grading.context.sandboxed) line += line.empty() ? "no sandbox" : ", no sandbox";
+    line += ", student budget " + number(grading.studentBudget) + " s";
+    if (!grading.options.entry.empty()) line += ", --entry " + grading.options.entry;
+    if (grading.options.strict) line += ", --strict";
+    for (const std::string& variable : grading.check.run.environment) line += ", --env " + variable;
+    return line;
+}
+
+void writeRecord(std::ostream& out, const StudentResult& student, const std::string& key,
+                 const std::string& sessions) {
     out << recordStart << '\n';
     field(out, "key", key);
+    field(out, "sessions_key", sessions);
+    field(out, "settings", student.settings);
     field(out, "bytes_hash", student.bytesHash);
     field(out, "sources_hash", student.sourcesHash);
     field(out, "status", std::to_string(static_cast<int>(student.status)));
     field(out, "build_output", student.buildOutput);
     field(out, "why", student.why);
     field(out, "command", student.context.command);
+    field(out, "build", student.context.build);
     field(out, "program", student.context.program);
+    field(out, "sandboxed", student.context.sandboxed ? "1" : "0");
+    field(out, "limits", student.context.limitsLine);
     field(out, "seconds", number(student.seconds));
     field(out, "budget", number(student.budget));
     field(out, "sessions", std::to_string(student.results.size()));
@@ -146,14 +192,19 @@ void writeRecord(std::ostream& out, const StudentResult& student, const std::str
         field(out, "session", result.session.name);
         writeVerdict(out, result.verdict);
     }
+    field(out, "end", "");
 }
 
-bool readRecord(std::istream& in, const std::string& key, const Grading& grading,
-                StudentResult& student) {
+bool readRecord(std::istream& in, const std::string& key, const std::string& sessions,
+                bool otherSettings, const Grading& grading, StudentResult& student) {
     std::string first;
     if (!std::getline(in, first) || first != recordStart) return false;
     Reader read{in};
-    if (read.next("key") != key || !read.good) return false;
+    const std::string written = read.next("key");
+    if (read.next("sessions_key") != sessions || !read.good) return false;
+    if (written != key && !otherSettings) return false;
+    student.otherSettings = written != key;
+    student.settings = read.next("settings");
     student.bytesHash = read.next("bytes_hash");
     student.sourcesHash = read.next("sources_hash");
     const std::size_t status = read.whole("status");
@@ -163,7 +214,10 @@ bool readRecord(std::istream& in, const std::string& key, const Grading& grading
     student.why = read.next("why");
     student.context = grading.context;
     student.context.command = read.next("command");
+    student.context.build = read.next("build");
     student.context.program = read.next("program");
+    student.context.sandboxed = read.next("sandboxed") == "1";
+    student.context.limitsLine = read.next("limits");
     student.seconds = read.real("seconds");
     student.budget = read.real("budget");
     const std::size_t count = read.whole("sessions");
@@ -174,8 +228,9 @@ bool readRecord(std::istream& in, const std::string& key, const Grading& grading
         student.results[k].session = grading.sessions[k];
         readVerdict(read, student.results[k].verdict);
     }
-    if (!read.good || (count == 0 && student.status == StudentStatus::graded &&
-                       !grading.sessions.empty()))
+    read.next("end");
+    if (!read.good || in.peek() != std::char_traits<char>::eof() ||
+        (count == 0 && student.status == StudentStatus::graded && !grading.sessions.empty()))
         return false;
     scoreStudent(student, grading.sessions, grading.points);
     return true;

@@ -5,6 +5,9 @@
 #include <iterator>
 #include <set>
 
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+
 namespace checker {
 
 namespace {
@@ -61,12 +64,62 @@ std::string withoutExtension(const std::string& name) {
 
 }  // namespace
 
-const std::vector<std::string>* Roster::rowOf(const std::string& name) const {
-    for (const std::string& key : {name, withoutExtension(name)}) {
+std::string matchRule(RosterMatch match) {
+    switch (match) {
+        case RosterMatch::normalised:
+            return "once both are in Unicode's composed form (NFC)";
+        case RosterMatch::withoutExtension:
+            return "without its extension";
+        case RosterMatch::withoutExtensionNormalised:
+            return "without its extension, once both are in Unicode's composed form (NFC)";
+        case RosterMatch::none:
+        case RosterMatch::exact:
+            break;
+    }
+    return "";
+}
+
+std::string nfc(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* form = unorm2_getNFCInstance(&status);
+    if (U_FAILURE(status) || text.size() > (1 << 20)) return text;
+    std::vector<UChar> wide(text.size() + 1), composed;
+    int32_t length = 0;
+    u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &length, text.data(),
+                  static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) return text;
+    if (unorm2_isNormalized(form, wide.data(), length, &status) && U_SUCCESS(status)) return text;
+    status = U_ZERO_ERROR;
+    composed.resize(static_cast<std::size_t>(length) * 3 + 1);
+    const int32_t made = unorm2_normalize(form, wide.data(), length, composed.data(),
+                                          static_cast<int32_t>(composed.size()), &status);
+    if (U_FAILURE(status)) return text;
+    std::string bytes(static_cast<std::size_t>(made) * 3 + 1, '\0');
+    int32_t written = 0;
+    u_strToUTF8(&bytes[0], static_cast<int32_t>(bytes.size()), &written, composed.data(), made,
+                &status);
+    if (U_FAILURE(status)) return text;
+    bytes.resize(static_cast<std::size_t>(written));
+    return bytes;
+}
+
+const std::vector<std::string>* Roster::rowOf(const std::string& name, RosterMatch* how) const {
+    const std::string stem = withoutExtension(name);
+    const std::pair<std::string, RosterMatch> keys[] = {
+        {name, RosterMatch::exact},
+        {nfc(name), RosterMatch::normalised},
+        {stem, RosterMatch::withoutExtension},
+        {nfc(stem), RosterMatch::withoutExtensionNormalised}};
+    for (const auto& key : keys) {
+        const bool composed = key.second == RosterMatch::normalised ||
+                              key.second == RosterMatch::withoutExtensionNormalised;
         for (const std::vector<std::string>& row : rows) {
-            if (row.front() == key) return &row;
+            if ((composed ? nfc(row.front()) : row.front()) != key.first) continue;
+            if (how != nullptr) *how = key.second;
+            return &row;
         }
     }
+    if (how != nullptr) *how = RosterMatch::none;
     return nullptr;
 }
 

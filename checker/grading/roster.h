@@ -9,13 +9,28 @@
 
 namespace checker {
 
+// How an entry of the class folder matched a roster row: the same bytes;
+// the same once both are in Unicode's composed form (NFC: a folder
+// unpacked on a Mac names "Zoë" with e and a combining diaeresis, a
+// registrar with one precomposed letter); the entry without its last
+// extension (alice for alice.cpp); or both of the last two.
+enum class RosterMatch { none, exact, normalised, withoutExtension, withoutExtensionNormalised };
+
+// The rule's words, for the class's summary: "once both are in Unicode's
+// composed form (NFC)", "without its extension", ...; empty for exact and none.
+std::string matchRule(RosterMatch match);
+
+// `text` in Unicode's normalisation form C; as it is where it is not UTF-8.
+std::string nfc(const std::string& text);
+
 struct Roster {
     std::vector<std::string> columns;             // the header, the entry's column first
     std::vector<std::vector<std::string>> rows;   // each as long as `columns`
     // The row of the entry `name`: the one whose first field is `name`, or
-    // else `name` without its last extension (alice for alice.cpp). Null
-    // where there is none.
-    const std::vector<std::string>* rowOf(const std::string& name) const;
+    // the same in NFC, or else `name` without its last extension (alice for
+    // alice.cpp), or that in NFC; `how` says which. Null where there is none.
+    const std::vector<std::string>* rowOf(const std::string& name,
+                                          RosterMatch* how = nullptr) const;
     // The index of the first column whose name is one of `names` (compared
     // without case, spaces and underscores as one), or columns.size().
     std::size_t column(const std::vector<std::string>& names) const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "grading/gradebook.h"
 #include "grading/pages.h"
 #include "grading/points.h"
 #include "judge/check.h"
@@ -31,7 +32,10 @@ struct GradingOptions {
     bool progress = false;                    // a progress line on standard error
     std::vector<std::string> only;  // --only: the students to grade again
     std::string rosterFile;         // --roster
-    std::string gradebook, gradebookFile;  // --gradebook canvas|moodle FILE
+    // --gradebook canvas|moodle FILE, as given: one a platform, or a usage
+    // error.
+    std::vector<std::pair<std::string, std::string>> gradebooks;
+    GradebookSettings gradebook;  // --sis-user-id, --sis-login-id, --no-submission
     std::string entry;                     // --entry: the Python file a folder runs
     // --shrink 1, --no-shrink 0, neither -1: then on for one program and off
     // in class mode, where it would run every failing program again.

@@ -35,6 +35,11 @@ struct StudentResult {
     // submission_hash.h: whether the submission changed since it was graded,
     // and which others are the same program (empty where there is none).
     std::string bytesHash, sourcesHash;
+    // The settings it was graded under (settingsLine()), and whether they
+    // are not this run's: a result kept by --only from a run of other
+    // settings.
+    std::string settings;
+    bool otherSettings = false;
 };
 
 // The note of a session left out once the student's sessions together took

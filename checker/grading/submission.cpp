@@ -23,6 +23,7 @@
 #include "base/files.h"
 #include "base/text.h"
 #include "grading/left_out.h"
+#include "grading/python_entry.h"
 #include "grading/submission_copy.h"
 #include "run/spawn.h"
 
@@ -51,10 +52,6 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }
 
 enum class Language { none, cxx, c, python };
-
-// The script that a folder of several Python files runs, unless --entry
-// names another.
-const char* const defaultEntry = "main.py";
 
 Language languageOf(const std::string& name) {
     for (const char* tail : {".cpp", ".cc", ".cxx", ".C"}) {
@@ -292,27 +289,31 @@ std::vector<std::string> compilerWords(const char* variable, const char* fallbac
 // The commands that build `program` of the sources by hand, for the rerun
 // line: c++ -std=c++17 -O2 -o prog prog.cpp; with C and C++ sources, each C
 // source to an object first.
+// The rerun line builds into a folder of its own, made for it: never beside
+// the submission, where the next grading of a class would find what it
+// built as one more student.
+const char* const rerunFolder = "b=$(mktemp -d) && ";
+std::string inRerunFolder(const std::string& name) { return "\"$b\"/" + shellQuoted(name); }
+
 std::string buildCommandOf(const std::vector<std::string>& cxx, const std::vector<std::string>& c,
                            const std::string& program) {
-    std::vector<std::string> link = cxx.empty() ? compilerWords("CC", "cc", "CFLAGS", "-O2")
-                                                : compilerWords("CXX", "c++", "CXXFLAGS",
-                                                                "-std=c++17 -O2");
-    link.insert(link.end(), {"-o", program});
-    link.insert(link.end(), cxx.begin(), cxx.end());
-    std::string steps;
+    const std::vector<std::string> link = cxx.empty()
+                                              ? compilerWords("CC", "cc", "CFLAGS", "-O2")
+                                              : compilerWords("CXX", "c++", "CXXFLAGS",
+                                                              "-std=c++17 -O2");
+    std::string steps = rerunFolder, objects;
     for (const std::string& source : c) {
-        if (cxx.empty()) {
-            link.push_back(source);
-            continue;
-        }
+        if (cxx.empty()) continue;
         std::string object = source.substr(source.find_last_of('/') + 1);
         object = object.substr(0, object.rfind('.')) + ".o";
-        std::vector<std::string> argv = compilerWords("CC", "cc", "CFLAGS", "-O2");
-        argv.insert(argv.end(), {"-c", "-o", object, source});
-        steps += commandOf(argv) + " && ";
-        link.push_back(object);
+        steps += commandOf(compilerWords("CC", "cc", "CFLAGS", "-O2")) + " -c -o " +
+                 inRerunFolder(object) + " " + shellQuoted(source) + " && ";
+        objects += " " + inRerunFolder(object);
     }
-    return steps + commandOf(link);
+    std::vector<std::string> sources = cxx;
+    if (cxx.empty()) sources.insert(sources.end(), c.begin(), c.end());
+    return steps + commandOf(link) + " -o " + inRerunFolder(program) + " " + commandOf(sources) +
+           objects;
 }
 
 // Makes the submission's private build folder; false, with `why` set, when
@@ -439,33 +440,30 @@ void compile(Submission& submission, std::vector<std::string> cxx, std::vector<s
     submission.program.files = {built};
 }
 
-// Of a folder's several Python files, the one that runs (--entry, or
-// main.py); false, with submission.why, where it holds none of that name.
+// Of a folder's several Python files, the one that runs (pythonEntry());
+// false, with submission.why, where none is found.
 bool pickEntry(Submission& submission, std::vector<std::string>& python, const std::string& path,
                const std::string& copy, const BuildOptions& options) {
-    const std::string entry = options.entry.empty() ? defaultEntry : options.entry;
-    const auto found = std::find(python.begin(), python.end(), copy + "/" + entry);
-    if (found == python.end()) {
-        submission.why = path + " holds " + std::to_string(python.size()) +
-                         " Python files and no " + entry +
-                         ": name the one that runs with --entry NAME";
+    std::string found, why;
+    if (!pythonEntry(path, copy, python, options.entry, found, why)) {
+        submission.why = path + " holds " + std::to_string(python.size()) + " Python files" + why;
         return false;
     }
-    python = {*found};
+    python = {found};
     return true;
 }
 
-// The rerun line of a built program: "-o prog" of the student's own
-// sources, and then "./prog" to run it.
+// The rerun line of a built program: the student's own sources built into
+// a folder of its own ("-o "$b"/prog"), and then "$b"/prog to run it.
 void nameBuilt(Submission& submission, const std::vector<std::string>& cxx,
-               const std::vector<std::string>& c, const std::string& shownName, bool folder,
+               const std::vector<std::string>& c, const std::string& shownName,
                const std::vector<std::string>& args) {
-    const std::string built =
-        shownName.compare(0, 2, "./") == 0 && !folder ? shownName.substr(2) : shownName;
-    submission.build = buildCommandOf(cxx, c, built);
+    const std::string name = shownName.substr(shownName.find_last_of('/') + 1);
+    submission.build = buildCommandOf(cxx, c, name);
     submission.program.argv = {shownName};
     submission.program.argv.insert(submission.program.argv.end(), args.begin(), args.end());
-    submission.command = commandOf(submission.program.argv);
+    submission.command = inRerunFolder(name);
+    for (const std::string& arg : args) submission.command += " " + shellQuoted(arg);
 }
 
 // Makes the submission's private build folder and copies the submission
@@ -554,10 +552,11 @@ std::string whyNotRunnable(const std::string& path) {
 // A Python script, run by python3 found on PATH once it compiles; a run
 // sees `folder` (absolute), and runs in it, where it is given, else the script alone.
 // `source` is the copy that runs, `shown` the student's own file that the
-// rerun command names.
+// rerun command names, `shownFolder` the student's own folder, where the
+// rerun runs it (without writing Python's caches there: -B).
 void preparePython(Submission& submission, const std::string& source, const std::string& shown,
-                   const std::string& folder, const std::vector<std::string>& args,
-                   const BuildOptions& options) {
+                   const std::string& folder, const std::string& shownFolder,
+                   const std::vector<std::string>& args, const BuildOptions& options) {
     std::string interpreter = resolveProgram("python3");
     interpreter = interpreter.empty() ? "" : absolute(interpreter);
     // A sandbox shows the system folders only: an interpreter installed
@@ -570,8 +569,15 @@ void preparePython(Submission& submission, const std::string& source, const std:
         return;
     }
     const std::string script = absolute(source);
-    submission.command = commandOf({"python3", shown});
+    if (folder.empty()) {
+        submission.command = commandOf({"python3", shown});
+    } else {
+        const std::string inFolder = shown.substr(std::min(shown.size(), shownFolder.size() + 1));
+        submission.command = "(cd " + shellQuoted(shownFolder) + " && exec " +
+                             commandOf({"python3", "-B", inFolder});
+    }
     for (const std::string& arg : args) submission.command += " " + shellQuoted(arg);
+    if (!folder.empty()) submission.command += ")";
     if (!compilePython(submission, interpreter, script, options)) return;
     submission.status = BuildStatus::ready;
     submission.program.path = interpreter;
@@ -645,7 +651,7 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
         for (std::vector<std::string>* each : {&cxx, &c}) {
             for (std::string& source : *each) source = original(source);
         }
-        nameBuilt(submission, cxx, c, shownName, S_ISDIR(info.st_mode), args);
+        nameBuilt(submission, cxx, c, shownName, args);
         return submission;
     }
     if (python.size() > 1 && !pickEntry(submission, python, path, copy, options))
@@ -653,7 +659,7 @@ Submission prepareSubmission(const std::string& path, const std::vector<std::str
     if (python.size() == 1) {
         // A folder's scripts import each other: it is there whole.
         preparePython(submission, python[0], original(python[0]),
-                      S_ISDIR(info.st_mode) ? absolute(copy) : "", args, options);
+                      S_ISDIR(info.st_mode) ? absolute(copy) : "", path, args, options);
         submission.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         return submission;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace checker {
 
@@ -12,19 +13,22 @@ namespace checker {
 // bytes, as 16 hex digits; empty when `path` cannot be read.
 std::string bytesHash(const std::string& path);
 
-// A hash of the submission's sources (.c .cc .cpp .cxx .C .h .hh .hpp .py,
-// in name order, the left-out folders of left_out.h skipped) with their
-// comments (// and /* */, # in Python) and all whitespace taken out, as 16 hex
-// digits; an executable's bytes as they are. Empty where there is no
-// source, or nothing but comments and whitespace.
+// A hash of the tokens of the submission's sources (.c .cc .cpp .cxx .C .h
+// .hh .hpp .py, in name order, the left-out folders of left_out.h skipped;
+// sourceTokens()), as 16 hex digits; an executable's bytes as they are.
+// Empty where there is no source, or nothing but comments and whitespace.
 std::string sourcesHash(const std::string& path);
 
 // A hash of `text`, as 16 hex digits.
 std::string textHash(const std::string& text);
 
-// `source` without its comments and whitespace; strings and character
-// literals are kept whole but for their whitespace. `python` selects #
-// comments instead of C's. strippedSource("int a; // x\n", false) is "inta;".
-std::string strippedSource(const std::string& source, bool python);
+// The tokens of `source`, its comments (// and /* */; # in Python) and
+// layout left out: a word or number, a string or character literal byte
+// for byte (its prefix, a C++ raw string and Python's triple quotes
+// included), or any other byte alone. What layout means stays: the end of a
+// C preprocessor line and of a Python statement is the token "\n", a
+// Python block opened or closed by indentation "\n{" or "\n}".
+// sourceTokens("int a; // x\n", false) is {"int", "a", ";"}.
+std::vector<std::string> sourceTokens(const std::string& source, bool python);
 
 }  // namespace checker

@@ -28,7 +28,7 @@ int runSubmission(const GradingOptions& options, const std::string& submission,
                   const std::vector<std::string>& args) {
     Grading grading;
     std::string error;
-    if (!options.only.empty() || !options.rosterFile.empty() || !options.gradebookFile.empty())
+    if (!options.only.empty() || !options.rosterFile.empty() || !options.gradebooks.empty())
         error = "--only, --roster and --gradebook are for --class";
     if (!error.empty() || !prepareGrading(options, grading, error)) {
         std::cerr << "hashtable-check: " << error << "\n(see hashtable-check --help)\n";
@@ -66,10 +66,10 @@ int runSubmission(const GradingOptions& options, const std::string& submission,
             if (student.status == StudentStatus::graded)
                 options.pages->runPage(out, student.context, student.results);
             else
-                options.pages->studentPage(out, student);
+                options.pages->studentPage(out, student, "");
         });
     written &= writeFile(options.gradescopeFile,
-                         [&](std::ostream& out) { writeGradescope(out, student, grading.points); });
+                         [&](std::ostream& out) { writeGradescope(out, student, grading.sessions, grading.points); });
     written &= writeFile(options.junitFile, [&](std::ostream& out) { writeJunit(out, students); });
     if (!written) return 2;
     return student.status == StudentStatus::graded && student.failed == 0 ? 0 : 1;

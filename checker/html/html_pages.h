@@ -14,8 +14,9 @@ public:
                  const std::vector<SessionResult>& results) const override {
         writeRunPage(out, context, results);
     }
-    void studentPage(std::ostream& out, const StudentResult& student) const override {
-        writeStudentPage(out, student);
+    void studentPage(std::ostream& out, const StudentResult& student,
+                     const std::string& classPage) const override {
+        writeStudentPage(out, student, classPage);
     }
     void classPage(std::ostream& out, const std::vector<StudentResult>& students,
                    const std::vector<Session>& sessions) const override {

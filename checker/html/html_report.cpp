@@ -787,7 +787,7 @@ void writeStudentPage(std::ostream& out, const StudentResult& student,
         writeRunBody(out, student.context, student.results, &student, classPage);
     } else {
         out << "<header>\n";
-        writeBackLink(out, classPage);
+        if (!classPage.empty()) writeBackLink(out, classPage);
         out << "<h1>" << htmlEscaped(student.name) << "</h1>\n<p class=\"summary\">"
             << "Score " << pointsText(student.score) << " of " << pointsText(student.maxScore)
             << ". <strong class=\"fail\"><span class=\"sign\">&#10007;</span> "

@@ -165,7 +165,7 @@ fi
 # The rerun line of a source builds it first.
 sed 's/slobe/slope/' "$(dirname "$0")/textbook.cpp" >"$work/tb.cpp"
 check "$work/tb.cpp" >"$work/out" 2>&1
-grep -q "^      rerun: .* -o $work/tb $work/tb.cpp && printf '10\\\\ncat\\\\nact\\\\n' | $work/tb\$" "$work/out" ||
+grep -qF "      rerun: b=\$(mktemp -d) && c++ -std=c++17 -O2 -o \"\$b\"/tb $work/tb.cpp && printf '10\\ncat\\nact\\n' | \"\$b\"/tb" "$work/out" ||
     fail "the rerun line of a source: $(grep -m 1 rerun "$work/out")"
 
 "$checker" --help | grep -q -- '--sandbox' || fail "--help does not name the sandbox"

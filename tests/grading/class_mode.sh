@@ -113,8 +113,18 @@ done
 [ -s results/index.html ] || fail "no index.html"
 [ "$(tail -n 1 results/students/emil.cpp/report.txt)" = "0 passed, $n failed" ] ||
     fail "emil's report ends in: $(tail -n 1 results/students/emil.cpp/report.txt)"
-grep -q '^      rerun: c++ .*-o class/emil class/emil.cpp && printf .* | class/emil$' results/students/emil.cpp/report.txt ||
+# The rerun lines build into a folder made for them, and run there: what
+# they leave is never beside the submission, where the next grading would
+# find it as a student. They work as shown, from where the class was graded.
+grep -q '^      rerun: b=$(mktemp -d) && c++ .*-o "$b"/emil class/emil.cpp && printf .* | "$b"/emil$' results/students/emil.cpp/report.txt ||
     fail "emil's rerun command: $(grep -m 1 rerun results/students/emil.cpp/report.txt)"
+ls -AR class >class-before
+for student in emil.cpp farah.cpp; do
+    rerun=$(grep -m 1 '^      rerun: ' "results/students/$student/report.txt" | sed 's/^      rerun: //')
+    TMPDIR="$work" timeout 20 bash -c "$rerun" >rerun.out 2>&1
+    [ -s rerun.out ] || fail "$student's rerun line gave nothing: $rerun"
+done
+ls -AR class | cmp -s class-before - || fail "a rerun line wrote into the class: $(ls -AR class | diff class-before -)"
 
 # The same class at -j 1, into a new folder: the same lines and the same
 # reports. Every student's own time is the build and its runs: one worker
@@ -141,6 +151,49 @@ for suite in suites:
     assert float(suite.get("time")) >= cases - 0.01, (suite.get("name"), suite.get("time"), cases)
     gradescope = json.load(open("results-j1/students/" + suite.get("name") + "/results.json"))
     assert abs(gradescope["execution_time"] - float(suite.get("time"))) < 0.002, suite.get("name")
+PY
+
+# A student that hangs on every session, in a class large enough that each
+# worker is given whole students: once a session hung, its others go to
+# whichever workers are free, and do not wait one after another on one.
+# Each run holds a lock while it sleeps; one that finds it taken leaves a
+# mark: two of its runs were at the same time.
+name="a hanging student's sessions spread"
+mkdir hangs
+for i in $(seq -w 1 15); do cp "$hashtable" "hangs/s$i"; done
+cat >hangs/sleeper.py <<PY
+import fcntl, time
+lock = open("$work/sleeper.lock", "a")
+try:
+    fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+except OSError:
+    open("$work/sleeper.together", "w").close()
+time.sleep(60)
+PY
+"$checker" --no-sandbox --class hangs --out hangs-results -j 4 --time-limit 0.3 >out 2>err ||
+    fail "status $?: $(cat err)"
+grep -Eq "^sleeper\.py +0/$n  time_limit( |\$)" out || fail "the sleeper: $(grep sleeper out)"
+[ -e sleeper.together ] || fail "the sleeper's sessions ran one after another on one worker"
+
+# Every link of every page leads to a file that is there, and to an anchor
+# it has: the class's pages, and the page of one submission that does not
+# compile, which has no class page to go back to.
+name="links"
+"$checker" --html lone.html class/dana.cpp >/dev/null 2>&1
+"$python" - results/index.html results/students/*/report.html lone.html <<'PY' || fail "see above"
+import os, re, sys, urllib.parse
+for page in sys.argv[1:]:
+    text = open(page, encoding="utf-8", errors="replace").read()
+    for link in re.findall(r'href="([^"]*)"', text):
+        link = link.replace("&amp;", "&")
+        if re.match(r"[a-z]+:", link):
+            continue
+        path, _, anchor = link.partition("#")
+        target = os.path.normpath(os.path.join(os.path.dirname(page), urllib.parse.unquote(path))) if path else page
+        assert os.path.isfile(target), (page, link)
+        if anchor:
+            there = open(target, encoding="utf-8", errors="replace").read()
+            assert f'id="{anchor}"' in there, (page, link)
 PY
 
 name="foreign folder"

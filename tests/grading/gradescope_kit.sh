@@ -38,6 +38,11 @@ failed = [t["name"] for t in results["tests"] if t["status"] != "passed" or t["s
 assert not failed, failed
 assert results["score"] == sum(t["max_score"] for t in results["tests"]), results["score"]
 assert list(tests)[-1] == "teachers_own" and "points" in results["output"]
+# The summary tells nothing of what is not shown now: of its points, its
+# count, its mistakes.
+shown = [t for t in results["tests"] if t["visibility"] == "visible"]
+points = sum(t["max_score"] for t in shown)
+assert results["output"].startswith(f"of the {len(shown)} sessions shown now: {points:g}/{points:g} points, {len(shown)} of {len(shown)} sessions passed\n"), results["output"]
 visibility = {t["name"]: t["visibility"] for t in results["tests"]}
 assert visibility["teachers_own"] == "hidden", visibility
 assert visibility["load_factor_one_third"] == "after_due_date", visibility
@@ -45,6 +50,21 @@ assert visibility["worked_example_cat_act"] == "visible", visibility
 PY
 tr '\n' ' ' <"$work/arguments" | grep -Eq -- "^-j [0-9]+ --student-budget [0-9]+ " ||
     fail "the checker's arguments: $(tr '\n' ' ' <"$work/arguments")"
+
+# A folder of Python files whose entry is the one no other imports; a
+# teacher's HASHTABLE_ENTRY it lacks does not stand in the way.
+name="Python entry"
+rm -rf "$root/submission" "$root/results"
+mkdir "$root/submission"
+cp "$here/class/chen.py" "$root/submission/dialogue.py"
+printf 'import dialogue\n' >"$root/submission/app.py"
+HASHTABLE_ENTRY=main.py autograde >"$work/log" 2>&1 || fail "run_autograder: status $?"
+"$python" - "$root/results/results.json" <<'PY' || fail "results.json: $(head -c 400 "$root/results/results.json")"
+import json, sys
+results = json.load(open(sys.argv[1]))
+assert results["tests"] and all(t["status"] == "passed" for t in results["tests"]), results["output"]
+PY
+tr '\n' ' ' <"$work/arguments" | grep -q -- "--entry main.py " || fail "HASHTABLE_ENTRY: $(cat "$work/arguments")"
 
 name="does not compile"
 rm -rf "$root/submission" "$root/results"

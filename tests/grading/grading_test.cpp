@@ -187,6 +187,23 @@ TEST(ClassMistakes, classMistakes) {
     EXPECT_TRUE(classMistakes({student("cal", {})}).empty());
 }
 
+// A student who makes two mistakes together counts under each, once; one
+// of two, not known which, stays as it is.
+TEST(ClassMistakes, twoTogether) {
+    const std::vector<StudentResult> students = {
+        student("ann", {"signed_remainder+listing"}),
+        student("ben", {"listing", "signed_remainder+listing"}),
+        student("cal", {"crlf|listing"}),
+    };
+    const std::vector<ClassMistake> mistakes = classMistakes(students);
+    ASSERT_EQ(mistakes.size(), 3u);
+    EXPECT_EQ(mistakes[0].id, "listing");
+    EXPECT_EQ(mistakes[0].students, (std::vector<std::string>{"ann", "ben"}));
+    EXPECT_EQ(mistakes[1].id, "signed_remainder");
+    EXPECT_EQ(mistakes[1].students, (std::vector<std::string>{"ann", "ben"}));
+    EXPECT_EQ(mistakes[2].id, "crlf|listing");
+}
+
 // Groups of two or more, in the order of their first student; a student
 // without a hash (no sources) is in none.
 TEST(ClassMistakes, identicalGroups) {
@@ -199,24 +216,33 @@ TEST(ClassMistakes, identicalGroups) {
     EXPECT_EQ(identicalGroups(students), expected);
 }
 
-// Comments and whitespace go, strings stay whole but for their spaces; a
-// comment marker inside a string is no comment.
-TEST(SubmissionHash, strippedSource) {
+// Comments and layout go; literals stay byte for byte, a comment marker
+// in one is no comment; what layout means (a directive's end, Python's
+// statements and blocks) stays.
+TEST(SubmissionHash, sourceTokens) {
+    using Tokens = std::vector<std::string>;
     struct Case {
         std::string source;
         bool python;
-        std::string stripped;
+        Tokens tokens;
     } cases[] = {
-        {"int a; // x\n", false, "inta;"},
-        {"int /* a\n b */ c;\n", false, "intc;"},
-        {"s = \"// not a comment\"; // one\n", false, "s=\"//notacomment\";"},
-        {"c = '\\''; /* q */ d;\n", false, "c='\\'';d;"},
-        {"x = 1  # one\nprint('#', x)\n", true, "x=1print('#',x)"},
-        {"/* never closed\n", false, ""},
+        {"int a; // x\n", false, {"int", "a", ";"}},
+        {"int /* a\n b */ c;\n", false, {"int", "c", ";"}},
+        {"s = \"// not, a comment\"; // one\n", false, {"s", "=", "\"// not, a comment\"", ";"}},
+        {"c = '\\''; /* q */ d;\n", false, {"c", "=", "'\\''", ";", "d", ";"}},
+        {"a=u8\"x y\"+R\"(p \" q)\"+1'000;", false,
+         {"a", "=", "u8\"x y\"", "+", "R\"(p \" q)\"", "+", "1'000", ";"}},
+        {"#define N 3\nint x;\n", false, {"#", "define", "N", "3", "\n", "int", "x", ";"}},
+        {"x = 1  # one\nprint('#', x)\n", true,
+         {"x", "=", "1", "\n", "print", "(", "'#'", ",", "x", ")", "\n"}},
+        {"if a:\n    b(1,\n  2)\nc = '''x\n y'''\n", true,
+         {"if", "a", ":", "\n", "\n{", "b", "(", "1", ",", "2", ")", "\n", "\n}", "c", "=",
+          "'''x\n y'''", "\n"}},
+        {"/* never closed\n", false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        EXPECT_EQ(strippedSource(c.source, c.python), c.stripped);
+        EXPECT_EQ(sourceTokens(c.source, c.python), c.tokens);
     }
 }
 
@@ -328,8 +354,9 @@ TEST_F(Build, prepareSubmissionKinds) {
         BuildStatus status;
         std::string command;  // ready: how a person would run it
     } cases[] = {
-        {"one.cpp", BuildStatus::ready, dir + "/one"},
-        {"only", BuildStatus::ready, "python3 " + dir + "/only/solution.py"},
+        // Built into the rerun's own folder; a folder of Python runs in it.
+        {"one.cpp", BuildStatus::ready, "\"$b\"/one"},
+        {"only", BuildStatus::ready, "(cd " + dir + "/only && exec python3 -B solution.py)"},
         {"two", BuildStatus::cannotRun, ""},
         {"empty", BuildStatus::cannotRun, ""},
         {"plain.txt", BuildStatus::cannotRun, ""},

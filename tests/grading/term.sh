@@ -26,18 +26,20 @@ cp "$here/class/alice/"* class/hana/
 printf 'int main() { return 1; }\n' >class/hana/tests/main_test.cpp
 printf 'this is not C++\n' >class/hana/old/broken.cpp
 printf '# the first try\nold\n' >class/hana/.hashtable-check-ignore
-zoe=$'Zo\xc3\xab.cpp'
+# Zoë's folder was unpacked on a Mac: its name is decomposed (e and a
+# combining diaeresis), where the registrar's roster has one letter.
+zoe=$'Zoe\xcc\x88.cpp'
 cp "$here/class/emil.cpp" "class/$zoe"
 # The same program as Zoë's, but for its comments and its spacing.
 sed -e 's|//.*||' -e 's/  */ /g' "$here/class/emil.cpp" >class/kim.cpp
 cp "$here/class/dana.cpp" class/lou.cpp
-printf 'entry,id,email\r\ngita,1001,gita@example.org\r\nhana,1002,hana@example.org\r\n' >roster.csv
-printf '%s,1003,zoe@example.org\r\nnobody,1009,nobody@example.org\r\n' "${zoe%.cpp}" >>roster.csv
+printf 'entry,name,id,email\r\ngita,Gita Rao,1001,gita@example.org\r\nhana,Hana Ito,1002,hana@example.org\r\n' >roster.csv
+printf '%s,Zo\xc3\xab Ng,1003,zoe@example.org\r\nnobody,No Body,1009,nobody@example.org\r\n' $'Zo\xc3\xab' >>roster.csv
 
 # The sandbox where this machine can make one.
 sandbox=()
 grade() { "$checker" "${sandbox[@]}" --class class --out results --roster roster.csv \
-    --gradebook canvas canvas.csv "$@"; }
+    --gradebook canvas canvas.csv --sis-user-id id --sis-login-id email "$@"; }
 grade >out 2>err
 status=$?
 if [ "$status" -eq 2 ] && grep -q 'cannot make a sandbox' err; then
@@ -58,25 +60,31 @@ grep -q "^identical sources .*(worth a look, not a verdict): $zoe, kim.cpp\$" ou
 grep -q '^not in the roster: kim.cpp, lou.cpp$' out || fail "entries without a row: $(cat out)"
 grep -q '^in the roster, with no entry in the class folder: nobody$' out ||
     fail "rows without an entry: $(cat out)"
+grep -q "^matched to the roster without its extension, once both are in Unicode's composed form (NFC): $zoe\$" out ||
+    fail "the rule that matched: $(grep matched out)"
 "$python" - "$n" <<'PY' || fail "the class's files: see above"
 import csv, json, sys, re
 n = int(sys.argv[1])
+zoe = "Zoe\u0308.cpp"
 whole = json.load(open("results/class.json", encoding="utf-8"))
-assert whole["mistakes"] == {"no_last_separator": ["Zoë.cpp", "kim.cpp"]}, whole["mistakes"]
-assert whole["identical"] == [["Zoë.cpp", "kim.cpp"]], whole["identical"]
-assert [s["student"] for s in whole["students"]] == ["Zoë.cpp", "gita", "hana", "kim.cpp", "lou.cpp"]
+assert whole["mistakes"] == {"no_last_separator": [zoe, "kim.cpp"]}, whole["mistakes"]
+assert whole["identical"] == [[zoe, "kim.cpp"]], whole["identical"]
+assert [s["student"] for s in whole["students"]] == [zoe, "gita", "hana", "kim.cpp", "lou.cpp"]
 rows = list(csv.reader(open("results/grades.csv", newline="", encoding="utf-8")))
-assert rows[0][:4] == ["student", "id", "email", "score"], rows[0]
+assert rows[0][:5] == ["student", "name", "id", "email", "score"], rows[0]
 byname = {r[0]: r for r in rows[1:]}
-assert byname["Zoë.cpp"][1:4] == ["1003", "zoe@example.org", "0"], byname["Zoë.cpp"]
-assert byname["gita"][1:4] == ["1001", "gita@example.org", str(n)], byname["gita"]
-assert byname["kim.cpp"][1:3] == ["", ""], byname["kim.cpp"]
+assert byname[zoe][2:5] == ["1003", "zoe@example.org", "0"], byname[zoe]
+assert byname["gita"][2:5] == ["1001", "gita@example.org", str(n)], byname["gita"]
+assert byname["kim.cpp"][1:4] == ["", "", ""], byname["kim.cpp"]
 canvas = list(csv.reader(open("canvas.csv", newline="", encoding="utf-8")))
 assert canvas[0] == ["Student", "ID", "SIS User ID", "SIS Login ID", "Section", "hashtable-check"], canvas[0]
 assert canvas[1] == ["Points Possible", "", "", "", "", str(n)], canvas[1]
-assert sorted(canvas[2:]) == sorted([["", "1003", "", "zoe@example.org", "", "0"],
-                                     ["", "1001", "", "gita@example.org", "", str(n)],
-                                     ["", "1002", "", "hana@example.org", "", str(n)]]), canvas[2:]
+# Canvas's own ID stays empty: the registrar's numbers are SIS User IDs.
+# Every roster student has a row, in the roster's order.
+assert canvas[2:] == [["Gita Rao", "", "1001", "gita@example.org", "", str(n)],
+                      ["Hana Ito", "", "1002", "hana@example.org", "", str(n)],
+                      ["Zo\u00eb Ng", "", "1003", "zoe@example.org", "", "0"],
+                      ["No Body", "", "1009", "nobody@example.org", "", "0"]], canvas[2:]
 page = open("results/index.html", encoding="utf-8").read()
 section = page[page.index("The class's mistakes"):page.index("<table")]
 links = re.findall(r'href="#([^"]+)"', section)
@@ -113,11 +121,10 @@ grade --only nobody >out 2>err
 
 # Moodle's layout, and what a grade book and a class need to be given.
 name="moodle"
-grade --only gita --gradebook moodle moodle.csv >out 2>err || fail "status $?: $(cat err)"
-[ "$(head -n 1 moodle.csv)" = $'ID number,Email address,hashtable-check\r' ] &&
-    grep -q $'^1001,gita@example.org,'"$n"$'\r$' moodle.csv &&
-    grep -q $'^1003,zoe@example.org,0\r$' moodle.csv && [ "$(wc -l <moodle.csv)" = 4 ] ||
-    fail "moodle.csv: $(cat moodle.csv)"
+grade --only gita --gradebook moodle moodle.csv --no-submission - >out 2>err || fail "status $?: $(cat err)"
+printf '%s\r\n' "ID number,Email address,hashtable-check (out of $n)" "1001,gita@example.org,$n" \
+    "1002,hana@example.org,$n" "1003,zoe@example.org,0" "1009,nobody@example.org,-" >expected.csv
+cmp -s expected.csv moodle.csv || fail "moodle.csv: $(diff expected.csv moodle.csv)"
 name="usage errors"
 mkdir twice
 printf '4\nab\n' >twice/worked_example_cat_act.in
@@ -127,21 +134,46 @@ while IFS='|' read -r words message; do
     [ $? -eq 2 ] && grep -qF -- "$message" err || fail "${words[*]}: $(cat err)"
 done <<'CASES'
 --gradebook canvas x.csv|--gradebook needs --roster
+--roster roster.csv --gradebook canvas x.csv --gradebook canvas y.csv --sis-user-id id|--gradebook canvas is given twice: one file for each platform in one run
+--roster roster.csv --gradebook canvas x.csv|--gradebook canvas matches students by Canvas's own ID (a roster column named canvas id), by SIS User ID or by SIS Login ID: name the roster's columns that hold them with --sis-user-id COLUMN or --sis-login-id COLUMN
+--roster roster.csv --gradebook canvas x.csv --sis-login-id mail|--sis-login-id mail: the roster has no column of that name
 --roster roster.csv --gradebook blackboard x.csv|--gradebook needs canvas or moodle, then a file name, not blackboard x.csv
 --sessions twice|two sessions are named worked_example_cat_act: the built-in session worked_example_cat_act and twice/worked_example_cat_act.in
 CASES
 
-# A folder of several Python files without a main.py says what to do; --entry
-# names the one that runs.
-name="--entry"
-mkdir -p py/ola
+# A folder of several Python files runs the one its .hashtable-check-entry
+# names, else --entry's, else main.py, else the only one with a main guard,
+# else the only one no other imports; where none is found, it says what to
+# do. A class-wide --entry that one student lacks leaves that student to
+# the other rules.
+name="Python entry"
+mkdir -p py/ola py/pia py/quinn py/rosa
 cp "$here/class/chen.py" py/ola/dialogue.py
 printf 'print("not this one")\n' >py/ola/other.py
+cp "$here/class/chen.py" py/pia/helpers.py
+printf 'from helpers import *  # the dialogue runs as it is imported\n' >py/pia/app.py
+cp "$here/class/chen.py" py/quinn/lib.py
+printf 'import sys\nif __name__ == '"'"'__main__'"'"':\n    import lib\n' >py/quinn/run.py
+printf 'print("a tool of its own")\n' >py/quinn/tool.py
+cp "$here/class/chen.py" py/rosa/dialogue.py
+printf 'print("not this one")\n' >py/rosa/main.py
+printf 'dialogue.py\n' >py/rosa/.hashtable-check-entry
+# One that names none of its files, with a byte a terminal would obey.
+mkdir py/sven
+cp py/ola/* py/sven/
+printf 'gone\033[2J.py\n' >py/sven/.hashtable-check-entry
 "$checker" "${sandbox[@]}" --class py --out py-results >out 2>err
-grep -q '^ola  0/[0-9]*  cannot run: py/ola holds 2 Python files and no main.py: name the one that runs with --entry NAME$' out ||
-    fail "no main.py: $(cat out err)"
+grep -Eq '^ola +0/[0-9]+  cannot run: py/ola holds 2 Python files, no main.py, 0 with a main guard and 2 that no other imports: name the one that runs in the submission.s .hashtable-check-entry or with --entry NAME$' out ||
+    fail "none found: $(cat out err)"
+for student in pia quinn rosa; do
+    grep -Eq "^$student +$n/$n\$" out || fail "$student: $(grep "^$student" out) $(cat err)"
+done
+grep -q '^sven  *0/[0-9]*  cannot run: py/sven holds 2 Python files, and its .hashtable-check-entry names "gone\\x1B\[2J.py", which is not one of them$' out ||
+    fail "an entry file that names none: $(grep -a '^sven' out | od -c | head -3)"
 "$checker" "${sandbox[@]}" --class py --out py-results --entry dialogue.py >out 2>err
-grep -Eq "^ola +$n/$n\$" out || fail "--entry: $(cat out err)"
+for student in ola pia quinn rosa; do
+    grep -Eq "^$student +$n/$n\$" out || fail "--entry, $student: $(grep "^$student" out) $(cat err)"
+done
 
 # The script of "python3 SCRIPT" is readable in the sandbox.
 if [ "${#sandbox[@]}" -eq 0 ]; then
