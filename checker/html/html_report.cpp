@@ -427,7 +427,7 @@ void writeBucketRows(std::ostream& out, const PageDetail& d,
     writeBucketRow(out, "expected", "the reference", columns, &BucketColumn::expected);
     if (d.gotPlaced)
         writeBucketRow(out, "got", "the program", columns, &BucketColumn::got);
-    else
+    else if (d.gotUnreadable.empty())
         writeEntryRow(out, d);
     out << "</section>\n";
 }
@@ -465,7 +465,10 @@ void writeTables(std::ostream& out, const PageDetail& d, const std::string& sess
         out << "; the buckets around those that matter are drawn, and the gaps say how many are "
                "left out";
     out << ". ";
-    if (!d.gotPlaced)
+    if (!d.gotUnreadable.empty())
+        out << "<span class=\"fail\"><span class=\"sign\">&ne;</span> Only the reference's "
+               "table is drawn: the program's turn is shown as text above.</span>";
+    else if (!d.gotPlaced)
         out << "<span class=\"fail\"><span class=\"sign\">&ne;</span> The program's listing has "
             << counted(d.got.listedKeys, "entry", "entries") << " for "
             << counted(static_cast<std::uint64_t>(d.M), "bucket", "buckets")

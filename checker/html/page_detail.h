@@ -107,6 +107,11 @@ struct PageDetail : Recording {
     // drawn in the order listed (got.listedKeys in all).
     bool gotPlaced = true;
     std::vector<BucketView> gotEntries;
+    // Where the program's turn cannot be read as the exercise's (a line that
+    // is none of its lines, one out of their order, a hash line without a
+    // number): the sentence that says which line and why nothing of its table
+    // is drawn; empty where it can be read. Its lines are shown as text.
+    std::string gotUnreadable;
 };
 
 // The detail of a failed session; null for one that passed. Call it while

@@ -214,8 +214,8 @@ TEST(PageDetail, TurnsOfModelledMistakes) {
         {"a large table", "100000\nx\nx\nx\n", fromPrevious, 2, 2, 130, 135, 100000,
          "is bucket 130"},
         {"numbers past 999", "100000\nab\nab\nab\n", fromPrevious, 2, 2, 25195, 25200, 100000,
-         "It took bucket 25,200, but its last probe (probe 2, offset 10 from home bucket 25,185) "
-         "is bucket 25,195."},
+         "It took bucket 25,200, but its last probe line (collision 2, offset 10 from home bucket "
+         "25,185) is bucket 25,195."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
