@@ -24,77 +24,107 @@ const std::size_t typedCut = 60;
 // Colour is never the only mark: every mark has a sign or a word too, and
 // borders carry it on paper, where backgrounds are left out.
 const char* const styleSheet = R"css(
-:root { color-scheme: light; }
+:root { color-scheme: light dark; --fg: #111; --bg: #fff; --link: #0b3d91; --fail: #9b1111;
+  --pass: #11631a; --meta: #333; --line: #666; --faint: #ddd; --diffbg: #fff6db; --failbg: #fdeaea;
+  --prebg: #f4f4f4; --cardbg: #fbfbfb; }
+@media screen and (prefers-color-scheme: dark) {
+  :root { --fg: #ececec; --bg: #121212; --link: #9cc2ff; --fail: #ff9a90; --pass: #8fe08f;
+    --meta: #c9c9c9; --line: #8a8a8a; --faint: #333; --diffbg: #3a3100; --failbg: #3d1515;
+    --prebg: #1d1d1d; --cardbg: #1a1a1a; }
+}
 * { box-sizing: border-box; }
-body { margin: 0 auto; padding: 1rem; max-width: 76rem; color: #111; background: #fff;
+body { margin: 0 auto; padding: 1rem; max-width: 76rem; color: var(--fg); background: var(--bg);
   font: 16px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; }
 code, pre, .text, .key { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace;
   font-size: 0.9em; }
 h1 { font-size: 1.5rem; margin: 0.2rem 0 0.5rem; overflow-wrap: anywhere; }
-h2 { font-size: 1.25rem; margin: 2rem 0 0.5rem; padding-top: 0.5rem; border-top: 2px solid #444;
+h2 { font-size: 1.25rem; margin: 2rem 0 0.5rem; padding-top: 0.5rem; border-top: 2px solid var(--line);
   overflow-wrap: anywhere; }
 h3 { font-size: 1.05rem; margin: 1.2rem 0 0.4rem; }
-p, li { overflow-wrap: anywhere; }
-a { color: #0b3d91; }
-.fail { color: #9b1111; }
-.pass { color: #11631a; }
+p, li { overflow-wrap: break-word; }
+/* Inputs, keys and names are never broken across lines: their boxes scroll. */
+code, .name { white-space: pre; overflow-wrap: normal; }
+pre code { white-space: inherit; }
+h1 code, .meta code { white-space: pre-wrap; overflow-wrap: anywhere; }
+.sp { color: var(--meta); }
+.cardstitle { margin-top: 0.6rem; border-top: none; padding-top: 0; }
+.card { border: 2px solid var(--line); border-left: 6px solid var(--fail); background: var(--cardbg);
+  padding: 0.3rem 0.7rem 0.4rem; margin: 0 0 0.8rem; }
+.card h3 { margin: 0.2rem 0 0.3rem; }
+.card .say { font-size: 1.1em; font-weight: 600; margin: 0.3rem 0; }
+.card .firstline { margin: 0.3rem 0; }
+.first th { font-weight: normal; color: var(--meta); padding: 0.1rem 0.6rem 0.1rem 0; white-space: nowrap; }
+.first td { padding: 0.1rem 0; }
+.first code.line { white-space: pre; }
+.card p { margin: 0.3rem 0; }
+ol.inline { list-style: none; padding: 0; margin: 0.2rem 0; display: flex; flex-wrap: wrap; gap: 0.2rem 0.5rem; }
+ol.inline li { counter-increment: none; }
+ol.inline li code { border: 1px solid var(--line); padding: 0 0.25rem; }
+.card pre.rerun { margin: 0.3rem 0; white-space: pre; overflow-wrap: normal; }
+.card .shown a.name { white-space: nowrap; }
+a { color: var(--link); }
+.fail { color: var(--fail); }
+.pass { color: var(--pass); }
 .sign { font-weight: bold; }
-.meta, .legend, .cut, .gaptext { color: #333; font-size: 0.9em; }
+.meta, .legend, .cut, .gaptext { color: var(--meta); font-size: 0.9em; }
 .scroll { overflow-x: auto; max-width: 100%; }
-.scroll:focus-visible { outline: 3px solid #0b3d91; outline-offset: 2px; }
+.scroll:focus-visible { outline: 3px solid var(--link); outline-offset: 2px; }
 table { border-collapse: collapse; }
 th, td { text-align: left; vertical-align: top; }
-.sessions td, .sessions th, .grades td, .grades th { border: 1px solid #888; padding: 0.25rem 0.5rem; }
+.sessions td, .sessions th, .grades td, .grades th { border: 1px solid var(--line); padding: 0.25rem 0.5rem; }
 .sessions { width: 100%; }
 .transcript { width: 100%; min-width: 34rem; }
-.transcript th, .transcript td { border: 1px solid #888; padding: 0.2rem 0.4rem; }
+.transcript th, .transcript td { border: 1px solid var(--line); padding: 0.2rem 0.4rem; }
 .transcript .n { width: 1%; text-align: right; white-space: nowrap; }
 .transcript td.text, .transcript th.text { width: 50%; }
 .transcript.one { min-width: 0; margin-bottom: 0.6rem; }
 .transcript.one td.text { width: auto; }
 .transcript th.text { font-family: inherit; font-size: 1em; }
-.sessions td:first-child { overflow-wrap: anywhere; }
+.sessions td:first-child { white-space: nowrap; }
 .transcript caption { text-align: left; font-weight: bold; padding: 0.2rem 0; }
 .stacked { display: none; }
 .transcript .text { white-space: pre-wrap; overflow-wrap: anywhere; }
-.transcript tr.differs td { background: #fff6db; border-top: 2px solid #111; border-bottom: 2px solid #111; }
-.transcript .ends { font-family: inherit; font-style: italic; color: #333; }
+.transcript .text code { white-space: inherit; }
+.transcript tr.differs td { background: var(--diffbg); border-top: 2px solid var(--fg); border-bottom: 2px solid var(--fg); }
+.transcript .ends { font-family: inherit; font-style: italic; color: var(--meta); }
 mark { background: #ffd54a; color: #000; font-weight: bold; text-decoration: underline 2px;
   text-underline-offset: 3px; }
-mark.missing { background: none; color: #9b1111; text-decoration: none; }
+mark.missing { background: none; color: var(--fail); text-decoration: none; }
 .tables { margin: 0.5rem 0; }
 .buckets { table-layout: fixed; margin: 0 0 0.6rem; }
 .buckets th.side { position: sticky; left: 0; z-index: 1; width: 7.5rem; min-width: 7.5rem;
   max-width: 7.5rem;
-  background: #fff; border: 1px solid #444; border-right: 3px solid #444; padding: 0.3rem; }
-.buckets td { width: 5.5rem; min-width: 5.5rem; max-width: 5.5rem; border: 1px solid #777;
+  background: var(--bg); border: 1px solid var(--line); border-right: 3px solid var(--line); padding: 0.3rem; }
+.buckets td { width: 5.5rem; min-width: 5.5rem; max-width: 5.5rem; border: 1px solid var(--line);
   padding: 0.25rem; text-align: center; }
-.buckets .index { display: block; font-size: 0.8em; color: #333; }
+.buckets .index { display: block; font-size: 0.8em; color: var(--meta); }
 .buckets .key { display: block; min-height: 1.4em; font-weight: bold; overflow-wrap: anywhere; }
-.buckets .free, .buckets .unlisted { font-family: inherit; font-weight: normal; font-style: italic; color: #555; }
+.buckets .free, .buckets .unlisted { font-family: inherit; font-weight: normal; font-style: italic; color: var(--meta); }
 .buckets .mark { display: block; font-size: 0.78em; }
-.buckets td.differs { border: 3px dashed #9b1111; background: #fdeaea; }
-.buckets td.differs .index { color: #9b1111; font-weight: bold; }
-.buckets td.took { outline: 3px solid #0b3d91; outline-offset: -6px; }
-.buckets .mark.took { color: #0b3d91; font-weight: bold; }
-.buckets td.gap { background: repeating-linear-gradient(135deg, #fff, #fff 6px, #eee 6px, #eee 12px); }
+.buckets td.differs { border: 3px dashed var(--fail); background: var(--failbg); }
+.buckets td.differs .index { color: var(--fail); font-weight: bold; }
+.buckets td.took { outline: 3px solid var(--link); outline-offset: -6px; }
+.buckets .mark.took { color: var(--link); font-weight: bold; }
+.buckets td.gap { background: repeating-linear-gradient(135deg, var(--bg), var(--bg) 6px, var(--faint) 6px, var(--faint) 12px); }
 .buckets td.entry .index { font-style: italic; }
 .where { margin: 0.4rem 0; }
-.strip { display: flex; height: 0.9rem; border: 1px solid #444; max-width: 40rem; }
-.strip span { flex: 1; border-right: 1px solid #ccc; }
+.strip { display: flex; height: 0.9rem; border: 1px solid var(--line); max-width: 40rem; }
+.strip span { flex: 1; border-right: 1px solid var(--faint); }
 .strip span:last-child { border-right: none; }
-.strip span.hit { background: #9b1111; }
-.strip span.here { background: #0b3d91; }
+.strip span.hit { background: var(--fail); }
+.strip span.here { background: var(--link); }
 /* The strip draws by its colours: keep them on paper. */
 .strip span { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-.stripends { display: flex; justify-content: space-between; max-width: 40rem; font-size: 0.8em; color: #333; }
+.stripends { display: flex; justify-content: space-between; max-width: 40rem; font-size: 0.8em; color: var(--meta); }
 details.window { margin: 0.5rem 0; }
 details.window summary { cursor: pointer; }
 .trace li, .sides li { margin: 0.2rem 0; }
 ol.typed { padding-left: 4.5em; }
-pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: auto;
-  white-space: pre-wrap; overflow-wrap: anywhere; }
-.hint { border-left: 4px solid #0b3d91; padding-left: 0.6rem; }
+pre { background: var(--prebg); border: 1px solid var(--line); padding: 0.5rem; overflow-x: auto;
+  white-space: pre-wrap; overflow-wrap: break-word; }
+pre.rerun { white-space: pre; overflow-wrap: normal; }
+.scroll > pre { overflow: visible; }
+.hint { border-left: 4px solid var(--link); padding-left: 0.6rem; }
 .grid { max-height: 85vh; overflow: auto; }
 /* Separate borders: a sticky cell of a collapsed table leaves its borders
    behind and lets what scrolls under it show through. */
@@ -102,8 +132,8 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
 .grades td, .grades th { border-width: 0 1px 1px 0; }
 .grades tr > :first-child { border-left-width: 1px; }
 .grades thead th { border-top-width: 1px; }
-.grades thead th { position: sticky; top: 0; z-index: 2; background: #fff; box-shadow: inset 0 -2px #444; }
-.grades th.student { position: sticky; left: 0; z-index: 1; background: #fff; box-shadow: inset -2px 0 #444; }
+.grades thead th { position: sticky; top: 0; z-index: 2; background: var(--bg); box-shadow: inset 0 -2px var(--line); }
+.grades th.student { position: sticky; left: 0; z-index: 1; background: var(--bg); box-shadow: inset -2px 0 var(--line); }
 .grades thead th.student { z-index: 3; }
 .grades tbody th.student { font-weight: normal; }
 .printonly { display: none; }
@@ -113,7 +143,7 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
 .grades th.session span { writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap;
   font-weight: normal; font-size: 0.85em; }
 .grades td.outcome { font-size: 0.8em; text-align: center; min-width: 3.5rem; }
-.grades td.outcome.fail { background: #fdeaea; }
+.grades td.outcome.fail { background: var(--failbg); }
 .grades td.notrun { text-align: left; }
 .grades td.mistakes { min-width: 12rem; }
 .grades .score { white-space: nowrap; text-align: right; }
@@ -132,7 +162,7 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
   .transcript { min-width: 0; }
   .buckets, .buckets tbody { display: block; }
   .buckets tr { display: flex; flex-wrap: wrap; }
-  .buckets th.side { position: static; width: 100%; border-right: 1px solid #444; }
+  .buckets th.side { position: static; width: 100%; border-right: 1px solid var(--line); }
   .grades th.student, .grades thead th { position: static; box-shadow: none; }
   .grid { max-height: none; overflow: visible; }
   .screenonly { display: none; }
@@ -343,7 +373,7 @@ void writeVerdictLines(std::ostream& out, const Verdict& v) {
 std::string keyHtml(const BucketView& view) {
     if (!view.listed) return "<span class=\"key unlisted\">not listed</span>";
     if (view.keySize == 0) return "<span class=\"key free\">free</span>";
-    std::string html = "<code class=\"key\">" + visibleHtml(view.key);
+    std::string html = "<code class=\"key\">" + visibleWordHtml(view.key);
     if (view.keySize > view.key.size())
         html += "&hellip;<span class=\"cut\"> (" + withCommas(view.keySize) + " bytes)</span>";
     return html + "</code>";
@@ -457,7 +487,7 @@ void writeWhere(std::ostream& out, const PageDetail& d) {
 void writeTables(std::ostream& out, const PageDetail& d, const std::string& session,
                  const std::string& id) {
     out << "<h3 id=\"" << id << "\">The table after turn " << withCommas(d.turn)
-        << ": the word <code>" << visibleHtml(d.expected.word) << "</code></h3>\n";
+        << ": the word <code>" << visibleWordHtml(d.expected.word) << "</code></h3>\n";
     const bool gaps = std::any_of(d.columns.begin(), d.columns.end(),
                                   [](const BucketColumn& c) { return c.gap; });
     out << "<p>M = " << counted(static_cast<std::uint64_t>(d.M), "bucket", "buckets");
@@ -547,14 +577,14 @@ std::string typedHtml(const std::string& raw) {
     const std::string_view line =
         std::string_view(raw).substr(0, raw.size() - (!raw.empty() && raw.back() == '\n'));
     const std::size_t cut = utf8Cut(line, typedCut);
-    std::string html = "<code>" + visibleHtml(line.substr(0, cut)) + "</code>";
+    std::string html = "<code>" + visibleWordHtml(line.substr(0, cut)) + "</code>";
     if (cut < line.size())
         html +=
             "&hellip;<span class=\"cut\"> (" + counted(line.size(), "byte", "bytes") + ")</span>";
     return html;
 }
 
-void writeTyped(std::ostream& out, const Verdict& v) {
+void writeTyped(std::ostream& out, const Verdict& v, const std::string& label) {
     out << "<h3>Input typed so far</h3>\n";
     if (v.typedRaw.empty()) {
         out << "<p>Nothing.</p>\n";
@@ -568,15 +598,17 @@ void writeTyped(std::ostream& out, const Verdict& v) {
             << " before</summary>";
         if (from > 0)
             out << "<p class=\"meta\">The first " << withCommas(from) << " not shown.</p>";
-        out << "<ol class=\"typed\" start=\"" << from + 1 << "\">";
+        out << scrollOpen(label + ": the earlier lines typed") << "<ol class=\"typed\" start=\""
+            << from + 1 << "\">";
         for (std::size_t i = from; i < first; ++i)
             out << "<li>" << typedHtml(v.typedRaw[i]) << "</li>";
-        out << "</ol></details>\n";
+        out << "</ol></section></details>\n";
     }
-    out << "<ol class=\"typed\" start=\"" << first + 1 << "\">";
+    out << scrollOpen(label + ": the input typed") << "<ol class=\"typed\" start=\"" << first + 1
+        << "\">";
     for (std::size_t i = first; i < v.typedRaw.size(); ++i)
         out << "<li>" << typedHtml(v.typedRaw[i]) << "</li>";
-    out << "</ol>\n";
+    out << "</ol></section>\n";
 }
 
 // What a block draws of one difference: the transcripts around it, the
@@ -608,12 +640,13 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, std::size_t number,
     out << "<section class=\"smallest\" id=\"smallest-" << number << "\">\n<h3>"
         << htmlEscaped(heading) << "</h3>\n<p class=\"meta\">" << htmlEscaped(shrunkSummary(shrunk))
         << "; CPU " << secondsText(shrunk.cpuSeconds) << " s, wall " << secondsText(shrunk.wallSeconds)
-        << " s.</p>\n<ol class=\"typed\">";
+        << " s.</p>\n"
+        << scrollOpen(session + ": the smallest input's lines") << "<ol class=\"typed\">";
     for (const std::string& line : shrunk.lines) out << "<li>" << typedHtml(line) << "</li>";
-    out << "</ol>\n";
+    out << "</ol></section>\n";
     writeDrawing(out, shrunk.verdict, pageDetailOf(shrunk.recording), session + ", its smallest input",
                  "smallest-table-" + std::to_string(number));
-    out << "<pre class=\"rerun\"><code>"
+    out << "<pre class=\"rerun\" tabindex=\"0\"><code>"
         << htmlEscaped(rerunCommand(shrunk.session.input, context)) << "</code></pre>\n</section>\n";
 }
 
@@ -640,7 +673,7 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
             << "</code></p>\n";
     out << "<p class=\"meta\">CPU " << secondsText(v.cpuSeconds) << " s, wall "
         << secondsText(v.wallSeconds) << " s.</p>\n";
-    writeTyped(out, v);
+    writeTyped(out, v, result.session.name);
     writeDrawing(out, v, pageDetailOf(result.recording), result.session.name, "table-" + std::to_string(number));
     if (!v.hint.empty()) {
         out << "<p class=\"hint\"><strong>Hint</strong>";
@@ -655,7 +688,7 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
                                   ":</p>\n"
                             : "")
             << "<pre class=\"stderr\">" << htmlEscaped(v.errors) << "</pre>\n";
-    out << "<h3>Rerun</h3>\n<pre class=\"rerun\"><code>"
+    out << "<h3>Rerun</h3>\n<pre class=\"rerun\" tabindex=\"0\"><code>"
         << htmlEscaped(rerunCommand(result.session, context)) << "</code></pre>\n";
     if (v.onlyWhenTyped) {
         out << "<p>This pipe gives all the input at once, and then the transcript is right: the "
@@ -666,6 +699,132 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
     // stay the only ones in its section.
     if (result.smallest && result.smallest->found)
         writeSmallest(out, *result.smallest, number, result.session.name, context);
+}
+
+// A card's differing line: this many bytes before the first difference and
+// at most this many in all, so that on a phone the difference is in view
+// without a word broken.
+const std::size_t cardBefore = 12, cardBytes = 48;
+
+// One side of the first differing line, cut to the card's window from
+// `from`; the bytes [markFrom, markTo) of the whole line marked.
+std::string cardLineHtml(std::string_view line, std::size_t from, std::size_t markFrom,
+                         std::size_t markTo) {
+    const std::string_view shown = line.substr(std::min(from, line.size()));
+    const std::size_t size = utf8Cut(shown, cardBytes);
+    TranscriptLine cut;
+    cut.text = std::string(shown.substr(0, size));
+    cut.from = from;
+    cut.size = line.size();
+    cut.differs = true;
+    const std::size_t to = from + size;
+    cut.markFrom = std::clamp(markFrom, from, to) - from;
+    cut.markTo = std::clamp(markTo, from, to) - from;
+    std::string html;
+    if (from > 0) html += "<span class=\"cut\">&hellip;</span>";
+    html += visibleHtml(std::string_view(cut.text).substr(0, cut.markFrom));
+    if (cut.markFrom == cut.markTo)
+        html += "<mark class=\"missing\">&#8248;</mark>";
+    else
+        html += "<mark>" +
+                markedSpaces(visibleHtml(
+                    std::string_view(cut.text).substr(cut.markFrom, cut.markTo - cut.markFrom))) +
+                "</mark>";
+    html += visibleHtml(std::string_view(cut.text).substr(cut.markTo));
+    if (to < line.size()) html += "<span class=\"cut\">&hellip;</span>";
+    return html;
+}
+
+// The sentence a card leads with: the hint, else what the alignment says
+// differs, else the verdict's note, else where the difference is.
+std::string cardSentence(const Verdict& v) {
+    if (!v.hint.empty()) {
+        std::string hint = v.hint;
+        if (hint[0] >= 'a' && hint[0] <= 'z') hint[0] = static_cast<char>(hint[0] - 'a' + 'A');
+        return htmlEscaped(hint);
+    }
+    if (!v.statement.empty()) return htmlEscaped(v.statement);
+    if (!v.note.empty()) return htmlEscaped(v.note);
+    if (!v.lineKind.empty())
+        return "The transcript first differs in " + kindWords(v.lineKind) + ".";
+    return "The session failed: " + std::string(outcomeName(v.outcome)) + ".";
+}
+
+// The first differing line of the card, both sides from the same byte.
+void writeCardLines(std::ostream& out, const Verdict& v, std::size_t number) {
+    if (v.line == 0) return;
+    const std::string_view e = v.expectedLine, g = v.gotLine;
+    const std::size_t column = std::min(v.column, std::max(e.size(), g.size()));
+    std::size_t from = column > cardBefore ? column - cardBefore : 0;
+    // Back to the start of a character on both sides.
+    while (from > 0 && ((from < e.size() && (static_cast<unsigned char>(e[from]) & 0xC0) == 0x80) ||
+                        (from < g.size() && (static_cast<unsigned char>(g[from]) & 0xC0) == 0x80)))
+        --from;
+    std::size_t same = 0;
+    const std::size_t shorter = std::min(e.size(), g.size());
+    while (same < shorter - std::min(column, shorter) &&
+           e[e.size() - 1 - same] == g[g.size() - 1 - same])
+        ++same;
+    out << scrollOpen("card " + std::to_string(number) + ": the first line that differs",
+                      " firstline")
+        << "<table class=\"first\"><tbody>\n<tr><th scope=\"row\">line "
+        << withCommas(v.line) << ", expected</th><td><code class=\"line\">"
+        << cardLineHtml(e, from, column, e.size() - same)
+        << "</code></td></tr>\n<tr><th scope=\"row\">got</th><td>";
+    if (g.empty())
+        out << "<span class=\"ends\">(nothing: its output ends before this line)</span>";
+    else
+        out << "<code class=\"line\">" << cardLineHtml(g, from, column, g.size() - same)
+            << "</code>";
+    out << "</td></tr>\n</tbody></table></section>\n";
+}
+
+// The mistakes first: one card per block, in the report's order, each with
+// its sentence, the first line that differs, the smallest input and its
+// rerun, and the sessions that show it, linked to their block below.
+void writeCards(std::ostream& out, const std::vector<SessionResult>& results,
+                const std::vector<Block>& blocks, const RunContext& context) {
+    out << "<section class=\"cards\" aria-labelledby=\"cards-title\">\n<h2 id=\"cards-title\" "
+           "class=\"cardstitle\">"
+        << (blocks.size() == 1 ? "The mistake" : "The mistakes, " + withCommas(blocks.size()))
+        << "</h2>\n";
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const std::size_t number = b + 1;
+        const SessionResult& result = results[blocks[b].sessions.front()];
+        const Verdict& v = result.verdict;
+        out << "<article class=\"card\" id=\"card-" << number << "\" aria-labelledby=\"card-"
+            << number << "-title\">\n<h3 id=\"card-" << number << "-title\">"
+            << (blocks.size() > 1 ? withCommas(number) + ". " : std::string())
+            << outcomeHtml(v.outcome);
+        if (!v.hintId.empty()) out << " <code class=\"id\">" << htmlEscaped(v.hintId) << "</code>";
+        out << "</h3>\n<p class=\"say\">" << cardSentence(v) << "</p>\n";
+        if (!v.hint.empty() && !v.statement.empty())
+            out << "<p class=\"meta\">" << htmlEscaped(v.statement) << "</p>\n";
+        writeCardLines(out, v, number);
+        if (result.smallest && result.smallest->found) {
+            const Shrunk& shrunk = *result.smallest;
+            out << "<p class=\"small\">Smallest input found (" << counted(shrunk.lines.size(), "line", "lines")
+                << "):</p>\n"
+                << scrollOpen("card " + std::to_string(number) + ": the smallest input")
+                << "<ol class=\"inline\">";
+            for (const std::string& line : shrunk.lines) out << "<li>" << typedHtml(line) << "</li>";
+            out << "</ol></section>\n"
+                << scrollOpen("card " + std::to_string(number) + ": the rerun of the smallest input")
+                << "<pre class=\"rerun\"><code>"
+                << htmlEscaped(rerunCommand(shrunk.session.input, context))
+                << "</code></pre></section>\n";
+        }
+        out << "<p class=\"shown\">" << (blocks[b].sessions.size() == 1 ? "Session" : "Sessions")
+            << ":";
+        for (std::size_t i = 0; i < blocks[b].sessions.size(); ++i)
+            out << (i ? ", " : " ") << "<a class=\"name\" href=\"#block-" << number << "\">"
+                << htmlEscaped(results[blocks[b].sessions[i]].session.name) << "</a>";
+        out << ". <a href=\"#block-" << number << "\">The whole difference</a>";
+        if (result.smallest && result.smallest->found)
+            out << ", <a href=\"#smallest-" << number << "\">its smallest input drawn</a>";
+        out << ".</p>\n</article>\n";
+    }
+    out << "</section>\n";
 }
 
 void writeBackLink(std::ostream& out, const std::string& classPage) {
@@ -697,14 +856,20 @@ void writeRunHeader(std::ostream& out, const RunContext& context, std::size_t se
         out << "<span class=\"pass\"><span class=\"sign\">&#10003;</span> "
             << withCommas(sessions - failed) << " passed</span>, of "
             << counted(sessions, "session", "sessions") << ".";
-    out << "</p>\n";
+    out << "</p>\n</header>\n";
+}
+
+// What the run was: when, by which version, within which limits, the
+// command and the sandbox.
+void writeRunFacts(std::ostream& out, const RunContext& context) {
+    out << "<section class=\"run\" aria-label=\"the run\">\n";
     writeRunLine(out, context.limitsLine);
     out << "<p class=\"meta\">";
     if (!context.command.empty())
         out << "Command: <code>" << htmlEscaped(context.command) << "</code>. ";
     out << (context.sandboxed ? "Run in a sandbox."
                               : "Run without a sandbox, with the user's rights.")
-        << "</p>\n</header>\n";
+        << "</p>\n</section>\n";
 }
 
 // The failed sessions, each linked to its block (`blockOf`, 1-based).
@@ -761,6 +926,8 @@ void writeRunBody(std::ostream& out, const RunContext& context,
 
     writeRunHeader(out, context, results.size(), failed, student, classPage);
     out << "<main>\n";
+    if (!blocks.empty()) writeCards(out, results, blocks, context);
+    writeRunFacts(out, context);
     if (failed > 0) writeFailedNav(out, results, blockOf, passed > 0);
     std::set<std::string> anchored;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
