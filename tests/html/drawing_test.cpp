@@ -144,6 +144,11 @@ void expectKey(const BucketView& view, const std::string& listed, const std::str
 
 void checkDrawing(const PageDetail& d, const std::string& got) {
     const Oracle o = oracleOf(turnLines(got, d.turn));
+    // A home bucket, drawn or named, is its hash line's number.
+    if (d.got.homeKnown) {
+        EXPECT_TRUE(o.hasHome) << "a home bucket without a hash line: " << d.got.note;
+        EXPECT_EQ(d.got.home, o.home) << d.got.note;
+    }
     for (const std::vector<BucketColumn>* columns : {&d.columns, &d.focus}) {
         for (const BucketColumn& c : *columns) {
             if (c.gap) continue;
