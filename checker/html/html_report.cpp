@@ -195,12 +195,36 @@ std::string runDate() {
     return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc) ? text : "";
 }
 
+// The bounds every run had, from the limits the runs were given, and the
+// sandbox they ran in: never "none" where a bound was set.
+std::string limitsHtml(const Limits& l, const std::string& sandbox, bool sandboxed) {
+    std::string html = "CPU time " + secondsText(l.cpuSeconds) +
+                       " s a run (more for a transcript past " +
+                       withCommas(static_cast<std::uint64_t>(l.mibPerCpuLimit)) +
+                       " MiB), wall time " + secondsText(l.wallFactor) + " &times; the CPU time + " +
+                       secondsText(l.wallExtraSeconds) + " s; memory " +
+                       (l.memoryBytes == 0 ? std::string("not bounded") : sizeText(l.memoryBytes)) +
+                       "; output before a difference at most " + withCommas(l.outputCapFactor) +
+                       " &times; the reference's transcript + " + sizeText(l.outputCapExtraBytes) +
+                       "; standard error kept: its first " + sizeText(l.errorsKept) + "; ";
+    if (sandboxed)
+        html += "in a sandbox: " + htmlEscaped(sandbox) + ", at most " +
+                withCommas(static_cast<std::uint64_t>(l.processes)) +
+                " processes, files of at most " + sizeText(l.fileBytes) + ", a private /tmp of " +
+                sizeText(l.tmpBytes);
+    else if (!sandbox.empty())
+        html += htmlEscaped(sandbox);
+    else
+        html += "no sandbox: the program ran with the rights of the user who checked it";
+    return html;
+}
+
 // The line every page has under its title: when, by which version, within
 // which limits.
-void writeRunLine(std::ostream& out, const std::string& limits) {
+void writeRunLine(std::ostream& out, const Limits& limits, const std::string& sandbox,
+                  bool sandboxed) {
     out << "<p class=\"meta\">Checked on " << runDate() << " by hashtable-check " HASHTABLE_VERSION
-        << ". Limits: " << (limits.empty() ? std::string("none given") : htmlEscaped(limits))
-        << ".</p>\n";
+        << ". Limits: " << limitsHtml(limits, sandbox, sandboxed) << ".</p>\n";
 }
 
 // A box that scrolls sideways: keyboard users reach it by Tab, and its label
@@ -368,6 +392,35 @@ void writeVerdictLines(std::ostream& out, const Verdict& v) {
     out << "</h3>\n<pre class=\"text\">expected: " << htmlEscaped(v.expected)
         << "\ngot:      " << htmlEscaped(v.got) << "\n          " << std::string(v.caret, ' ')
         << "^</pre>\n<p class=\"legend\">" << htmlEscaped(visibleLegend) << "</p>\n";
+}
+
+// A run that stopped with no line that differs: what it wrote up to there.
+void writeStopped(std::ostream& out, const Verdict& v, const PageDetail& d,
+                  const std::string& session) {
+    out << "<h3>What the program wrote, up to where it stopped</h3>\n";
+    if (d.stoppedLines.empty()) {
+        out << "<p>Nothing: its output is empty.</p>\n";
+        return;
+    }
+    out << "<p>" << counted(d.gotBytes, "byte", "bytes") << " in "
+        << counted(d.gotLineCount, "line", "lines") << (v.outcome == Outcome::timeLimit
+                                                            ? ", then the time limit stopped it"
+                                                            : "")
+        << (d.stoppedLines.size() < d.gotLineCount ? "; its last " +
+                                                          counted(d.stoppedLines.size(), "line", "lines") +
+                                                          ":"
+                                                    : ":")
+        << "</p>\n"
+        << scrollOpen(session + ": the program's last lines")
+        << "<table class=\"transcript one\"><thead><tr><th class=\"n\" scope=\"col\">line</th>"
+           "<th class=\"text\" scope=\"col\">got (the program)</th></tr></thead>\n<tbody>\n";
+    for (const TranscriptLine& line : d.stoppedLines)
+        out << "<tr>" << numberCell(line) << "<td class=\"text\">" << lineHtml(line)
+            << "</td></tr>\n";
+    out << "<tr><td class=\"n\"></td><td class=\"text\"><span class=\"ends\">"
+        << (d.programEnded ? "(it ended here)" : "(it was stopped here)")
+        << "</span></td></tr>\n</tbody></table></section>\n<p class=\"legend\">"
+        << htmlEscaped(pageLegend) << "</p>\n";
 }
 
 std::string keyHtml(const BucketView& view) {
@@ -617,7 +670,9 @@ void writeTyped(std::ostream& out, const Verdict& v, const std::string& label) {
 // the scrolling boxes' labels, which must differ from every other on the page.
 void writeDrawing(std::ostream& out, const Verdict& v, const PageDetail* detail,
                   const std::string& label, const std::string& tableId) {
-    if (detail && v.line > 0)
+    if (detail && detail->stopped)
+        writeStopped(out, v, *detail, label);
+    else if (detail && v.line > 0)
         writeTranscripts(out, v, *detail, label);
     else
         writeVerdictLines(out, v);
@@ -672,7 +727,11 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
         out << "<p class=\"meta\">Session file: <code>" << htmlEscaped(result.session.file)
             << "</code></p>\n";
     out << "<p class=\"meta\">CPU " << secondsText(v.cpuSeconds) << " s, wall "
-        << secondsText(v.wallSeconds) << " s.</p>\n";
+        << secondsText(v.wallSeconds) << " s";
+    if (v.cpuBudget > 0)
+        out << ", of a CPU limit of " << secondsText(v.cpuBudget) << " s and a wall limit of "
+            << secondsText(context.limits.wallSeconds(v.cpuBudget)) << " s for this session";
+    out << ".</p>\n";
     writeTyped(out, v, result.session.name);
     writeDrawing(out, v, pageDetailOf(result.recording), result.session.name, "table-" + std::to_string(number));
     if (!v.hint.empty()) {
@@ -738,17 +797,22 @@ std::string cardLineHtml(std::string_view line, std::size_t from, std::size_t ma
 // The sentence a card leads with: the hint, else what the alignment says
 // differs, else the verdict's note, else where the difference is.
 std::string cardSentence(const Verdict& v) {
-    if (!v.hint.empty()) {
-        std::string hint = v.hint;
-        if (hint[0] >= 'a' && hint[0] <= 'z') hint[0] = static_cast<char>(hint[0] - 'a' + 'A');
-        return htmlEscaped(hint);
-    }
-    if (!v.statement.empty()) return htmlEscaped(v.statement);
-    if (!v.note.empty()) return htmlEscaped(v.note);
-    if (!v.lineKind.empty())
-        return "The transcript first differs in " + kindWords(v.lineKind) + ".";
-    return "The session failed: " + std::string(outcomeName(v.outcome)) + ".";
+    std::string sentence = !v.hint.empty()        ? v.hint
+                           : !v.statement.empty() ? v.statement
+                           : !v.note.empty()      ? v.note
+                                                  : std::string();
+    if (sentence.empty())
+        return !v.lineKind.empty()
+                   ? "The transcript first differs in " + kindWords(v.lineKind) + "."
+                   : "The session failed: " + std::string(outcomeName(v.outcome)) + ".";
+    if (sentence[0] >= 'a' && sentence[0] <= 'z')
+        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    return htmlEscaped(sentence);
 }
+
+// Session names a card lists; the rest are counted, and all are in the
+// table of failed sessions.
+const std::size_t cardSessions = 6;
 
 // The first differing line of the card, both sides from the same byte.
 void writeCardLines(std::ostream& out, const Verdict& v, std::size_t number) {
@@ -801,6 +865,16 @@ void writeCards(std::ostream& out, const std::vector<SessionResult>& results,
         if (!v.hint.empty() && !v.statement.empty())
             out << "<p class=\"meta\">" << htmlEscaped(v.statement) << "</p>\n";
         writeCardLines(out, v, number);
+        const PageDetail* detail = pageDetailOf(result.recording);
+        if (detail && detail->stopped) {
+            if (detail->stoppedLines.empty())
+                out << "<p>It wrote nothing.</p>\n";
+            else
+                out << scrollOpen("card " + std::to_string(number) + ": its last line", " firstline")
+                    << "<table class=\"first\"><tbody><tr><th scope=\"row\">its last line, "
+                    << withCommas(detail->stoppedLines.back().number) << "</th><td><code class=\"line\">"
+                    << lineHtml(detail->stoppedLines.back()) << "</code></td></tr></tbody></table></section>\n";
+        }
         if (result.smallest && result.smallest->found) {
             const Shrunk& shrunk = *result.smallest;
             out << "<p class=\"small\">Smallest input found (" << counted(shrunk.lines.size(), "line", "lines")
@@ -814,11 +888,13 @@ void writeCards(std::ostream& out, const std::vector<SessionResult>& results,
                 << htmlEscaped(rerunCommand(shrunk.session.input, context))
                 << "</code></pre></section>\n";
         }
-        out << "<p class=\"shown\">" << (blocks[b].sessions.size() == 1 ? "Session" : "Sessions")
-            << ":";
-        for (std::size_t i = 0; i < blocks[b].sessions.size(); ++i)
+        const std::size_t sessions = blocks[b].sessions.size();
+        out << "<p class=\"shown\">" << (sessions == 1 ? "Session" : "Sessions") << ":";
+        for (std::size_t i = 0; i < std::min(sessions, cardSessions); ++i)
             out << (i ? ", " : " ") << "<a class=\"name\" href=\"#block-" << number << "\">"
                 << htmlEscaped(results[blocks[b].sessions[i]].session.name) << "</a>";
+        if (sessions > cardSessions)
+            out << " and " << withCommas(sessions - cardSessions) << " more";
         out << ". <a href=\"#block-" << number << "\">The whole difference</a>";
         if (result.smallest && result.smallest->found)
             out << ", <a href=\"#smallest-" << number << "\">its smallest input drawn</a>";
@@ -863,13 +939,11 @@ void writeRunHeader(std::ostream& out, const RunContext& context, std::size_t se
 // command and the sandbox.
 void writeRunFacts(std::ostream& out, const RunContext& context) {
     out << "<section class=\"run\" aria-label=\"the run\">\n";
-    writeRunLine(out, context.limitsLine);
-    out << "<p class=\"meta\">";
+    writeRunLine(out, context.limits, context.limitsLine, context.sandboxed);
     if (!context.command.empty())
-        out << "Command: <code>" << htmlEscaped(context.command) << "</code>. ";
-    out << (context.sandboxed ? "Run in a sandbox."
-                              : "Run without a sandbox, with the user's rights.")
-        << "</p>\n</section>\n";
+        out << "<p class=\"meta\">Command: <code>" << htmlEscaped(context.command)
+            << "</code>.</p>\n";
+    out << "</section>\n";
 }
 
 // The failed sessions, each linked to its block (`blockOf`, 1-based).
@@ -965,7 +1039,8 @@ void writeStudentPage(std::ostream& out, const StudentResult& student,
             << (student.status == StudentStatus::compileError ? "the submission does not compile"
                                                               : "the submission cannot be run")
             << ", so no session was run.</p>\n";
-        writeRunLine(out, student.context.limitsLine);
+        writeRunLine(out, student.context.limits, student.context.limitsLine,
+                     student.context.sandboxed);
         out << "</header>\n<main>\n";
         if (!student.why.empty()) out << "<p>" << htmlEscaped(student.why) << "</p>\n";
         if (!student.buildOutput.empty())
@@ -1004,7 +1079,9 @@ void writeClassHeader(std::ostream& out, const std::vector<const StudentResult*>
             << " not compile";
     if (notRun) out << ", " << withCommas(notRun) << " that cannot run";
     out << ".</p>\n";
-    writeRunLine(out, byName.empty() ? std::string() : byName.front()->context.limitsLine);
+    if (!byName.empty())
+        writeRunLine(out, byName.front()->context.limits, byName.front()->context.limitsLine,
+                     byName.front()->context.sandboxed);
     out << "</header>\n";
 }
 

@@ -17,6 +17,8 @@ const std::size_t linesBefore = 3, linesAfter = 3;
 // A shown line longer than this is cut: around the difference on the line
 // that differs, at its start on the others.
 const std::size_t lineCut = 160, cutBeforeColumn = 96;
+// The last lines shown of a run that stopped with no line that differs.
+const std::size_t stoppedLinesShown = 12;
 // Keys in the table's cells are cut to this many bytes.
 const std::size_t keyCut = 24;
 // A table of more buckets than this is drawn as windows around the buckets
@@ -658,13 +660,40 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
     return true;
 }
 
+// The program's last lines, where its run stopped with no line to show.
+void fillStopped(PageDetail& detail, const Output& got) {
+    detail.stopped = true;
+    detail.gotBytes = got.size();
+    std::size_t lines = 0;
+    std::vector<std::size_t> starts;  // of the last lines, kept as a window
+    for (std::size_t at = 0; at < got.size(); at = got.lineEnd(at)) {
+        ++lines;
+        starts.push_back(at);
+        if (starts.size() > 2 * stoppedLinesShown) starts.erase(starts.begin(), starts.end() - stoppedLinesShown);
+    }
+    detail.gotLineCount = lines;
+    const std::size_t first = starts.size() > stoppedLinesShown ? starts.size() - stoppedLinesShown : 0;
+    for (std::size_t i = first; i < starts.size(); ++i) {
+        std::string scratch;
+        const std::string_view line = got.view(starts[i], got.lineEnd(starts[i]), scratch);
+        detail.stoppedLines.push_back(
+            shownLine(line, lines - (starts.size() - i) + 1, false, 0, 0, 0));
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<const PageDetail> pageDetailFor(const Session&, const Expected& expected,
                                                 const Run& run, const Verdict& verdict) {
-    if (verdict.outcome == Outcome::passed || verdict.line == 0) return nullptr;
+    if (verdict.outcome == Outcome::passed) return nullptr;
     auto detail = std::make_shared<PageDetail>();
     const std::string& out = expected.out;
+    if (verdict.line == 0) {
+        fillStopped(*detail, Output(std::string_view(out).substr(0, std::min(run.gotStart, out.size())),
+                                    run.got));
+        detail->programEnded = run.ended;
+        return detail;
+    }
     std::size_t gotStart = std::min(run.gotStart, out.size());
     std::string_view gotTail = run.got;
     if (run.waitedForInput) {
