@@ -2,6 +2,7 @@
 
 #include "grading/class_mistakes.h"
 #include "html/html_text.h"
+#include "judge/hints.h"
 
 namespace checker {
 
@@ -19,7 +20,36 @@ void writeNames(std::ostream& out, const std::vector<std::string>& names,
     }
 }
 
+// A hint id's own meaning, or empty.
+std::string hintMeaning(const std::string& id) {
+    for (const HintId& hint : hintIds())
+        if (id == hint.id) return hint.meaning;
+    return "";
+}
+
 }  // namespace
+
+std::string mistakeMeaning(const std::string& id) {
+    if (const std::string own = hintMeaning(id); !own.empty()) return htmlEscaped(own);
+    for (const char* join : {"+", "|"}) {
+        const std::size_t at = id.find(join);
+        if (at == std::string::npos) continue;
+        const std::string a = hintMeaning(id.substr(0, at)), b = hintMeaning(id.substr(at + 1));
+        if (a.empty() || b.empty()) break;
+        return htmlEscaped(std::string(*join == '+' ? "both: " : "either: ") + a +
+                           (*join == '+' ? "; and " : "; or ") + b);
+    }
+    if (id == "time_limit") return "a session stopped at its time limit: a loop, or a wait";
+    if (id == "crashed") return "a session ended by a signal, or with a failing exit status";
+    if (id == "output_limit") return "a session wrote more than its output limit";
+    if (id == "wrong_output") return "a session's output differs where no kind of line is known";
+    const std::string words = lineKindWords(id);
+    if (words != htmlEscaped(id))
+        return "a session differs first in " + words +
+               " and no known mistake reproduces it: each student's page says what differs "
+               "(these may be different mistakes)";
+    return "";
+}
 
 std::string studentRowId(const std::string& name) {
     // Every name gives one id of its own, of the characters an id may hold.
@@ -32,8 +62,11 @@ void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& stu
         out << "<section class=\"findings\" aria-labelledby=\"mistakes\">\n"
                "<h2 id=\"mistakes\">The class's mistakes</h2>\n<ul>\n";
         for (const ClassMistake& mistake : mistakes) {
-            out << "<li><code>" << htmlEscaped(mistake.id) << "</code>: " << mistake.students.size()
-                << " student" << (mistake.students.size() == 1 ? "" : "s") << ": ";
+            const std::string meaning = mistakeMeaning(mistake.id);
+            out << "<li id=\"legend-" << idSegment(mistake.id) << "\"><code>"
+                << htmlEscaped(mistake.id) << "</code>" << (meaning.empty() ? "" : ": " + meaning)
+                << ". <strong>" << mistake.students.size() << " student"
+                << (mistake.students.size() == 1 ? "" : "s") << "</strong>: ";
             writeNames(out, mistake.students, mistake.id);
             out << "</li>\n";
         }

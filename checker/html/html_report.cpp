@@ -1,11 +1,14 @@
 #include "html/html_report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <random>
 #include <map>
 #include <set>
 #include <string>
 
+#include "grading/class_mistakes.h"
 #include "html/class_findings.h"
 #include "html/html_text.h"
 #include "html/page_detail.h"
@@ -147,6 +150,13 @@ pre.rerun { white-space: pre; overflow-wrap: normal; }
 .grades td.notrun { text-align: left; }
 .grades td.mistakes { min-width: 12rem; }
 .grades .score { white-space: nowrap; text-align: right; }
+.grades tbody tr:target th, .grades tbody tr:target td { outline: 3px solid var(--link); outline-offset: -3px; }
+.grades tbody tr:nth-child(even) td, .grades tbody tr:nth-child(even) th.student { background-color: var(--prebg); }
+.grades tbody tr:nth-child(even) td.outcome.fail { background: var(--failbg); }
+.skip { margin: 0 0 0.3rem; }
+.controls { display: flex; flex-wrap: wrap; gap: 0.4rem 1rem; align-items: center; margin: 0.4rem 0; }
+.controls[hidden] { display: none; }
+select { font: inherit; }
 @media (max-width: 40rem) {
   body { padding: 0.5rem; font-size: 15px; }
   .wide { display: none; }
@@ -165,8 +175,15 @@ pre.rerun { white-space: pre; overflow-wrap: normal; }
   .buckets th.side { position: static; width: 100%; border-right: 1px solid var(--line); }
   .grades th.student, .grades thead th { position: static; box-shadow: none; }
   .grid { max-height: none; overflow: visible; }
-  .screenonly { display: none; }
+  .screenonly, .controls { display: none; }
   .printonly { display: block; }
+  .grades.print { table-layout: fixed; width: 100%; font-size: 9pt; border-collapse: collapse; }
+  .grades.print th, .grades.print td { white-space: nowrap; overflow: hidden; text-overflow: ellipsis;
+    padding: 0.05rem 0.3rem; border: 1px solid #888; }
+  .grades.print th:nth-child(1) { width: 30%; }
+  .grades.print th:nth-child(2) { width: 10%; }
+  .grades.print th:nth-child(3) { width: 10%; }
+  .findings li { margin: 0; }
   .stacked { display: none; }
   .wide { display: block; }
   h2, h3 { break-after: avoid; }
@@ -174,16 +191,26 @@ pre.rerun { white-space: pre; overflow-wrap: normal; }
 }
 )css";
 
-void pageStart(std::ostream& out, const std::string& title) {
+// The page's head. Its policy lets the browser fetch nothing and run no
+// script, or only the script that carries `nonce`, should anything a
+// program wrote ever get past the escaping.
+void pageStart(std::ostream& out, const std::string& title, const std::string& nonce = "") {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'; script-src "
+        << (nonce.empty() ? std::string("'none'") : "'nonce-" + nonce + "'")
+        << "; base-uri 'none'; form-action 'none'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>"
         << htmlEscaped(title) << "</title>\n<style>" << styleSheet << "</style>\n</head>\n<body>\n";
 }
 
-void pageEnd(std::ostream& out) {
-    out << "<footer><p class=\"meta\">Made by hashtable-check " HASHTABLE_VERSION
-           ". The page needs no script and fetches nothing.</p></footer>\n</body>\n</html>\n";
+void pageEnd(std::ostream& out, bool scripted = false) {
+    out << "<footer><p class=\"meta\">Made by hashtable-check " HASHTABLE_VERSION ". The page "
+        << (scripted ? "fetches nothing; its one short script only sorts and filters the rows, "
+                       "and the page reads whole without it."
+                     : "needs no script and fetches nothing.")
+        << "</p></footer>\n</body>\n</html>\n";
 }
 
 // Now, in UTC, to the minute: the date of the run whose page is written.
@@ -241,25 +268,6 @@ std::string outcomeHtml(Outcome outcome, bool narrow = false) {
     if (narrow && name.find('_') != std::string::npos) name.insert(name.find('_') + 1, "<wbr>");
     return std::string("<span class=\"") + (passed ? "pass" : "fail") + "\"><span class=\"sign\">" +
            (passed ? "&#10003;" : "&#10007;") + "</span> " + name + "</span>";
-}
-
-// The kind of line where a first difference is, in words.
-std::string kindWords(const std::string& kind) {
-    static const std::map<std::string, std::string> words = {
-        {"banner", "the banner"},
-        {"size_prompt", "the size prompt"},
-        {"size_line", "the size line"},
-        {"key_prompt", "the key prompt"},
-        {"hash_line", "the hash line"},
-        {"collision_line", "the collision line"},
-        {"probe_trace", "the probe trace"},
-        {"abort_line", "the abort line"},
-        {"listing", "the listing"},
-        {"load_factor", "the load factor line"},
-        {"end_of_output", "past the end of the reference's output"},
-    };
-    const auto found = words.find(kind);
-    return found == words.end() ? htmlEscaped(kind) : found->second;
 }
 
 // Spaces at the ends of marked bytes as a sign, since a marked space there
@@ -361,7 +369,7 @@ void writeSideBySide(std::ostream& out, const std::string& session, const PageDe
 void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
                       const std::string& session) {
     out << "<h3>Line " << withCommas(v.line) << " of the transcript";
-    if (!v.lineKind.empty()) out << ", in " << kindWords(v.lineKind);
+    if (!v.lineKind.empty()) out << ", in " << lineKindWords(v.lineKind);
     out << "</h3>\n<p>The first difference is at byte " << withCommas(d.column + 1)
         << " of the line.</p>\n";
     writeSideBySide(out, session, d);
@@ -388,7 +396,7 @@ void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
 void writeVerdictLines(std::ostream& out, const Verdict& v) {
     if (v.line == 0) return;
     out << "<h3>Line " << withCommas(v.line) << " of the transcript";
-    if (!v.lineKind.empty()) out << ", in " << kindWords(v.lineKind);
+    if (!v.lineKind.empty()) out << ", in " << lineKindWords(v.lineKind);
     out << "</h3>\n<pre class=\"text\">expected: " << htmlEscaped(v.expected)
         << "\ngot:      " << htmlEscaped(v.got) << "\n          " << std::string(v.caret, ' ')
         << "^</pre>\n<p class=\"legend\">" << htmlEscaped(visibleLegend) << "</p>\n";
@@ -803,7 +811,7 @@ std::string cardSentence(const Verdict& v) {
                                                   : std::string();
     if (sentence.empty())
         return !v.lineKind.empty()
-                   ? "The transcript first differs in " + kindWords(v.lineKind) + "."
+                   ? "The transcript first differs in " + lineKindWords(v.lineKind) + "."
                    : "The session failed: " + std::string(outcomeName(v.outcome)) + ".";
     if (sentence[0] >= 'a' && sentence[0] <= 'z')
         sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
@@ -905,7 +913,7 @@ void writeCards(std::ostream& out, const std::vector<SessionResult>& results,
 
 void writeBackLink(std::ostream& out, const std::string& classPage) {
     out << "<nav aria-label=\"the class\"><a href=\"" << htmlEscaped(classPage)
-        << "\">&larr; The class page</a></nav>\n";
+        << "\">&larr; The class page, at this student's row</a></nav>\n";
 }
 
 // The run page's header: the title, the count of sessions, the run's line
@@ -962,7 +970,7 @@ void writeFailedNav(std::ostream& out, const std::vector<SessionResult>& results
             << outcomeHtml(v.outcome, true) << "</td><td>";
         if (v.line > 0) {
             out << "line " << withCommas(v.line);
-            if (!v.lineKind.empty()) out << ", " << kindWords(v.lineKind);
+            if (!v.lineKind.empty()) out << ", " << lineKindWords(v.lineKind);
         }
         if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
         out << "</td></tr>\n";
@@ -1027,11 +1035,12 @@ void writeRunPage(std::ostream& out, const RunContext& context,
 void writeStudentPage(std::ostream& out, const StudentResult& student,
                       const std::string& classPage) {
     pageStart(out, student.name + ": hashtable-check");
+    const std::string back = classPage + "#" + studentRowId(student.name);
     if (student.status == StudentStatus::graded) {
-        writeRunBody(out, student.context, student.results, &student, classPage);
+        writeRunBody(out, student.context, student.results, &student, back);
     } else {
         out << "<header>\n";
-        writeBackLink(out, classPage);
+        writeBackLink(out, back);
         out << "<h1>" << htmlEscaped(student.name) << "</h1>\n<p class=\"summary\">"
             << "Score " << pointsText(student.score) << " of " << pointsText(student.maxScore)
             << ". <strong class=\"fail\"><span class=\"sign\">&#10007;</span> "
@@ -1113,19 +1122,34 @@ std::string mistakesHtml(const StudentResult& s) {
     return html;
 }
 
-// A student's row: the name, the score, an outcome per session (or what
-// kept them all from running), the mistakes last, where a wide grid has room.
-void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<Session>& sessions) {
-    out << "<tr id=\"" << htmlEscaped(studentRowId(s.name))
+// What a row is, for the filter: full marks, some session failed, or not run.
+const char* rowOutcome(const StudentResult& s) {
+    if (s.status == StudentStatus::compileError) return "compile_error";
+    if (s.status != StudentStatus::graded) return "cannot_run";
+    return s.score == s.maxScore ? "full" : "failed";
+}
+
+// A student's row: the name, the score and the mistakes first, in view
+// however the grid scrolls sideways, then an outcome per session. A
+// submission that was not run says why in its mistakes cell.
+void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<Session>& sessions,
+                  std::size_t order) {
+    std::string ids;
+    for (const std::string& m : s.mistakes) ids += (ids.empty() ? "" : " ") + idSegment(m);
+    out << "<tr id=\"" << htmlEscaped(studentRowId(s.name)) << "\" data-order=\"" << order
+        << "\" data-score=\"" << pointsText(s.score) << "\" data-outcome=\"" << rowOutcome(s)
+        << "\" data-mistakes=\"" << ids << "\" data-count=\"" << s.mistakes.size()
         << "\"><th class=\"student\" scope=\"row\"><a href=\"" << studentPageLink(s.name) << "\">"
         << htmlEscaped(s.name) << "</a></th><td class=\"score\">" << pointsText(s.score) << " / "
         << pointsText(s.maxScore) << "</td>";
     if (s.status != StudentStatus::graded) {
-        out << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size() + 1
-            << "\"><span class=\"sign\">&#10007;</span> " << statusName(s.status) << ": not run, "
-            << notRunWords(s) << "</td></tr>\n";
+        out << "<td class=\"mistakes fail\"><span class=\"sign\">&#10007;</span> "
+            << statusName(s.status) << ": not run, " << notRunWords(s) << "</td>"
+            << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size()
+            << "\">no session run</td></tr>\n";
         return;
     }
+    out << "<td class=\"mistakes\">" << mistakesHtml(s) << "</td>";
     const auto verdicts = verdictsOf(s);
     for (const Session& session : sessions) {
         const auto found = verdicts.find(session.name);
@@ -1137,58 +1161,127 @@ void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<S
         out << "<td class=\"outcome " << (outcome == Outcome::passed ? "pass" : "fail") << "\">"
             << outcomeHtml(outcome, true) << "</td>";
     }
-    out << "<td class=\"mistakes\">" << mistakesHtml(s) << "</td></tr>\n";
+    out << "</tr>\n";
+}
+
+// Sorts and filters the grid's rows by their data attributes, which hold
+// only numbers and the checker's own ids; it reads no name or text of the
+// page and writes only a count. Without it the grid is in name order, whole.
+const char* const gridScript = R"js(
+(function () {
+  var table = document.getElementById("grid-table");
+  var controls = document.getElementById("grid-controls");
+  if (!table || !controls) return;
+  var body = table.tBodies[0];
+  var rows = Array.prototype.slice.call(body.rows);
+  var sortBy = document.getElementById("sort-by");
+  var outcome = document.getElementById("filter-outcome");
+  var mistake = document.getElementById("filter-mistake");
+  var count = document.getElementById("grid-count");
+  function number(row, name) { return Number(row.getAttribute("data-" + name)); }
+  function apply() {
+    var key = sortBy.value;
+    var sorted = rows.slice().sort(function (a, b) {
+      var d = 0;
+      if (key === "score-up") d = number(a, "score") - number(b, "score");
+      if (key === "score-down") d = number(b, "score") - number(a, "score");
+      if (key === "mistakes") d = number(b, "count") - number(a, "count");
+      return d !== 0 ? d : number(a, "order") - number(b, "order");
+    });
+    var shown = 0;
+    sorted.forEach(function (row) {
+      var ids = " " + row.getAttribute("data-mistakes") + " ";
+      var show = (outcome.value === "" || row.getAttribute("data-outcome") === outcome.value) &&
+                 (mistake.value === "" || ids.indexOf(" " + mistake.value + " ") >= 0);
+      row.hidden = !show;
+      if (show) shown += 1;
+      body.appendChild(row);
+    });
+    count.textContent = shown + " of " + rows.length + " students shown.";
+  }
+  [sortBy, outcome, mistake].forEach(function (c) { c.addEventListener("change", apply); });
+  controls.hidden = false;
+  apply();
+})();
+)js";
+
+// The sort and filter controls, hidden until the script shows them.
+void writeGridControls(std::ostream& out, const std::vector<StudentResult>& students) {
+    out << "<div id=\"grid-controls\" class=\"controls screenonly\" hidden>\n"
+           "<label>Sort by <select id=\"sort-by\"><option value=\"name\">name</option>"
+           "<option value=\"score-up\">score, lowest first</option><option value=\"score-down\">"
+           "score, highest first</option><option value=\"mistakes\">most mistakes first</option>"
+           "</select></label>\n<label>Show <select id=\"filter-outcome\"><option value=\"\">every "
+           "student</option><option value=\"failed\">a session failed</option><option "
+           "value=\"full\">full marks</option><option value=\"compile_error\">does not compile"
+           "</option><option value=\"cannot_run\">cannot run</option></select></label>\n"
+           "<label>with the mistake <select id=\"filter-mistake\"><option value=\"\">any</option>";
+    for (const ClassMistake& m : classMistakes(students))
+        out << "<option value=\"" << idSegment(m.id) << "\">" << htmlEscaped(m.id) << "</option>";
+    out << "</select></label>\n<output id=\"grid-count\" aria-live=\"polite\"></output>\n</div>\n";
 }
 
 // The screen's grid: a row per student, a column per session; its header
 // row and the student column stay in view while it scrolls.
 void writeGrid(std::ostream& out, const std::vector<const StudentResult*>& byName,
                const std::vector<Session>& sessions) {
-    out << "<p class=\"meta screenonly\">Each name links to the student's page. In a session's "
-           "column, &#10003; is a session passed and &#10007; names the outcome of one failed. The "
-           "mistakes are the hints of the failed sessions, each linked to its block; a failed "
-           "session without a hint adds the kind of line where it first differs, or its "
-           "outcome.</p>\n"
+    out << "<p class=\"meta screenonly\">Each name links to the student's page, each mistake to "
+           "its block there; the mistakes' ids are explained <a href=\"#mistakes\">above</a>. In "
+           "a session's column, &#10003; is a session passed and &#10007; names the outcome of one "
+           "failed.</p>\n"
         << scrollOpen("the class's results, a row per student and a column per session",
                       " grid screenonly")
-        << "<table class=\"grades\">\n<thead><tr><th class=\"student\" scope=\"col\">student</th>"
-           "<th scope=\"col\">score</th>";
+        << "<table class=\"grades\" id=\"grid-table\">\n<thead><tr><th class=\"student\" "
+           "scope=\"col\">student</th><th scope=\"col\">score</th><th scope=\"col\" "
+           "class=\"mistakes\">mistakes</th>";
     for (const Session& session : sessions)
         out << "<th class=\"session\" scope=\"col\"><span>" << htmlEscaped(session.name)
             << "</span></th>";
-    out << "<th scope=\"col\">mistakes</th></tr></thead>\n<tbody>\n";
-    for (const StudentResult* s : byName) writeGridRow(out, *s, sessions);
+    out << "</tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < byName.size(); ++i) writeGridRow(out, *byName[i], sessions, i);
     out << "</tbody>\n</table></section>\n";
 }
 
-// On paper, where no grid of sessions fits a page's width: a row per
-// student naming the sessions it did not pass.
+// On paper, where no grid of sessions fits a page's width: one line per
+// student, its name, score, mistakes and how many sessions it did not pass.
 void writePrintTable(std::ostream& out, const std::vector<const StudentResult*>& byName,
                      const std::vector<Session>& sessions) {
-    out << "<div class=\"printonly\"><table class=\"grades\">\n<thead><tr><th scope=\"col\">"
-           "student</th><th scope=\"col\">score</th><th scope=\"col\">mistakes</th>"
-           "<th scope=\"col\">sessions not passed</th></tr></thead>\n<tbody>\n";
+    out << "<div class=\"printonly\"><table class=\"grades print\">\n<thead><tr><th scope=\"col\">"
+           "student</th><th scope=\"col\">score</th><th scope=\"col\">not passed</th>"
+           "<th scope=\"col\">mistakes</th></tr></thead>\n<tbody>\n";
     for (const StudentResult* s : byName) {
         out << "<tr><th scope=\"row\">" << htmlEscaped(s->name) << "</th><td class=\"score\">"
-            << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>"
-            << mistakesHtml(*s) << "</td><td>";
+            << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>";
         if (s->status != StudentStatus::graded) {
-            out << statusName(s->status) << ": none run, " << notRunWords(*s) << "</td></tr>\n";
+            out << "all</td><td>" << statusName(s->status) << ": none run, " << notRunWords(*s)
+                << "</td></tr>\n";
             continue;
         }
         const auto verdicts = verdictsOf(*s);
-        std::size_t shown = 0;
+        std::size_t notPassed = 0;
         for (const Session& session : sessions) {
             const auto found = verdicts.find(session.name);
-            if (found != verdicts.end() && found->second->outcome == Outcome::passed) continue;
-            out << (shown++ ? ", " : "") << "<code>" << htmlEscaped(session.name) << "</code> ("
-                << (found == verdicts.end() ? "not run" : outcomeName(found->second->outcome))
-                << ")";
+            notPassed += found == verdicts.end() || found->second->outcome != Outcome::passed;
         }
-        if (shown == 0) out << "none: all " << withCommas(sessions.size()) << " passed";
+        out << (notPassed == 0 ? std::string("none") : withCommas(notPassed) + " of " + withCommas(sessions.size()))
+            << "</td><td>";
+        for (std::size_t i = 0; i < s->mistakes.size(); ++i)
+            out << (i ? ", " : "") << htmlEscaped(s->mistakes[i]);
         out << "</td></tr>\n";
     }
     out << "</tbody>\n</table></div>\n";
+}
+
+// A nonce for the page's one script, new for every page.
+std::string scriptNonce() {
+    std::random_device random;
+    std::string nonce;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        nonce += part;
+    }
+    return nonce;
 }
 
 }  // namespace
@@ -1200,16 +1293,22 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     std::stable_sort(
         byName.begin(), byName.end(),
         [](const StudentResult* a, const StudentResult* b) { return a->name < b->name; });
-    pageStart(out, "hashtable-check: a class of " + withCommas(students.size()));
+    const std::string nonce = scriptNonce();
+    pageStart(out, "hashtable-check: a class of " + withCommas(students.size()), nonce);
+    out << "<nav class=\"skip screenonly\" aria-label=\"skip\"><a href=\"#students\">Skip to the "
+           "students</a></nav>\n";
     writeClassHeader(out, byName);
     out << "<main>\n";
     writeClassFindings(out, students);
-    writeSessionCounts(out, byName, sessions);
-    out << "<section id=\"students\">\n<h2>Students</h2>\n";
+    out << "<section id=\"students\" aria-labelledby=\"students-title\">\n<h2 "
+           "id=\"students-title\">Students</h2>\n";
+    writeGridControls(out, students);
     writeGrid(out, byName, sessions);
     writePrintTable(out, byName, sessions);
-    out << "</section>\n</main>\n";
-    pageEnd(out);
+    out << "</section>\n";
+    writeSessionCounts(out, byName, sessions);
+    out << "</main>\n<script nonce=\"" << nonce << "\">" << gridScript << "</script>\n";
+    pageEnd(out, true);
 }
 
 }  // namespace checker

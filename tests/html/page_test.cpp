@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "dialogue_model.h"
+#include "html/class_findings.h"
 #include "html/html_report.h"
 #include "html/html_text.h"
 #include "html/page_detail.h"
@@ -477,8 +478,34 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_NE(html.find("&lt;b&gt;eve&lt;/b&gt; &amp; co</a>"), std::string::npos);
     EXPECT_NE(html.find("3 students graded: 1 with full marks, 1 that does not compile."),
               std::string::npos);
-    EXPECT_NE(html.find("colspan=\"3\"><span class=\"sign\">&#10007;</span> compile_error: not "
-                        "run, it does not compile"),
+    // Name, score and mistakes come first, before the sessions' columns; a
+    // submission not run says why in its mistakes cell.
+    const std::size_t mistakesColumn = html.find("class=\"mistakes\">mistakes</th>");
+    ASSERT_NE(mistakesColumn, std::string::npos);
+    EXPECT_LT(mistakesColumn, html.find("<th class=\"session\""));
+    EXPECT_NE(html.find("<td class=\"mistakes fail\"><span class=\"sign\">&#10007;</span> "
+                        "compile_error: not run, it does not compile</td><td class=\"outcome fail "
+                        "notrun\" colspan=\"2\">"),
+              std::string::npos);
+    // Each id of the class's mistakes with its sentence.
+    EXPECT_NE(html.find("<code>probe_from_previous</code>: each probe is measured from the "
+                        "previous probe"),
+              std::string::npos);
+    // A skip link to the grid, first in the body.
+    EXPECT_LT(html.find("<a href=\"#students\">Skip to the students</a>"), html.find("<h1>"));
+    // One script, allowed by the page's policy by its nonce alone; it reads
+    // no name.
+    const std::size_t nonceAt = html.find("script-src 'nonce-");
+    ASSERT_NE(nonceAt, std::string::npos);
+    const std::string nonce = html.substr(nonceAt + 18, html.find('\'', nonceAt + 18) - nonceAt - 18);
+    EXPECT_EQ(nonce.size(), 32u);
+    EXPECT_EQ(count(html, "<script"), 1u);
+    EXPECT_NE(html.find("<script nonce=\"" + nonce + "\">"), std::string::npos);
+    const std::string script = html.substr(html.find("<script"));
+    EXPECT_EQ(script.find("eve"), std::string::npos);
+    EXPECT_EQ(script.find("innerHTML"), std::string::npos);
+    EXPECT_NE(html.find("<tr id=\"student-ann\" data-order=\"1\" data-score=\"0\" "
+                        "data-outcome=\"compile_error\""),
               std::string::npos);
     EXPECT_EQ(count(html, "&#10003;</span> passed"), 3u);
     EXPECT_EQ(count(html, "&#10007;</span> time_<wbr>limit"), 1u);
@@ -491,16 +518,22 @@ TEST(HtmlReport, ClassPage) {
     // passed, since no grid of sessions fits the page.
     EXPECT_NE(html.find("<code>one_bucket</code>: 2 of 3</li>"), std::string::npos);
     EXPECT_NE(html.find("<code>long_word</code>: 1 of 3</li>"), std::string::npos);
-    EXPECT_NE(html.find("<td><code>long_word</code> (time_limit)</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td>none: all 2 passed</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td>compile_error: none run, it does not compile</td>"),
+    EXPECT_NE(html.find("<td class=\"score\">1 / 2</td><td>1 of 2</td><td>probe_from_previous</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<td class=\"score\">2 / 2</td><td>none</td><td></td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>all</td><td>compile_error: none run, it does not compile</td>"),
               std::string::npos);
     EXPECT_NE(html.find("by hashtable-check " HASHTABLE_VERSION ". Limits: "), std::string::npos);
-    // A student's page, run or not, links back to the class page.
+    // A student's page, run or not, links back to its row of the class page.
     for (const StudentResult& s : students) {
         std::ostringstream studentPage;
         writeStudentPage(studentPage, s, "../../index.html");
-        EXPECT_NE(studentPage.str().find("<a href=\"../../index.html\">"), std::string::npos);
+        EXPECT_NE(studentPage.str().find("<a href=\"../../index.html#" +
+                                         htmlEscaped(studentRowId(s.name)) + "\">"),
+                  std::string::npos);
+        EXPECT_NE(html.find("<tr id=\"" + htmlEscaped(studentRowId(s.name)) + "\""),
+                  std::string::npos);
+        EXPECT_NE(studentPage.str().find("script-src 'none'"), std::string::npos);
         EXPECT_NE(studentPage.str().find("by hashtable-check " HASHTABLE_VERSION),
                   std::string::npos);
     }
