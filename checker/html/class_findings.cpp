@@ -65,7 +65,7 @@ void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& stu
             const std::string meaning = mistakeMeaning(mistake.id);
             out << "<li id=\"legend-" << idSegment(mistake.id) << "\"><code>"
                 << htmlEscaped(mistake.id) << "</code>" << (meaning.empty() ? "" : ": " + meaning)
-                << ". <strong>" << mistake.students.size() << " student"
+                << (meaning.empty() || meaning.back() == '.' ? " " : ". ") << "<strong>" << mistake.students.size() << " student"
                 << (mistake.students.size() == 1 ? "" : "s") << "</strong>: ";
             writeNames(out, mistake.students, mistake.id);
             out << "</li>\n";

@@ -41,6 +41,7 @@ body { margin: 0 auto; padding: 1rem; max-width: 76rem; color: var(--fg); backgr
 code, pre, .text, .key { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace;
   font-size: 0.9em; }
 h1 { font-size: 1.5rem; margin: 0.2rem 0 0.5rem; overflow-wrap: anywhere; }
+h2.lead { margin-top: 0.8rem; border-top: none; padding-top: 0; }
 h2 { font-size: 1.25rem; margin: 2rem 0 0.5rem; padding-top: 0.5rem; border-top: 2px solid var(--line);
   overflow-wrap: anywhere; }
 h3 { font-size: 1.05rem; margin: 1.2rem 0 0.4rem; }
@@ -144,7 +145,8 @@ pre.rerun { white-space: pre; overflow-wrap: normal; }
 .counts li { break-inside: avoid; }
 .grades th.session { vertical-align: bottom; padding: 0.4rem 0.2rem; }
 .grades th.session span { writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap;
-  font-weight: normal; font-size: 0.85em; }
+  font-weight: normal; font-size: 0.85em; display: inline-block; max-height: 9rem; overflow: hidden;
+  text-overflow: ellipsis; }
 .grades td.outcome { font-size: 0.8em; text-align: center; min-width: 3.5rem; }
 .grades td.outcome.fail { background: var(--failbg); }
 .grades td.notrun { text-align: left; }
@@ -162,7 +164,7 @@ select { font: inherit; }
   .wide { display: none; }
   .stacked { display: block; }
   .buckets th.side { width: 5.4rem; min-width: 5.4rem; max-width: 5.4rem; font-size: 0.8em; }
-  .grades th.student { width: 7rem; min-width: 7rem; max-width: 7rem; overflow-wrap: anywhere; }
+  .grades th.student { min-width: 7rem; max-width: 10rem; overflow-wrap: break-word; }
   .buckets td { width: 4.4rem; min-width: 4.4rem; max-width: 4.4rem; font-size: 0.9em; }
 }
 @media print {
@@ -1087,11 +1089,7 @@ void writeClassHeader(std::ostream& out, const std::vector<const StudentResult*>
         out << ", " << withCommas(notCompiled) << " that do" << (notCompiled == 1 ? "es" : "")
             << " not compile";
     if (notRun) out << ", " << withCommas(notRun) << " that cannot run";
-    out << ".</p>\n";
-    if (!byName.empty())
-        writeRunLine(out, byName.front()->context.limits, byName.front()->context.limitsLine,
-                     byName.front()->context.sandboxed);
-    out << "</header>\n";
+    out << ".</p>\n</header>\n";
 }
 
 // Per session, how many of the class passed it.
@@ -1118,7 +1116,8 @@ std::string mistakesHtml(const StudentResult& s) {
     std::string html;
     for (std::size_t i = 0; i < s.mistakes.size(); ++i)
         html += (i ? ", " : "") + std::string("<a href=\"") + mistakeLink(s.name, s.mistakes[i]) +
-                "\"><code>" + htmlEscaped(s.mistakes[i]) + "</code></a>";
+                "\" title=\"" + mistakeMeaning(s.mistakes[i]) + "\"><code>" +
+                htmlEscaped(s.mistakes[i]) + "</code></a>";
     return html;
 }
 
@@ -1226,7 +1225,7 @@ void writeGridControls(std::ostream& out, const std::vector<StudentResult>& stud
 void writeGrid(std::ostream& out, const std::vector<const StudentResult*>& byName,
                const std::vector<Session>& sessions) {
     out << "<p class=\"meta screenonly\">Each name links to the student's page, each mistake to "
-           "its block there; the mistakes' ids are explained <a href=\"#mistakes\">above</a>. In "
+           "its block there; the mistakes' ids are explained <a href=\"#mistakes\">below</a>. In "
            "a session's column, &#10003; is a session passed and &#10007; names the outcome of one "
            "failed.</p>\n"
         << scrollOpen("the class's results, a row per student and a column per session",
@@ -1235,8 +1234,8 @@ void writeGrid(std::ostream& out, const std::vector<const StudentResult*>& byNam
            "scope=\"col\">student</th><th scope=\"col\">score</th><th scope=\"col\" "
            "class=\"mistakes\">mistakes</th>";
     for (const Session& session : sessions)
-        out << "<th class=\"session\" scope=\"col\"><span>" << htmlEscaped(session.name)
-            << "</span></th>";
+        out << "<th class=\"session\" scope=\"col\" title=\"" << htmlEscaped(session.name)
+            << "\"><span>" << htmlEscaped(session.name) << "</span></th>";
     out << "</tr></thead>\n<tbody>\n";
     for (std::size_t i = 0; i < byName.size(); ++i) writeGridRow(out, *byName[i], sessions, i);
     out << "</tbody>\n</table></section>\n";
@@ -1298,15 +1297,20 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     out << "<nav class=\"skip screenonly\" aria-label=\"skip\"><a href=\"#students\">Skip to the "
            "students</a></nav>\n";
     writeClassHeader(out, byName);
-    out << "<main>\n";
-    writeClassFindings(out, students);
-    out << "<section id=\"students\" aria-labelledby=\"students-title\">\n<h2 "
-           "id=\"students-title\">Students</h2>\n";
+    out << "<main>\n<section id=\"students\" aria-labelledby=\"students-title\">\n<h2 "
+           "id=\"students-title\" class=\"lead\">Students</h2>\n";
     writeGridControls(out, students);
     writeGrid(out, byName, sessions);
     writePrintTable(out, byName, sessions);
     out << "</section>\n";
+    writeClassFindings(out, students);
     writeSessionCounts(out, byName, sessions);
+    if (!byName.empty()) {
+        out << "<section class=\"run\" aria-label=\"the runs\">\n";
+        writeRunLine(out, byName.front()->context.limits, byName.front()->context.limitsLine,
+                     byName.front()->context.sandboxed);
+        out << "</section>\n";
+    }
     out << "</main>\n<script nonce=\"" << nonce << "\">" << gridScript << "</script>\n";
     pageEnd(out, true);
 }

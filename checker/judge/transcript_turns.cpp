@@ -114,6 +114,67 @@ TurnLineKind turnLineKind(std::string_view line, std::int64_t& number) {
     return TurnLineKind::other;
 }
 
+namespace {
+
+void stray(TranscriptTurn& turn, std::size_t line, const char* why) {
+    if (!turn.unreadable.empty()) return;
+    turn.unreadable = why;
+    turn.unreadableLine = line;
+}
+
+// Takes one line of the turn, `line` of the transcript, bytes [at, end);
+// false where it ends the turn.
+bool takeLine(TranscriptTurn& turn, std::string_view shown, std::size_t line, std::size_t at,
+              std::size_t end) {
+    std::int64_t number = -1;
+    switch (turnLineKind(shown, number)) {
+        case TurnLineKind::hash:
+            stray(turn, line, "a second hash line");
+            return true;
+        case TurnLineKind::collision:
+            if (turn.collision || turn.probes > 0 || turn.hasListing) {
+                stray(turn, line, "a collision line where the exercise has none");
+            } else {
+                turn.collision = turn.wordKnown = true;
+                const std::size_t wordAt = text::collision.size();
+                turn.word = std::string(
+                    shown.substr(wordAt, shown.find(text::collidesWith, wordAt) - wordAt));
+            }
+            return true;
+        case TurnLineKind::probe:
+            if (turn.hasListing) stray(turn, line, "a probe line after the listing");
+            if (turn.probes == 0) turn.firstProbeLine = line;
+            turn.lastProbeLine = line;
+            turn.lastProbeNumber = number;
+            if (turn.probeNumbers.size() < probesKept) turn.probeNumbers.push_back(number);
+            ++turn.probes;
+            return true;
+        case TurnLineKind::abort:
+            if (turn.hasListing) stray(turn, line, "an abort line after the listing");
+            turn.bound = turn.complete = true;
+            return false;
+        case TurnLineKind::listing:
+            if (turn.hasListing) {
+                stray(turn, line, "a second listing");
+            } else {
+                turn.hasListing = true;
+                turn.listingFrom = at;
+                turn.listingTo = end;
+                turn.listingLine = line;
+            }
+            return true;
+        case TurnLineKind::loadFactor:
+            turn.hasLoadFactor = turn.complete = true;
+            return false;
+        case TurnLineKind::other:
+            stray(turn, line, "a line that is none of the exercise's");
+            return true;
+    }
+    return true;
+}
+
+}  // namespace
+
 TranscriptTurn readTurn(const SplitText& text, std::size_t from, std::size_t lineNumber) {
     TranscriptTurn turn;
     turn.from = from;
@@ -122,78 +183,24 @@ TranscriptTurn readTurn(const SplitText& text, std::size_t from, std::size_t lin
     std::size_t end = text.lineEnd(from);
     turn.to = end;
     std::int64_t number = -1;
-    // A line is read whole only where it is short: a listing may be huge, and
-    // only a listing is.
-    auto lineAt = [&](std::size_t at, std::size_t to) {
-        return withoutLineEnd(text.view(at, to, scratch));
-    };
-    if (turnLineKind(lineAt(from, end), number) == TurnLineKind::hash) {
+    if (turnLineKind(withoutLineEnd(text.view(from, end, scratch)), number) == TurnLineKind::hash) {
         turn.homeKnown = true;
         turn.home = number;
     } else {
         turn.unreadable = "its line holds no hash line with a bucket number";
     }
-    auto stray = [&](std::size_t line, const char* why) {
-        if (!turn.unreadable.empty()) return;
-        turn.unreadable = why;
-        turn.unreadableLine = line;
-    };
     for (std::size_t line = lineNumber + 1;; ++line) {
         const std::size_t at = end;
         if (at >= text.size()) return turn;
         end = text.lineEnd(at);
+        // Only a line's start says whether the turn ends before it.
         if (endsTurnBefore(text.view(at, std::min(end, at + text::keyPrompt.size()), scratch))) {
             turn.complete = true;
             return turn;
         }
         turn.to = end;
-        const std::string_view shown = lineAt(at, end);
-        switch (turnLineKind(shown, number)) {
-        case TurnLineKind::hash:
-            stray(line, "a second hash line");
-            break;
-        case TurnLineKind::collision:
-            if (turn.collision || turn.probes > 0 || turn.hasListing)
-                stray(line, "a collision line where the exercise has none");
-            else {
-                turn.collision = true;
-                const std::size_t wordAt = text::collision.size();
-                const std::size_t wordEnd = shown.find(text::collidesWith, wordAt);
-                turn.word = std::string(shown.substr(wordAt, wordEnd - wordAt));
-                turn.wordKnown = true;
-            }
-            break;
-        case TurnLineKind::probe:
-            if (turn.hasListing) stray(line, "a probe line after the listing");
-            if (turn.probes == 0) turn.firstProbeLine = line;
-            turn.lastProbeLine = line;
-            turn.lastProbeNumber = number;
-            if (turn.probeNumbers.size() < probesKept) turn.probeNumbers.push_back(number);
-            ++turn.probes;
-            break;
-        case TurnLineKind::abort:
-            if (turn.hasListing) stray(line, "an abort line after the listing");
-            turn.bound = true;
-            turn.complete = true;
+        if (!takeLine(turn, withoutLineEnd(text.view(at, end, scratch)), line, at, end))
             return turn;
-        case TurnLineKind::listing:
-            if (turn.hasListing)
-                stray(line, "a second listing");
-            else {
-                turn.hasListing = true;
-                turn.listingFrom = at;
-                turn.listingTo = end;
-                turn.listingLine = line;
-            }
-            break;
-        case TurnLineKind::loadFactor:
-            turn.hasLoadFactor = true;
-            turn.complete = true;
-            return turn;
-        case TurnLineKind::other:
-            stray(line, "a line that is none of the exercise's");
-            break;
-        }
     }
 }
 

@@ -78,7 +78,7 @@ assert sorted(canvas[2:]) == sorted([["", "1003", "", "zoe@example.org", "", "0"
                                      ["", "1001", "", "gita@example.org", "", str(n)],
                                      ["", "1002", "", "hana@example.org", "", str(n)]]), canvas[2:]
 page = open("results/index.html", encoding="utf-8").read()
-section = page[page.index("The class's mistakes"):page.index("<table")]
+section = page[page.index("The class's mistakes"):page.index("<section id=\"sessions\"")]
 links = re.findall(r'href="#([^"]+)"', section)
 assert len(links) == 4, links
 for target in links:

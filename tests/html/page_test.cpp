@@ -512,7 +512,7 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_NE(html.find("<td class=\"score\">1 / 2</td>"), std::string::npos);
     // A mistake links to its block on the student's page.
     EXPECT_NE(html.find("<a href=\"students/%3Cb%3Eeve%3C%2Fb%3E%20%26%20co/report.html#mistake-"
-                        "probe_from_previous\"><code>probe_from_previous</code></a>"),
+                        "probe_from_previous\" title=\"each probe is measured from the previous"),
               std::string::npos);
     // Per session, how many passed; on paper, each student's sessions not
     // passed, since no grid of sessions fits the page.
