@@ -184,7 +184,7 @@ select { font: inherit; }
     padding: 0.05rem 0.3rem; border: 1px solid #888; }
   .grades.print th:nth-child(1) { width: 30%; }
   .grades.print th:nth-child(2) { width: 10%; }
-  .grades.print th:nth-child(3) { width: 10%; }
+  .grades.print th:nth-child(3) { width: 13%; }
   .findings li { margin: 0; }
   .stacked { display: none; }
   .wide { display: block; }
@@ -590,9 +590,10 @@ void writeTables(std::ostream& out, const PageDetail& d, const std::string& sess
         writeBucketRows(out, d, d.columns, whole);
         out << "</details>\n";
     }
-    out << "<p class=\"legend\">&#8962; home: the bucket the word hashes to; probe k: the "
-           "bucket of the k-th probe, (home + 5k mod M) mod M, for the program counted from its "
-           "trace and measured from its home bucket; &#10003; took: where the word was stored "
+    out << "<p class=\"legend\">&#8962; home: the bucket the hash line names; probe n: the "
+           "bucket of the probe line that writes collision n, (home + 5n mod M) mod M, measured "
+           "from the home bucket, in the order the lines are written; &#10003; took: where the "
+           "word was stored "
            "(the program's from its listing); &ne; and a dashed border: the two tables hold "
            "different keys there.</p>\n";
 }
