@@ -163,7 +163,12 @@ select { font: inherit; }
   body { padding: 0.5rem; font-size: 15px; }
   .wide { display: none; }
   .stacked { display: block; }
-  .buckets th.side { width: 5.4rem; min-width: 5.4rem; max-width: 5.4rem; font-size: 0.8em; }
+  /* A phone wraps a side's buckets into rows, so that every cell drawn,
+     the one taken too, is in view without scrolling sideways. */
+  .buckets, .buckets tbody { display: block; }
+  .buckets tr { display: flex; flex-wrap: wrap; }
+  .buckets th.side { position: static; width: 100%; min-width: 0; max-width: none; font-size: 0.9em;
+    border-right: 1px solid var(--line); }
   .grades th.student { min-width: 7rem; max-width: 10rem; overflow-wrap: break-word; }
   .buckets td { width: 4.4rem; min-width: 4.4rem; max-width: 4.4rem; font-size: 0.9em; }
 }

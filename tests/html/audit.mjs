@@ -63,6 +63,15 @@ function layoutProblems(width) {
         if (!cell || cell.getBoundingClientRect().left >= box.right)
             problems.push(`${region.getAttribute("aria-label")}: no differing bucket in view`);
     }
+    // The bucket each side took is in view as the page opens, without
+    // scrolling sideways (a drawing folded away is not looked at).
+    for (const cell of document.querySelectorAll("td.took")) {
+        if (!shown(cell) || cell.closest("details:not([open])")) continue;
+        const region = cell.closest("section.scroll");
+        const right = Math.min(window.innerWidth, region ? region.getBoundingClientRect().right : Infinity);
+        if (cell.getBoundingClientRect().right > right + 1)
+            problems.push(`bucket ${cell.dataset.bucket} taken is out of view`);
+    }
     return problems;
 }
 
