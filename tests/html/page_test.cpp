@@ -3,6 +3,8 @@
 // real program; elsewhere the dialogue model makes the program's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <sstream>
 
@@ -13,6 +15,7 @@
 #include "html/page_detail.h"
 #include "judge/check.h"
 #include "judge/sessions.h"
+#include "judge/shrink.h"
 #include "judge/verdict.h"
 
 using namespace checker;
@@ -536,6 +539,105 @@ TEST(HtmlReport, ClassPage) {
         EXPECT_NE(studentPage.str().find("script-src 'none'"), std::string::npos);
         EXPECT_NE(studentPage.str().find("by hashtable-check " HASHTABLE_VERSION),
                   std::string::npos);
+    }
+}
+
+// A page opens with a card per block, before the table of failed sessions
+// and the blocks: its sentence, its first differing line from just before
+// the difference, the smallest input with its invisible bytes shown and its
+// rerun, and the sessions that show it.
+TEST(HtmlReport, APageOpensWithTheMistakesCards) {
+    model::Mistakes fromPrevious;
+    fromPrevious.probeFromPrevious = true;
+    SessionResult result =
+        modelled({"seven", "7\na\nh\no\nv\nc\nj\nq\n", ""}, fromPrevious);
+    ASSERT_FALSE(result.verdict.hint.empty());
+    auto shrunk = std::make_shared<Shrunk>();
+    shrunk->found = true;
+    shrunk->lines = {"3\n", "a \n", "a\xE2\x80\x8B\n"};
+    shrunk->session.input = "3\na \na\xE2\x80\x8B\n";
+    shrunk->verdict = result.verdict;
+    result.smallest = shrunk;
+    RunContext context;
+    context.program = context.command = "./mine";
+    context.limits.cpuSeconds = 2;
+    context.limits.memoryBytes = 0;
+    std::ostringstream page;
+    writeRunPage(page, context, {result});
+    const std::string html = page.str();
+    const std::size_t card = html.find("<article class=\"card\" id=\"card-1\"");
+    ASSERT_NE(card, std::string::npos);
+    EXPECT_LT(card, html.find("<nav aria-label=\"failed sessions\">"));
+    EXPECT_LT(card, html.find("Checked on "));
+    const std::string c = html.substr(card, html.find("</article>", card) - card);
+    std::string sentence = htmlEscaped(result.verdict.hint);
+    sentence[0] = static_cast<char>(std::toupper(sentence[0]));
+    EXPECT_NE(c.find("<p class=\"say\">" + sentence + "</p>"), std::string::npos) << c;
+    EXPECT_NE(c.find("<th scope=\"row\">line " + std::to_string(result.verdict.line) +
+                     ", expected</th>"),
+              std::string::npos)
+        << c;
+    EXPECT_NE(c.find("<mark>"), std::string::npos);
+    EXPECT_NE(c.find("<code>a<span class=\"sp\">&#9251;</span></code>"), std::string::npos) << c;
+    EXPECT_NE(c.find("<code>a\\u{200B}</code>"), std::string::npos) << c;
+    EXPECT_NE(c.find("| ./mine</code></pre>"), std::string::npos) << c;
+    EXPECT_NE(c.find("<a class=\"name\" href=\"#block-1\">seven</a>"), std::string::npos) << c;
+    // The limits the runs had, never "none given".
+    EXPECT_NE(html.find("Limits: CPU time 2.000 s a run"), std::string::npos);
+    EXPECT_NE(html.find("memory not bounded"), std::string::npos);
+    EXPECT_NE(html.find("no sandbox"), std::string::npos);
+    EXPECT_EQ(html.find("none given"), std::string::npos);
+}
+
+// A run stopped where it stood, with no line that differs: its page shows
+// what it wrote, up to there, with the lines' numbers.
+TEST(HtmlReport, ARunStoppedAtTheTimeLimitShowsItsLastLines) {
+    const Session session{"stopped", "10\ncat\nact\n", ""};
+    const Expected expected = expectedFor(session, false);
+    checker::Run run;
+    run.outcome = RunOutcome::timedOut;
+    run.stop = Stop::timeLimit;
+    const std::size_t cut = expected.out.find("COLLISION");
+    run.gotStart = cut;
+    run.got = "COLLISION - act collides with cat\nprobing after";
+    run.written = cut + run.got.size();
+    SessionResult result;
+    result.session = session;
+    result.verdict = judge(session, expected, run, Limits{});
+    ASSERT_EQ(result.verdict.outcome, Outcome::timeLimit);
+    ASSERT_EQ(result.verdict.line, 0u);
+    result.recording = pageDetailFor(session, expected, run, result.verdict);
+    const PageDetail* d = pageDetailOf(result.recording);
+    ASSERT_TRUE(d && d->stopped);
+    ASSERT_FALSE(d->stoppedLines.empty());
+    EXPECT_EQ(d->stoppedLines.back().text, "probing after");
+    EXPECT_EQ(d->gotBytes, run.written);
+    const std::size_t lines = static_cast<std::size_t>(
+        std::count(expected.out.begin(), expected.out.begin() + cut, '\n') + 2);
+    EXPECT_EQ(d->stoppedLines.back().number, lines);
+    EXPECT_EQ(d->gotLineCount, lines);
+    const std::string html = runPage({result});
+    EXPECT_NE(html.find("What the program wrote, up to where it stopped"), std::string::npos);
+    EXPECT_NE(html.find("COLLISION - act collides with cat$"), std::string::npos);
+    EXPECT_NE(html.find("(it was stopped here)"), std::string::npos);
+}
+
+TEST(HtmlText, VisibleWords) {
+    struct Case {
+        std::string in, shown;
+    } cases[] = {
+        {"a ", "a<span class=\"sp\">&#9251;</span>"},
+        {"a\tb", "a\\tb"},
+        {"\xC2\xA0", "\\u{00A0}"},          // no-break space
+        {"x\xE2\x80\x8By", "x\\u{200B}y"},  // zero width space
+        {"\xEF\xBB\xBF", "\\u{FEFF}"},      // byte-order mark
+        {"\xF3\xA0\x80\x81", "\\u{E0001}"},  // a tag
+        {"caf\xC3\xA9<", "caf\xC3\xA9&lt;"},
+        {"\xC3", "\\xC3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(visibleWordHtml(c.in), c.shown);
     }
 }
 
