@@ -8,17 +8,40 @@ namespace checker {
 
 namespace {
 
+// What the student's first session of `mistake` says differs, where no
+// known mistake reproduces it; empty where it says nothing.
+std::string statementOf(const std::vector<StudentResult>& students, const std::string& name,
+                        const std::string& mistake) {
+    for (const StudentResult& s : students) {
+        if (s.name != name) continue;
+        for (const SessionResult& r : s.results)
+            if (mistakeOf(r.verdict) == mistake && r.verdict.hintId.empty())
+                return r.verdict.statement;
+    }
+    return "";
+}
+
 // Each name linked to its row; with `mistake`, also to the student's first
-// block of that mistake.
+// block of that mistake, and where `students` are given, what that block
+// says differs.
 void writeNames(std::ostream& out, const std::vector<std::string>& names,
-                const std::string& mistake = "") {
+                const std::string& mistake = "",
+                const std::vector<StudentResult>* students = nullptr) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         out << (i ? ", " : "") << "<a href=\"#" << htmlEscaped(studentRowId(names[i])) << "\">"
             << htmlEscaped(names[i]) << "</a>";
-        if (!mistake.empty())
-            out << " (<a href=\"" << mistakeLink(names[i], mistake) << "\">its block</a>)";
+        if (mistake.empty()) continue;
+        out << " (<a href=\"" << mistakeLink(names[i], mistake) << "\">its block</a>";
+        const std::string statement =
+            students ? statementOf(*students, names[i], mistake) : std::string();
+        if (!statement.empty()) out << ": " << htmlEscaped(statement);
+        out << ")";
     }
 }
+
+// A mistake id that is a kind of line: a difference no known mistake
+// reproduces, which may be a different one for each student.
+bool isLineKind(const std::string& id) { return lineKindWords(id) != htmlEscaped(id); }
 
 // A hint id's own meaning, or empty.
 std::string hintMeaning(const std::string& id) {
@@ -43,10 +66,9 @@ std::string mistakeMeaning(const std::string& id) {
     if (id == "crashed") return "a session ended by a signal, or with a failing exit status";
     if (id == "output_limit") return "a session wrote more than its output limit";
     if (id == "wrong_output") return "a session's output differs where no kind of line is known";
-    const std::string words = lineKindWords(id);
-    if (words != htmlEscaped(id))
-        return "a session differs first in " + words +
-               " and no known mistake reproduces it: each student's page says what differs "
+    if (isLineKind(id))
+        return "a session differs first in " + lineKindWords(id) +
+               " and no known mistake reproduces it; what differs is given for each student "
                "(these may be different mistakes)";
     return "";
 }
@@ -67,7 +89,8 @@ void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& stu
                 << htmlEscaped(mistake.id) << "</code>" << (meaning.empty() ? "" : ": " + meaning)
                 << (meaning.empty() || meaning.back() == '.' ? " " : ". ") << "<strong>" << mistake.students.size() << " student"
                 << (mistake.students.size() == 1 ? "" : "s") << "</strong>: ";
-            writeNames(out, mistake.students, mistake.id);
+            writeNames(out, mistake.students, mistake.id,
+                       isLineKind(mistake.id) ? &students : nullptr);
             out << "</li>\n";
         }
         out << "</ul>\n</section>\n";

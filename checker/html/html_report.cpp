@@ -1148,10 +1148,13 @@ void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<S
         << htmlEscaped(s.name) << "</a></th><td class=\"score\">" << pointsText(s.score) << " / "
         << pointsText(s.maxScore) << "</td>";
     if (s.status != StudentStatus::graded) {
+        // A cell per session, so that the row reads the same wherever the
+        // grid is scrolled.
         out << "<td class=\"mistakes fail\"><span class=\"sign\">&#10007;</span> "
-            << statusName(s.status) << ": not run, " << notRunWords(s) << "</td>"
-            << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size()
-            << "\">no session run</td></tr>\n";
+            << statusName(s.status) << ": not run, " << notRunWords(s) << "</td>";
+        for (std::size_t i = 0; i < sessions.size(); ++i)
+            out << "<td class=\"outcome fail notrun\">&ndash; not run</td>";
+        out << "</tr>\n";
         return;
     }
     out << "<td class=\"mistakes\">" << mistakesHtml(s) << "</td>";

@@ -488,7 +488,8 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_LT(mistakesColumn, html.find("<th class=\"session\""));
     EXPECT_NE(html.find("<td class=\"mistakes fail\"><span class=\"sign\">&#10007;</span> "
                         "compile_error: not run, it does not compile</td><td class=\"outcome fail "
-                        "notrun\" colspan=\"2\">"),
+                        "notrun\">&ndash; not run</td><td class=\"outcome fail notrun\">&ndash; "
+                        "not run</td></tr>"),
               std::string::npos);
     // Each id of the class's mistakes with its sentence.
     EXPECT_NE(html.find("<code>probe_from_previous</code>: each probe is measured from the "
@@ -639,6 +640,35 @@ TEST(HtmlText, VisibleWords) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(visibleWordHtml(c.in), c.shown);
     }
+}
+
+// A mistake that is only the kind of line where a difference is says so,
+// and what differs for each student who makes it.
+TEST(HtmlReport, AKindOfLineOfTheClassSaysWhatDiffersPerStudent) {
+    std::vector<StudentResult> students;
+    for (const char* name : {"amy", "bob"}) {
+        StudentResult s;
+        s.name = name;
+        s.maxScore = 1;
+        s.mistakes = {"hash_line"};
+        SessionResult r;
+        r.session.name = "one_bucket";
+        r.verdict.outcome = Outcome::wrongOutput;
+        r.verdict.lineKind = "hash_line";
+        r.verdict.statement = std::string("the hash of a is ") + (name[0] == 'a' ? "3" : "4");
+        s.results.push_back(r);
+        students.push_back(s);
+    }
+    std::ostringstream page;
+    writeClassPage(page, students, {{"one_bucket", "", ""}});
+    const std::string html = page.str();
+    EXPECT_NE(html.find("<code>hash_line</code>: a session differs first in the hash line and no "
+                        "known mistake reproduces it"),
+              std::string::npos);
+    EXPECT_NE(html.find(">amy</a> (<a href=\"students/amy/report.html#mistake-hash_line\">its "
+                        "block</a>: the hash of a is 3)"),
+              std::string::npos);
+    EXPECT_NE(html.find("its block</a>: the hash of a is 4)"), std::string::npos);
 }
 
 TEST(HtmlText, Escaping) {
