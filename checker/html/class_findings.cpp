@@ -2,24 +2,76 @@
 
 #include "grading/class_mistakes.h"
 #include "html/html_text.h"
+#include "judge/hints.h"
 
 namespace checker {
 
 namespace {
 
+// What the student's first session of `mistake` says differs, where no
+// known mistake reproduces it; empty where it says nothing.
+std::string statementOf(const std::vector<StudentResult>& students, const std::string& name,
+                        const std::string& mistake) {
+    for (const StudentResult& s : students) {
+        if (s.name != name) continue;
+        for (const SessionResult& r : s.results)
+            if (mistakeOf(r.verdict) == mistake && r.verdict.hintId.empty())
+                return r.verdict.statement;
+    }
+    return "";
+}
+
 // Each name linked to its row; with `mistake`, also to the student's first
-// block of that mistake.
+// block of that mistake, and where `students` are given, what that block
+// says differs.
 void writeNames(std::ostream& out, const std::vector<std::string>& names,
-                const std::string& mistake = "") {
+                const std::string& mistake = "",
+                const std::vector<StudentResult>* students = nullptr) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         out << (i ? ", " : "") << "<a href=\"#" << htmlEscaped(studentRowId(names[i])) << "\">"
             << htmlEscaped(names[i]) << "</a>";
-        if (!mistake.empty())
-            out << " (<a href=\"" << mistakeLink(names[i], mistake) << "\">its block</a>)";
+        if (mistake.empty()) continue;
+        out << " (<a href=\"" << mistakeLink(names[i], mistake) << "\">its block</a>";
+        const std::string statement =
+            students ? statementOf(*students, names[i], mistake) : std::string();
+        if (!statement.empty()) out << ": " << htmlEscaped(statement);
+        out << ")";
     }
 }
 
+// A mistake id that is a kind of line: a difference no known mistake
+// reproduces, which may be a different one for each student.
+bool isLineKind(const std::string& id) { return lineKindWords(id) != htmlEscaped(id); }
+
+// A hint id's own meaning, or empty.
+std::string hintMeaning(const std::string& id) {
+    for (const HintId& hint : hintIds())
+        if (id == hint.id) return hint.meaning;
+    return "";
+}
+
 }  // namespace
+
+std::string mistakeMeaning(const std::string& id) {
+    if (const std::string own = hintMeaning(id); !own.empty()) return htmlEscaped(own);
+    for (const char* join : {"+", "|"}) {
+        const std::size_t at = id.find(join);
+        if (at == std::string::npos) continue;
+        const std::string a = hintMeaning(id.substr(0, at)), b = hintMeaning(id.substr(at + 1));
+        if (a.empty() || b.empty()) break;
+        return htmlEscaped(std::string(*join == '+' ? "both: " : "either: ") + a +
+                           (*join == '+' ? "; and " : "; or ") + b);
+    }
+    if (id == "time_limit") return "a session stopped at its time limit: a loop, or a wait";
+    if (id == "crashed") return "a session ended by a signal, or with a failing exit status";
+    if (id == "output_limit") return "a session wrote more than its output limit";
+    if (id == "wrong_output") return "a session's output differs where no kind of line is known";
+    if (isLineKind(id))
+        return "a session differs first in " + lineKindWords(id) +
+               " and no known mistake reproduces it; what differs is given for each student "
+               "(these may be different mistakes)";
+    return "";
+}
 
 std::string studentRowId(const std::string& name) {
     // Every name gives one id of its own, of the characters an id may hold.
@@ -32,9 +84,13 @@ void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& stu
         out << "<section class=\"findings\" aria-labelledby=\"mistakes\">\n"
                "<h2 id=\"mistakes\">The class's mistakes</h2>\n<ul>\n";
         for (const ClassMistake& mistake : mistakes) {
-            out << "<li><code>" << htmlEscaped(mistake.id) << "</code>: " << mistake.students.size()
-                << " student" << (mistake.students.size() == 1 ? "" : "s") << ": ";
-            writeNames(out, mistake.students, mistake.id);
+            const std::string meaning = mistakeMeaning(mistake.id);
+            out << "<li id=\"legend-" << idSegment(mistake.id) << "\"><code>"
+                << htmlEscaped(mistake.id) << "</code>" << (meaning.empty() ? "" : ": " + meaning)
+                << (meaning.empty() || meaning.back() == '.' ? " " : ". ") << "<strong>" << mistake.students.size() << " student"
+                << (mistake.students.size() == 1 ? "" : "s") << "</strong>: ";
+            writeNames(out, mistake.students, mistake.id,
+                       isLineKind(mistake.id) ? &students : nullptr);
             out << "</li>\n";
         }
         out << "</ul>\n</section>\n";

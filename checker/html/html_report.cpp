@@ -1,11 +1,14 @@
 #include "html/html_report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <random>
 #include <map>
 #include <set>
 #include <string>
 
+#include "grading/class_mistakes.h"
 #include "html/class_findings.h"
 #include "html/html_text.h"
 #include "html/page_detail.h"
@@ -24,77 +27,108 @@ const std::size_t typedCut = 60;
 // Colour is never the only mark: every mark has a sign or a word too, and
 // borders carry it on paper, where backgrounds are left out.
 const char* const styleSheet = R"css(
-:root { color-scheme: light; }
+:root { color-scheme: light dark; --fg: #111; --bg: #fff; --link: #0b3d91; --fail: #9b1111;
+  --pass: #11631a; --meta: #333; --line: #666; --faint: #ddd; --diffbg: #fff6db; --failbg: #fdeaea;
+  --prebg: #f4f4f4; --cardbg: #fbfbfb; }
+@media screen and (prefers-color-scheme: dark) {
+  :root { --fg: #ececec; --bg: #121212; --link: #9cc2ff; --fail: #ff9a90; --pass: #8fe08f;
+    --meta: #c9c9c9; --line: #8a8a8a; --faint: #333; --diffbg: #3a3100; --failbg: #3d1515;
+    --prebg: #1d1d1d; --cardbg: #1a1a1a; }
+}
 * { box-sizing: border-box; }
-body { margin: 0 auto; padding: 1rem; max-width: 76rem; color: #111; background: #fff;
+body { margin: 0 auto; padding: 1rem; max-width: 76rem; color: var(--fg); background: var(--bg);
   font: 16px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; }
 code, pre, .text, .key { font-family: ui-monospace, "DejaVu Sans Mono", Menlo, Consolas, monospace;
   font-size: 0.9em; }
 h1 { font-size: 1.5rem; margin: 0.2rem 0 0.5rem; overflow-wrap: anywhere; }
-h2 { font-size: 1.25rem; margin: 2rem 0 0.5rem; padding-top: 0.5rem; border-top: 2px solid #444;
+h2.lead { margin-top: 0.8rem; border-top: none; padding-top: 0; }
+h2 { font-size: 1.25rem; margin: 2rem 0 0.5rem; padding-top: 0.5rem; border-top: 2px solid var(--line);
   overflow-wrap: anywhere; }
 h3 { font-size: 1.05rem; margin: 1.2rem 0 0.4rem; }
-p, li { overflow-wrap: anywhere; }
-a { color: #0b3d91; }
-.fail { color: #9b1111; }
-.pass { color: #11631a; }
+p, li { overflow-wrap: break-word; }
+/* Inputs, keys and names are never broken across lines: their boxes scroll. */
+code, .name { white-space: pre; overflow-wrap: normal; }
+pre code { white-space: inherit; }
+h1 code, .meta code { white-space: pre-wrap; overflow-wrap: anywhere; }
+.sp { color: var(--meta); }
+.cardstitle { margin-top: 0.6rem; border-top: none; padding-top: 0; }
+.card { border: 2px solid var(--line); border-left: 6px solid var(--fail); background: var(--cardbg);
+  padding: 0.3rem 0.7rem 0.4rem; margin: 0 0 0.8rem; }
+.card h3 { margin: 0.2rem 0 0.3rem; }
+.card .say { font-size: 1.1em; font-weight: 600; margin: 0.3rem 0; }
+.card .firstline { margin: 0.3rem 0; }
+.first th { font-weight: normal; color: var(--meta); padding: 0.1rem 0.6rem 0.1rem 0; white-space: nowrap; }
+.first td { padding: 0.1rem 0; }
+.first code.line { white-space: pre; }
+.card p { margin: 0.3rem 0; }
+ol.inline { list-style: none; padding: 0; margin: 0.2rem 0; display: flex; flex-wrap: wrap; gap: 0.2rem 0.5rem; }
+ol.inline li { counter-increment: none; }
+ol.inline li code { border: 1px solid var(--line); padding: 0 0.25rem; }
+.card pre.rerun { margin: 0.3rem 0; white-space: pre; overflow-wrap: normal; }
+.card .shown a.name { white-space: nowrap; }
+a { color: var(--link); }
+.fail { color: var(--fail); }
+.pass { color: var(--pass); }
 .sign { font-weight: bold; }
-.meta, .legend, .cut, .gaptext { color: #333; font-size: 0.9em; }
+.meta, .legend, .cut, .gaptext { color: var(--meta); font-size: 0.9em; }
 .scroll { overflow-x: auto; max-width: 100%; }
-.scroll:focus-visible { outline: 3px solid #0b3d91; outline-offset: 2px; }
+.scroll:focus-visible { outline: 3px solid var(--link); outline-offset: 2px; }
 table { border-collapse: collapse; }
 th, td { text-align: left; vertical-align: top; }
-.sessions td, .sessions th, .grades td, .grades th { border: 1px solid #888; padding: 0.25rem 0.5rem; }
+.sessions td, .sessions th, .grades td, .grades th { border: 1px solid var(--line); padding: 0.25rem 0.5rem; }
 .sessions { width: 100%; }
 .transcript { width: 100%; min-width: 34rem; }
-.transcript th, .transcript td { border: 1px solid #888; padding: 0.2rem 0.4rem; }
+.transcript th, .transcript td { border: 1px solid var(--line); padding: 0.2rem 0.4rem; }
 .transcript .n { width: 1%; text-align: right; white-space: nowrap; }
 .transcript td.text, .transcript th.text { width: 50%; }
 .transcript.one { min-width: 0; margin-bottom: 0.6rem; }
 .transcript.one td.text { width: auto; }
 .transcript th.text { font-family: inherit; font-size: 1em; }
-.sessions td:first-child { overflow-wrap: anywhere; }
+.sessions td:first-child { white-space: nowrap; }
 .transcript caption { text-align: left; font-weight: bold; padding: 0.2rem 0; }
 .stacked { display: none; }
 .transcript .text { white-space: pre-wrap; overflow-wrap: anywhere; }
-.transcript tr.differs td { background: #fff6db; border-top: 2px solid #111; border-bottom: 2px solid #111; }
-.transcript .ends { font-family: inherit; font-style: italic; color: #333; }
+.transcript .text code { white-space: inherit; }
+.transcript tr.differs td { background: var(--diffbg); border-top: 2px solid var(--fg); border-bottom: 2px solid var(--fg); }
+.transcript .ends { font-family: inherit; font-style: italic; color: var(--meta); }
 mark { background: #ffd54a; color: #000; font-weight: bold; text-decoration: underline 2px;
   text-underline-offset: 3px; }
-mark.missing { background: none; color: #9b1111; text-decoration: none; }
+mark.missing { background: none; color: var(--fail); text-decoration: none; }
 .tables { margin: 0.5rem 0; }
 .buckets { table-layout: fixed; margin: 0 0 0.6rem; }
 .buckets th.side { position: sticky; left: 0; z-index: 1; width: 7.5rem; min-width: 7.5rem;
   max-width: 7.5rem;
-  background: #fff; border: 1px solid #444; border-right: 3px solid #444; padding: 0.3rem; }
-.buckets td { width: 5.5rem; min-width: 5.5rem; max-width: 5.5rem; border: 1px solid #777;
+  background: var(--bg); border: 1px solid var(--line); border-right: 3px solid var(--line); padding: 0.3rem; }
+.buckets td { width: 5.5rem; min-width: 5.5rem; max-width: 5.5rem; border: 1px solid var(--line);
   padding: 0.25rem; text-align: center; }
-.buckets .index { display: block; font-size: 0.8em; color: #333; }
+.buckets .index { display: block; font-size: 0.8em; color: var(--meta); }
 .buckets .key { display: block; min-height: 1.4em; font-weight: bold; overflow-wrap: anywhere; }
-.buckets .free, .buckets .unlisted { font-family: inherit; font-weight: normal; font-style: italic; color: #555; }
+.buckets .free, .buckets .unlisted { font-family: inherit; font-weight: normal; font-style: italic; color: var(--meta); }
 .buckets .mark { display: block; font-size: 0.78em; }
-.buckets td.differs { border: 3px dashed #9b1111; background: #fdeaea; }
-.buckets td.differs .index { color: #9b1111; font-weight: bold; }
-.buckets td.took { outline: 3px solid #0b3d91; outline-offset: -6px; }
-.buckets .mark.took { color: #0b3d91; font-weight: bold; }
-.buckets td.gap { background: repeating-linear-gradient(135deg, #fff, #fff 6px, #eee 6px, #eee 12px); }
+.buckets td.differs { border: 3px dashed var(--fail); background: var(--failbg); }
+.buckets td.differs .index { color: var(--fail); font-weight: bold; }
+.buckets td.took { outline: 3px solid var(--link); outline-offset: -6px; }
+.buckets .mark.took { color: var(--link); font-weight: bold; }
+.buckets td.gap { background: repeating-linear-gradient(135deg, var(--bg), var(--bg) 6px, var(--faint) 6px, var(--faint) 12px); }
 .buckets td.entry .index { font-style: italic; }
 .where { margin: 0.4rem 0; }
-.strip { display: flex; height: 0.9rem; border: 1px solid #444; max-width: 40rem; }
-.strip span { flex: 1; border-right: 1px solid #ccc; }
+.strip { display: flex; height: 0.9rem; border: 1px solid var(--line); max-width: 40rem; }
+.strip span { flex: 1; border-right: 1px solid var(--faint); }
 .strip span:last-child { border-right: none; }
-.strip span.hit { background: #9b1111; }
-.strip span.here { background: #0b3d91; }
+.strip span.hit { background: var(--fail); }
+.strip span.here { background: var(--link); }
 /* The strip draws by its colours: keep them on paper. */
 .strip span { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
-.stripends { display: flex; justify-content: space-between; max-width: 40rem; font-size: 0.8em; color: #333; }
+.stripends { display: flex; justify-content: space-between; max-width: 40rem; font-size: 0.8em; color: var(--meta); }
 details.window { margin: 0.5rem 0; }
 details.window summary { cursor: pointer; }
 .trace li, .sides li { margin: 0.2rem 0; }
 ol.typed { padding-left: 4.5em; }
-pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: auto;
-  white-space: pre-wrap; overflow-wrap: anywhere; }
-.hint { border-left: 4px solid #0b3d91; padding-left: 0.6rem; }
+pre { background: var(--prebg); border: 1px solid var(--line); padding: 0.5rem; overflow-x: auto;
+  white-space: pre-wrap; overflow-wrap: break-word; }
+pre.rerun { white-space: pre; overflow-wrap: normal; }
+.scroll > pre { overflow: visible; }
+.hint { border-left: 4px solid var(--link); padding-left: 0.6rem; }
 .grid { max-height: 85vh; overflow: auto; }
 /* Separate borders: a sticky cell of a collapsed table leaves its borders
    behind and lets what scrolls under it show through. */
@@ -102,8 +136,8 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
 .grades td, .grades th { border-width: 0 1px 1px 0; }
 .grades tr > :first-child { border-left-width: 1px; }
 .grades thead th { border-top-width: 1px; }
-.grades thead th { position: sticky; top: 0; z-index: 2; background: #fff; box-shadow: inset 0 -2px #444; }
-.grades th.student { position: sticky; left: 0; z-index: 1; background: #fff; box-shadow: inset -2px 0 #444; }
+.grades thead th { position: sticky; top: 0; z-index: 2; background: var(--bg); box-shadow: inset 0 -2px var(--line); }
+.grades th.student { position: sticky; left: 0; z-index: 1; background: var(--bg); box-shadow: inset -2px 0 var(--line); }
 .grades thead th.student { z-index: 3; }
 .grades tbody th.student { font-weight: normal; }
 .printonly { display: none; }
@@ -111,18 +145,31 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
 .counts li { break-inside: avoid; }
 .grades th.session { vertical-align: bottom; padding: 0.4rem 0.2rem; }
 .grades th.session span { writing-mode: vertical-rl; transform: rotate(180deg); white-space: nowrap;
-  font-weight: normal; font-size: 0.85em; }
+  font-weight: normal; font-size: 0.85em; display: inline-block; max-height: 9rem; overflow: hidden;
+  text-overflow: ellipsis; }
 .grades td.outcome { font-size: 0.8em; text-align: center; min-width: 3.5rem; }
-.grades td.outcome.fail { background: #fdeaea; }
+.grades td.outcome.fail { background: var(--failbg); }
 .grades td.notrun { text-align: left; }
 .grades td.mistakes { min-width: 12rem; }
 .grades .score { white-space: nowrap; text-align: right; }
+.grades tbody tr:target th, .grades tbody tr:target td { outline: 3px solid var(--link); outline-offset: -3px; }
+.grades tbody tr:nth-child(even) td, .grades tbody tr:nth-child(even) th.student { background-color: var(--prebg); }
+.grades tbody tr:nth-child(even) td.outcome.fail { background: var(--failbg); }
+.skip { margin: 0 0 0.3rem; }
+.controls { display: flex; flex-wrap: wrap; gap: 0.4rem 1rem; align-items: center; margin: 0.4rem 0; }
+.controls[hidden] { display: none; }
+select { font: inherit; }
 @media (max-width: 40rem) {
   body { padding: 0.5rem; font-size: 15px; }
   .wide { display: none; }
   .stacked { display: block; }
-  .buckets th.side { width: 5.4rem; min-width: 5.4rem; max-width: 5.4rem; font-size: 0.8em; }
-  .grades th.student { width: 7rem; min-width: 7rem; max-width: 7rem; overflow-wrap: anywhere; }
+  /* A phone wraps a side's buckets into rows, so that every cell drawn,
+     the one taken too, is in view without scrolling sideways. */
+  .buckets, .buckets tbody { display: block; }
+  .buckets tr { display: flex; flex-wrap: wrap; }
+  .buckets th.side { position: static; width: 100%; min-width: 0; max-width: none; font-size: 0.9em;
+    border-right: 1px solid var(--line); }
+  .grades th.student { min-width: 7rem; max-width: 10rem; overflow-wrap: break-word; }
   .buckets td { width: 4.4rem; min-width: 4.4rem; max-width: 4.4rem; font-size: 0.9em; }
 }
 @media print {
@@ -132,11 +179,18 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
   .transcript { min-width: 0; }
   .buckets, .buckets tbody { display: block; }
   .buckets tr { display: flex; flex-wrap: wrap; }
-  .buckets th.side { position: static; width: 100%; border-right: 1px solid #444; }
+  .buckets th.side { position: static; width: 100%; border-right: 1px solid var(--line); }
   .grades th.student, .grades thead th { position: static; box-shadow: none; }
   .grid { max-height: none; overflow: visible; }
-  .screenonly { display: none; }
+  .screenonly, .controls { display: none; }
   .printonly { display: block; }
+  .grades.print { table-layout: fixed; width: 100%; font-size: 9pt; border-collapse: collapse; }
+  .grades.print th, .grades.print td { white-space: nowrap; overflow: hidden; text-overflow: ellipsis;
+    padding: 0.05rem 0.3rem; border: 1px solid #888; }
+  .grades.print th:nth-child(1) { width: 30%; }
+  .grades.print th:nth-child(2) { width: 10%; }
+  .grades.print th:nth-child(3) { width: 13%; }
+  .findings li { margin: 0; }
   .stacked { display: none; }
   .wide { display: block; }
   h2, h3 { break-after: avoid; }
@@ -144,16 +198,26 @@ pre { background: #f4f4f4; border: 1px solid #bbb; padding: 0.5rem; overflow-x: 
 }
 )css";
 
-void pageStart(std::ostream& out, const std::string& title) {
+// The page's head. Its policy lets the browser fetch nothing and run no
+// script, or only the script that carries `nonce`, should anything a
+// program wrote ever get past the escaping.
+void pageStart(std::ostream& out, const std::string& title, const std::string& nonce = "") {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+           "style-src 'unsafe-inline'; script-src "
+        << (nonce.empty() ? std::string("'none'") : "'nonce-" + nonce + "'")
+        << "; base-uri 'none'; form-action 'none'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>"
         << htmlEscaped(title) << "</title>\n<style>" << styleSheet << "</style>\n</head>\n<body>\n";
 }
 
-void pageEnd(std::ostream& out) {
-    out << "<footer><p class=\"meta\">Made by hashtable-check " HASHTABLE_VERSION
-           ". The page needs no script and fetches nothing.</p></footer>\n</body>\n</html>\n";
+void pageEnd(std::ostream& out, bool scripted = false) {
+    out << "<footer><p class=\"meta\">Made by hashtable-check " HASHTABLE_VERSION ". The page "
+        << (scripted ? "fetches nothing; its one short script only sorts and filters the rows, "
+                       "and the page reads whole without it."
+                     : "needs no script and fetches nothing.")
+        << "</p></footer>\n</body>\n</html>\n";
 }
 
 // Now, in UTC, to the minute: the date of the run whose page is written.
@@ -165,12 +229,36 @@ std::string runDate() {
     return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc) ? text : "";
 }
 
+// The bounds every run had, from the limits the runs were given, and the
+// sandbox they ran in: never "none" where a bound was set.
+std::string limitsHtml(const Limits& l, const std::string& sandbox, bool sandboxed) {
+    std::string html = "CPU time " + secondsText(l.cpuSeconds) +
+                       " s a run (more for a transcript past " +
+                       withCommas(static_cast<std::uint64_t>(l.mibPerCpuLimit)) +
+                       " MiB), wall time " + secondsText(l.wallFactor) + " &times; the CPU time + " +
+                       secondsText(l.wallExtraSeconds) + " s; memory " +
+                       (l.memoryBytes == 0 ? std::string("not bounded") : sizeText(l.memoryBytes)) +
+                       "; output before a difference at most " + withCommas(l.outputCapFactor) +
+                       " &times; the reference's transcript + " + sizeText(l.outputCapExtraBytes) +
+                       "; standard error kept: its first " + sizeText(l.errorsKept) + "; ";
+    if (sandboxed)
+        html += "in a sandbox: " + htmlEscaped(sandbox) + ", at most " +
+                withCommas(static_cast<std::uint64_t>(l.processes)) +
+                " processes, files of at most " + sizeText(l.fileBytes) + ", a private /tmp of " +
+                sizeText(l.tmpBytes);
+    else if (!sandbox.empty())
+        html += htmlEscaped(sandbox);
+    else
+        html += "no sandbox: the program ran with the rights of the user who checked it";
+    return html;
+}
+
 // The line every page has under its title: when, by which version, within
 // which limits.
-void writeRunLine(std::ostream& out, const std::string& limits) {
+void writeRunLine(std::ostream& out, const Limits& limits, const std::string& sandbox,
+                  bool sandboxed) {
     out << "<p class=\"meta\">Checked on " << runDate() << " by hashtable-check " HASHTABLE_VERSION
-        << ". Limits: " << (limits.empty() ? std::string("none given") : htmlEscaped(limits))
-        << ".</p>\n";
+        << ". Limits: " << limitsHtml(limits, sandbox, sandboxed) << ".</p>\n";
 }
 
 // A box that scrolls sideways: keyboard users reach it by Tab, and its label
@@ -187,25 +275,6 @@ std::string outcomeHtml(Outcome outcome, bool narrow = false) {
     if (narrow && name.find('_') != std::string::npos) name.insert(name.find('_') + 1, "<wbr>");
     return std::string("<span class=\"") + (passed ? "pass" : "fail") + "\"><span class=\"sign\">" +
            (passed ? "&#10003;" : "&#10007;") + "</span> " + name + "</span>";
-}
-
-// The kind of line where a first difference is, in words.
-std::string kindWords(const std::string& kind) {
-    static const std::map<std::string, std::string> words = {
-        {"banner", "the banner"},
-        {"size_prompt", "the size prompt"},
-        {"size_line", "the size line"},
-        {"key_prompt", "the key prompt"},
-        {"hash_line", "the hash line"},
-        {"collision_line", "the collision line"},
-        {"probe_trace", "the probe trace"},
-        {"abort_line", "the abort line"},
-        {"listing", "the listing"},
-        {"load_factor", "the load factor line"},
-        {"end_of_output", "past the end of the reference's output"},
-    };
-    const auto found = words.find(kind);
-    return found == words.end() ? htmlEscaped(kind) : found->second;
 }
 
 // Spaces at the ends of marked bytes as a sign, since a marked space there
@@ -307,7 +376,7 @@ void writeSideBySide(std::ostream& out, const std::string& session, const PageDe
 void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
                       const std::string& session) {
     out << "<h3>Line " << withCommas(v.line) << " of the transcript";
-    if (!v.lineKind.empty()) out << ", in " << kindWords(v.lineKind);
+    if (!v.lineKind.empty()) out << ", in " << lineKindWords(v.lineKind);
     out << "</h3>\n<p>The first difference is at byte " << withCommas(d.column + 1)
         << " of the line.</p>\n";
     writeSideBySide(out, session, d);
@@ -334,16 +403,45 @@ void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
 void writeVerdictLines(std::ostream& out, const Verdict& v) {
     if (v.line == 0) return;
     out << "<h3>Line " << withCommas(v.line) << " of the transcript";
-    if (!v.lineKind.empty()) out << ", in " << kindWords(v.lineKind);
+    if (!v.lineKind.empty()) out << ", in " << lineKindWords(v.lineKind);
     out << "</h3>\n<pre class=\"text\">expected: " << htmlEscaped(v.expected)
         << "\ngot:      " << htmlEscaped(v.got) << "\n          " << std::string(v.caret, ' ')
         << "^</pre>\n<p class=\"legend\">" << htmlEscaped(visibleLegend) << "</p>\n";
 }
 
+// A run that stopped with no line that differs: what it wrote up to there.
+void writeStopped(std::ostream& out, const Verdict& v, const PageDetail& d,
+                  const std::string& session) {
+    out << "<h3>What the program wrote, up to where it stopped</h3>\n";
+    if (d.stoppedLines.empty()) {
+        out << "<p>Nothing: its output is empty.</p>\n";
+        return;
+    }
+    out << "<p>" << counted(d.gotBytes, "byte", "bytes") << " in "
+        << counted(d.gotLineCount, "line", "lines") << (v.outcome == Outcome::timeLimit
+                                                            ? ", then the time limit stopped it"
+                                                            : "")
+        << (d.stoppedLines.size() < d.gotLineCount ? "; its last " +
+                                                          counted(d.stoppedLines.size(), "line", "lines") +
+                                                          ":"
+                                                    : ":")
+        << "</p>\n"
+        << scrollOpen(session + ": the program's last lines")
+        << "<table class=\"transcript one\"><thead><tr><th class=\"n\" scope=\"col\">line</th>"
+           "<th class=\"text\" scope=\"col\">got (the program)</th></tr></thead>\n<tbody>\n";
+    for (const TranscriptLine& line : d.stoppedLines)
+        out << "<tr>" << numberCell(line) << "<td class=\"text\">" << lineHtml(line)
+            << "</td></tr>\n";
+    out << "<tr><td class=\"n\"></td><td class=\"text\"><span class=\"ends\">"
+        << (d.programEnded ? "(it ended here)" : "(it was stopped here)")
+        << "</span></td></tr>\n</tbody></table></section>\n<p class=\"legend\">"
+        << htmlEscaped(pageLegend) << "</p>\n";
+}
+
 std::string keyHtml(const BucketView& view) {
     if (!view.listed) return "<span class=\"key unlisted\">not listed</span>";
     if (view.keySize == 0) return "<span class=\"key free\">free</span>";
-    std::string html = "<code class=\"key\">" + visibleHtml(view.key);
+    std::string html = "<code class=\"key\">" + visibleWordHtml(view.key);
     if (view.keySize > view.key.size())
         html += "&hellip;<span class=\"cut\"> (" + withCommas(view.keySize) + " bytes)</span>";
     return html + "</code>";
@@ -427,7 +525,7 @@ void writeBucketRows(std::ostream& out, const PageDetail& d,
     writeBucketRow(out, "expected", "the reference", columns, &BucketColumn::expected);
     if (d.gotPlaced)
         writeBucketRow(out, "got", "the program", columns, &BucketColumn::got);
-    else
+    else if (d.gotUnreadable.empty())
         writeEntryRow(out, d);
     out << "</section>\n";
 }
@@ -457,7 +555,7 @@ void writeWhere(std::ostream& out, const PageDetail& d) {
 void writeTables(std::ostream& out, const PageDetail& d, const std::string& session,
                  const std::string& id) {
     out << "<h3 id=\"" << id << "\">The table after turn " << withCommas(d.turn)
-        << ": the word <code>" << visibleHtml(d.expected.word) << "</code></h3>\n";
+        << ": the word <code>" << visibleWordHtml(d.expected.word) << "</code></h3>\n";
     const bool gaps = std::any_of(d.columns.begin(), d.columns.end(),
                                   [](const BucketColumn& c) { return c.gap; });
     out << "<p>M = " << counted(static_cast<std::uint64_t>(d.M), "bucket", "buckets");
@@ -465,7 +563,10 @@ void writeTables(std::ostream& out, const PageDetail& d, const std::string& sess
         out << "; the buckets around those that matter are drawn, and the gaps say how many are "
                "left out";
     out << ". ";
-    if (!d.gotPlaced)
+    if (!d.gotUnreadable.empty())
+        out << "<span class=\"fail\"><span class=\"sign\">&ne;</span> Only the reference's "
+               "table is drawn: the program's turn is shown as text above.</span>";
+    else if (!d.gotPlaced)
         out << "<span class=\"fail\"><span class=\"sign\">&ne;</span> The program's listing has "
             << counted(d.got.listedKeys, "entry", "entries") << " for "
             << counted(static_cast<std::uint64_t>(d.M), "bucket", "buckets")
@@ -494,9 +595,10 @@ void writeTables(std::ostream& out, const PageDetail& d, const std::string& sess
         writeBucketRows(out, d, d.columns, whole);
         out << "</details>\n";
     }
-    out << "<p class=\"legend\">&#8962; home: the bucket the word hashes to; probe k: the "
-           "bucket of the k-th probe, (home + 5k mod M) mod M, for the program counted from its "
-           "trace and measured from its home bucket; &#10003; took: where the word was stored "
+    out << "<p class=\"legend\">&#8962; home: the bucket the hash line names; probe n: the "
+           "bucket of the probe line that writes collision n, (home + 5n mod M) mod M, measured "
+           "from the home bucket, in the order the lines are written; &#10003; took: where the "
+           "word was stored "
            "(the program's from its listing); &ne; and a dashed border: the two tables hold "
            "different keys there.</p>\n";
 }
@@ -544,14 +646,14 @@ std::string typedHtml(const std::string& raw) {
     const std::string_view line =
         std::string_view(raw).substr(0, raw.size() - (!raw.empty() && raw.back() == '\n'));
     const std::size_t cut = utf8Cut(line, typedCut);
-    std::string html = "<code>" + visibleHtml(line.substr(0, cut)) + "</code>";
+    std::string html = "<code>" + visibleWordHtml(line.substr(0, cut)) + "</code>";
     if (cut < line.size())
         html +=
             "&hellip;<span class=\"cut\"> (" + counted(line.size(), "byte", "bytes") + ")</span>";
     return html;
 }
 
-void writeTyped(std::ostream& out, const Verdict& v) {
+void writeTyped(std::ostream& out, const Verdict& v, const std::string& label) {
     out << "<h3>Input typed so far</h3>\n";
     if (v.typedRaw.empty()) {
         out << "<p>Nothing.</p>\n";
@@ -565,15 +667,17 @@ void writeTyped(std::ostream& out, const Verdict& v) {
             << " before</summary>";
         if (from > 0)
             out << "<p class=\"meta\">The first " << withCommas(from) << " not shown.</p>";
-        out << "<ol class=\"typed\" start=\"" << from + 1 << "\">";
+        out << scrollOpen(label + ": the earlier lines typed") << "<ol class=\"typed\" start=\""
+            << from + 1 << "\">";
         for (std::size_t i = from; i < first; ++i)
             out << "<li>" << typedHtml(v.typedRaw[i]) << "</li>";
-        out << "</ol></details>\n";
+        out << "</ol></section></details>\n";
     }
-    out << "<ol class=\"typed\" start=\"" << first + 1 << "\">";
+    out << scrollOpen(label + ": the input typed") << "<ol class=\"typed\" start=\"" << first + 1
+        << "\">";
     for (std::size_t i = first; i < v.typedRaw.size(); ++i)
         out << "<li>" << typedHtml(v.typedRaw[i]) << "</li>";
-    out << "</ol>\n";
+    out << "</ol></section>\n";
 }
 
 // What a block draws of one difference: the transcripts around it, the
@@ -582,7 +686,9 @@ void writeTyped(std::ostream& out, const Verdict& v) {
 // the scrolling boxes' labels, which must differ from every other on the page.
 void writeDrawing(std::ostream& out, const Verdict& v, const PageDetail* detail,
                   const std::string& label, const std::string& tableId) {
-    if (detail && v.line > 0)
+    if (detail && detail->stopped)
+        writeStopped(out, v, *detail, label);
+    else if (detail && v.line > 0)
         writeTranscripts(out, v, *detail, label);
     else
         writeVerdictLines(out, v);
@@ -605,12 +711,13 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, std::size_t number,
     out << "<section class=\"smallest\" id=\"smallest-" << number << "\">\n<h3>"
         << htmlEscaped(heading) << "</h3>\n<p class=\"meta\">" << htmlEscaped(shrunkSummary(shrunk))
         << "; CPU " << secondsText(shrunk.cpuSeconds) << " s, wall " << secondsText(shrunk.wallSeconds)
-        << " s.</p>\n<ol class=\"typed\">";
+        << " s.</p>\n"
+        << scrollOpen(session + ": the smallest input's lines") << "<ol class=\"typed\">";
     for (const std::string& line : shrunk.lines) out << "<li>" << typedHtml(line) << "</li>";
-    out << "</ol>\n";
+    out << "</ol></section>\n";
     writeDrawing(out, shrunk.verdict, pageDetailOf(shrunk.recording), session + ", its smallest input",
                  "smallest-table-" + std::to_string(number));
-    out << "<pre class=\"rerun\"><code>"
+    out << "<pre class=\"rerun\" tabindex=\"0\"><code>"
         << htmlEscaped(rerunCommand(shrunk.session.input, context)) << "</code></pre>\n</section>\n";
 }
 
@@ -636,8 +743,12 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
         out << "<p class=\"meta\">Session file: <code>" << htmlEscaped(result.session.file)
             << "</code></p>\n";
     out << "<p class=\"meta\">CPU " << secondsText(v.cpuSeconds) << " s, wall "
-        << secondsText(v.wallSeconds) << " s.</p>\n";
-    writeTyped(out, v);
+        << secondsText(v.wallSeconds) << " s";
+    if (v.cpuBudget > 0)
+        out << ", of a CPU limit of " << secondsText(v.cpuBudget) << " s and a wall limit of "
+            << secondsText(context.limits.wallSeconds(v.cpuBudget)) << " s for this session";
+    out << ".</p>\n";
+    writeTyped(out, v, result.session.name);
     writeDrawing(out, v, pageDetailOf(result.recording), result.session.name, "table-" + std::to_string(number));
     if (!v.hint.empty()) {
         out << "<p class=\"hint\"><strong>Hint</strong>";
@@ -652,7 +763,7 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
                                   ":</p>\n"
                             : "")
             << "<pre class=\"stderr\">" << htmlEscaped(v.errors) << "</pre>\n";
-    out << "<h3>Rerun</h3>\n<pre class=\"rerun\"><code>"
+    out << "<h3>Rerun</h3>\n<pre class=\"rerun\" tabindex=\"0\"><code>"
         << htmlEscaped(rerunCommand(result.session, context)) << "</code></pre>\n";
     if (v.onlyWhenTyped) {
         out << "<p>This pipe gives all the input at once, and then the transcript is right: the "
@@ -665,9 +776,152 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
         writeSmallest(out, *result.smallest, number, result.session.name, context);
 }
 
+// A card's differing line: this many bytes before the first difference and
+// at most this many in all, so that on a phone the difference is in view
+// without a word broken.
+const std::size_t cardBefore = 12, cardBytes = 48;
+
+// One side of the first differing line, cut to the card's window from
+// `from`; the bytes [markFrom, markTo) of the whole line marked.
+std::string cardLineHtml(std::string_view line, std::size_t from, std::size_t markFrom,
+                         std::size_t markTo) {
+    const std::string_view shown = line.substr(std::min(from, line.size()));
+    const std::size_t size = utf8Cut(shown, cardBytes);
+    TranscriptLine cut;
+    cut.text = std::string(shown.substr(0, size));
+    cut.from = from;
+    cut.size = line.size();
+    cut.differs = true;
+    const std::size_t to = from + size;
+    cut.markFrom = std::clamp(markFrom, from, to) - from;
+    cut.markTo = std::clamp(markTo, from, to) - from;
+    std::string html;
+    if (from > 0) html += "<span class=\"cut\">&hellip;</span>";
+    html += visibleHtml(std::string_view(cut.text).substr(0, cut.markFrom));
+    if (cut.markFrom == cut.markTo)
+        html += "<mark class=\"missing\">&#8248;</mark>";
+    else
+        html += "<mark>" +
+                markedSpaces(visibleHtml(
+                    std::string_view(cut.text).substr(cut.markFrom, cut.markTo - cut.markFrom))) +
+                "</mark>";
+    html += visibleHtml(std::string_view(cut.text).substr(cut.markTo));
+    if (to < line.size()) html += "<span class=\"cut\">&hellip;</span>";
+    return html;
+}
+
+// The sentence a card leads with: the hint, else what the alignment says
+// differs, else the verdict's note, else where the difference is.
+std::string cardSentence(const Verdict& v) {
+    std::string sentence = !v.hint.empty()        ? v.hint
+                           : !v.statement.empty() ? v.statement
+                           : !v.note.empty()      ? v.note
+                                                  : std::string();
+    if (sentence.empty())
+        return !v.lineKind.empty()
+                   ? "The transcript first differs in " + lineKindWords(v.lineKind) + "."
+                   : "The session failed: " + std::string(outcomeName(v.outcome)) + ".";
+    if (sentence[0] >= 'a' && sentence[0] <= 'z')
+        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+    return htmlEscaped(sentence);
+}
+
+// Session names a card lists; the rest are counted, and all are in the
+// table of failed sessions.
+const std::size_t cardSessions = 6;
+
+// The first differing line of the card, both sides from the same byte.
+void writeCardLines(std::ostream& out, const Verdict& v, std::size_t number) {
+    if (v.line == 0) return;
+    const std::string_view e = v.expectedLine, g = v.gotLine;
+    const std::size_t column = std::min(v.column, std::max(e.size(), g.size()));
+    std::size_t from = column > cardBefore ? column - cardBefore : 0;
+    // Back to the start of a character on both sides.
+    while (from > 0 && ((from < e.size() && (static_cast<unsigned char>(e[from]) & 0xC0) == 0x80) ||
+                        (from < g.size() && (static_cast<unsigned char>(g[from]) & 0xC0) == 0x80)))
+        --from;
+    std::size_t same = 0;
+    const std::size_t shorter = std::min(e.size(), g.size());
+    while (same < shorter - std::min(column, shorter) &&
+           e[e.size() - 1 - same] == g[g.size() - 1 - same])
+        ++same;
+    out << scrollOpen("card " + std::to_string(number) + ": the first line that differs",
+                      " firstline")
+        << "<table class=\"first\"><tbody>\n<tr><th scope=\"row\">line "
+        << withCommas(v.line) << ", expected</th><td><code class=\"line\">"
+        << cardLineHtml(e, from, column, e.size() - same)
+        << "</code></td></tr>\n<tr><th scope=\"row\">got</th><td>";
+    if (g.empty())
+        out << "<span class=\"ends\">(nothing: its output ends before this line)</span>";
+    else
+        out << "<code class=\"line\">" << cardLineHtml(g, from, column, g.size() - same)
+            << "</code>";
+    out << "</td></tr>\n</tbody></table></section>\n";
+}
+
+// The mistakes first: one card per block, in the report's order, each with
+// its sentence, the first line that differs, the smallest input and its
+// rerun, and the sessions that show it, linked to their block below.
+void writeCards(std::ostream& out, const std::vector<SessionResult>& results,
+                const std::vector<Block>& blocks, const RunContext& context) {
+    out << "<section class=\"cards\" aria-labelledby=\"cards-title\">\n<h2 id=\"cards-title\" "
+           "class=\"cardstitle\">"
+        << (blocks.size() == 1 ? "The mistake" : "The mistakes, " + withCommas(blocks.size()))
+        << "</h2>\n";
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        const std::size_t number = b + 1;
+        const SessionResult& result = results[blocks[b].sessions.front()];
+        const Verdict& v = result.verdict;
+        out << "<article class=\"card\" id=\"card-" << number << "\" aria-labelledby=\"card-"
+            << number << "-title\">\n<h3 id=\"card-" << number << "-title\">"
+            << (blocks.size() > 1 ? withCommas(number) + ". " : std::string())
+            << outcomeHtml(v.outcome);
+        if (!v.hintId.empty()) out << " <code class=\"id\">" << htmlEscaped(v.hintId) << "</code>";
+        out << "</h3>\n<p class=\"say\">" << cardSentence(v) << "</p>\n";
+        if (!v.hint.empty() && !v.statement.empty())
+            out << "<p class=\"meta\">" << htmlEscaped(v.statement) << "</p>\n";
+        writeCardLines(out, v, number);
+        const PageDetail* detail = pageDetailOf(result.recording);
+        if (detail && detail->stopped) {
+            if (detail->stoppedLines.empty())
+                out << "<p>It wrote nothing.</p>\n";
+            else
+                out << scrollOpen("card " + std::to_string(number) + ": its last line", " firstline")
+                    << "<table class=\"first\"><tbody><tr><th scope=\"row\">its last line, "
+                    << withCommas(detail->stoppedLines.back().number) << "</th><td><code class=\"line\">"
+                    << lineHtml(detail->stoppedLines.back()) << "</code></td></tr></tbody></table></section>\n";
+        }
+        if (result.smallest && result.smallest->found) {
+            const Shrunk& shrunk = *result.smallest;
+            out << "<p class=\"small\">Smallest input found (" << counted(shrunk.lines.size(), "line", "lines")
+                << "):</p>\n"
+                << scrollOpen("card " + std::to_string(number) + ": the smallest input")
+                << "<ol class=\"inline\">";
+            for (const std::string& line : shrunk.lines) out << "<li>" << typedHtml(line) << "</li>";
+            out << "</ol></section>\n"
+                << scrollOpen("card " + std::to_string(number) + ": the rerun of the smallest input")
+                << "<pre class=\"rerun\"><code>"
+                << htmlEscaped(rerunCommand(shrunk.session.input, context))
+                << "</code></pre></section>\n";
+        }
+        const std::size_t sessions = blocks[b].sessions.size();
+        out << "<p class=\"shown\">" << (sessions == 1 ? "Session" : "Sessions") << ":";
+        for (std::size_t i = 0; i < std::min(sessions, cardSessions); ++i)
+            out << (i ? ", " : " ") << "<a class=\"name\" href=\"#block-" << number << "\">"
+                << htmlEscaped(results[blocks[b].sessions[i]].session.name) << "</a>";
+        if (sessions > cardSessions)
+            out << " and " << withCommas(sessions - cardSessions) << " more";
+        out << ". <a href=\"#block-" << number << "\">The whole difference</a>";
+        if (result.smallest && result.smallest->found)
+            out << ", <a href=\"#smallest-" << number << "\">its smallest input drawn</a>";
+        out << ".</p>\n</article>\n";
+    }
+    out << "</section>\n";
+}
+
 void writeBackLink(std::ostream& out, const std::string& classPage) {
     out << "<nav aria-label=\"the class\"><a href=\"" << htmlEscaped(classPage)
-        << "\">&larr; The class page</a></nav>\n";
+        << "\">&larr; The class page, at this student's row</a></nav>\n";
 }
 
 // The run page's header: the title, the count of sessions, the run's line
@@ -694,14 +948,18 @@ void writeRunHeader(std::ostream& out, const RunContext& context, std::size_t se
         out << "<span class=\"pass\"><span class=\"sign\">&#10003;</span> "
             << withCommas(sessions - failed) << " passed</span>, of "
             << counted(sessions, "session", "sessions") << ".";
-    out << "</p>\n";
-    writeRunLine(out, context.limitsLine);
-    out << "<p class=\"meta\">";
+    out << "</p>\n</header>\n";
+}
+
+// What the run was: when, by which version, within which limits, the
+// command and the sandbox.
+void writeRunFacts(std::ostream& out, const RunContext& context) {
+    out << "<section class=\"run\" aria-label=\"the run\">\n";
+    writeRunLine(out, context.limits, context.limitsLine, context.sandboxed);
     if (!context.command.empty())
-        out << "Command: <code>" << htmlEscaped(context.command) << "</code>. ";
-    out << (context.sandboxed ? "Run in a sandbox."
-                              : "Run without a sandbox, with the user's rights.")
-        << "</p>\n</header>\n";
+        out << "<p class=\"meta\">Command: <code>" << htmlEscaped(context.command)
+            << "</code>.</p>\n";
+    out << "</section>\n";
 }
 
 // The failed sessions, each linked to its block (`blockOf`, 1-based).
@@ -720,7 +978,7 @@ void writeFailedNav(std::ostream& out, const std::vector<SessionResult>& results
             << outcomeHtml(v.outcome, true) << "</td><td>";
         if (v.line > 0) {
             out << "line " << withCommas(v.line);
-            if (!v.lineKind.empty()) out << ", " << kindWords(v.lineKind);
+            if (!v.lineKind.empty()) out << ", " << lineKindWords(v.lineKind);
         }
         if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
         out << "</td></tr>\n";
@@ -758,6 +1016,8 @@ void writeRunBody(std::ostream& out, const RunContext& context,
 
     writeRunHeader(out, context, results.size(), failed, student, classPage);
     out << "<main>\n";
+    if (!blocks.empty()) writeCards(out, results, blocks, context);
+    writeRunFacts(out, context);
     if (failed > 0) writeFailedNav(out, results, blockOf, passed > 0);
     std::set<std::string> anchored;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
@@ -783,11 +1043,13 @@ void writeRunPage(std::ostream& out, const RunContext& context,
 void writeStudentPage(std::ostream& out, const StudentResult& student,
                       const std::string& classPage) {
     pageStart(out, student.name + ": hashtable-check");
+    const std::string back =
+        classPage.empty() ? std::string() : classPage + "#" + studentRowId(student.name);
     if (student.status == StudentStatus::graded) {
-        writeRunBody(out, student.context, student.results, &student, classPage);
+        writeRunBody(out, student.context, student.results, &student, back);
     } else {
         out << "<header>\n";
-        if (!classPage.empty()) writeBackLink(out, classPage);
+        if (!back.empty()) writeBackLink(out, back);
         out << "<h1>" << htmlEscaped(student.name) << "</h1>\n<p class=\"summary\">"
             << "Score " << pointsText(student.score) << " of " << pointsText(student.maxScore)
             << ". <strong class=\"fail\"><span class=\"sign\">&#10007;</span> "
@@ -795,7 +1057,8 @@ void writeStudentPage(std::ostream& out, const StudentResult& student,
             << (student.status == StudentStatus::compileError ? "the submission does not compile"
                                                               : "the submission cannot be run")
             << ", so no session was run.</p>\n";
-        writeRunLine(out, student.context.limitsLine);
+        writeRunLine(out, student.context.limits, student.context.limitsLine,
+                     student.context.sandboxed);
         out << "</header>\n<main>\n";
         if (!student.why.empty()) out << "<p>" << htmlEscaped(student.why) << "</p>\n";
         if (!student.buildOutput.empty())
@@ -833,9 +1096,7 @@ void writeClassHeader(std::ostream& out, const std::vector<const StudentResult*>
         out << ", " << withCommas(notCompiled) << " that do" << (notCompiled == 1 ? "es" : "")
             << " not compile";
     if (notRun) out << ", " << withCommas(notRun) << " that cannot run";
-    out << ".</p>\n";
-    writeRunLine(out, byName.empty() ? std::string() : byName.front()->context.limitsLine);
-    out << "</header>\n";
+    out << ".</p>\n</header>\n";
 }
 
 // Per session, how many of the class passed it.
@@ -862,23 +1123,42 @@ std::string mistakesHtml(const StudentResult& s) {
     std::string html;
     for (std::size_t i = 0; i < s.mistakes.size(); ++i)
         html += (i ? ", " : "") + std::string("<a href=\"") + mistakeLink(s.name, s.mistakes[i]) +
-                "\"><code>" + htmlEscaped(s.mistakes[i]) + "</code></a>";
+                "\" title=\"" + mistakeMeaning(s.mistakes[i]) + "\"><code>" +
+                htmlEscaped(s.mistakes[i]) + "</code></a>";
     return html;
 }
 
-// A student's row: the name, the score, an outcome per session (or what
-// kept them all from running), the mistakes last, where a wide grid has room.
-void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<Session>& sessions) {
-    out << "<tr id=\"" << htmlEscaped(studentRowId(s.name))
+// What a row is, for the filter: full marks, some session failed, or not run.
+const char* rowOutcome(const StudentResult& s) {
+    if (s.status == StudentStatus::compileError) return "compile_error";
+    if (s.status != StudentStatus::graded) return "cannot_run";
+    return s.score == s.maxScore ? "full" : "failed";
+}
+
+// A student's row: the name, the score and the mistakes first, in view
+// however the grid scrolls sideways, then an outcome per session. A
+// submission that was not run says why in its mistakes cell.
+void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<Session>& sessions,
+                  std::size_t order) {
+    std::string ids;
+    for (const std::string& m : s.mistakes) ids += (ids.empty() ? "" : " ") + idSegment(m);
+    out << "<tr id=\"" << htmlEscaped(studentRowId(s.name)) << "\" data-order=\"" << order
+        << "\" data-score=\"" << pointsText(s.score) << "\" data-outcome=\"" << rowOutcome(s)
+        << "\" data-mistakes=\"" << ids << "\" data-count=\"" << s.mistakes.size()
         << "\"><th class=\"student\" scope=\"row\"><a href=\"" << studentPageLink(s.name) << "\">"
         << htmlEscaped(s.name) << "</a></th><td class=\"score\">" << pointsText(s.score) << " / "
         << pointsText(s.maxScore) << "</td>";
     if (s.status != StudentStatus::graded) {
-        out << "<td class=\"outcome fail notrun\" colspan=\"" << sessions.size() + 1
-            << "\"><span class=\"sign\">&#10007;</span> " << statusName(s.status) << ": not run, "
-            << notRunWords(s) << "</td></tr>\n";
+        // A cell per session, so that the row reads the same wherever the
+        // grid is scrolled.
+        out << "<td class=\"mistakes fail\"><span class=\"sign\">&#10007;</span> "
+            << statusName(s.status) << ": not run, " << notRunWords(s) << "</td>";
+        for (std::size_t i = 0; i < sessions.size(); ++i)
+            out << "<td class=\"outcome fail notrun\">&ndash; not run</td>";
+        out << "</tr>\n";
         return;
     }
+    out << "<td class=\"mistakes\">" << mistakesHtml(s) << "</td>";
     const auto verdicts = verdictsOf(s);
     for (const Session& session : sessions) {
         const auto found = verdicts.find(session.name);
@@ -890,58 +1170,127 @@ void writeGridRow(std::ostream& out, const StudentResult& s, const std::vector<S
         out << "<td class=\"outcome " << (outcome == Outcome::passed ? "pass" : "fail") << "\">"
             << outcomeHtml(outcome, true) << "</td>";
     }
-    out << "<td class=\"mistakes\">" << mistakesHtml(s) << "</td></tr>\n";
+    out << "</tr>\n";
+}
+
+// Sorts and filters the grid's rows by their data attributes, which hold
+// only numbers and the checker's own ids; it reads no name or text of the
+// page and writes only a count. Without it the grid is in name order, whole.
+const char* const gridScript = R"js(
+(function () {
+  var table = document.getElementById("grid-table");
+  var controls = document.getElementById("grid-controls");
+  if (!table || !controls) return;
+  var body = table.tBodies[0];
+  var rows = Array.prototype.slice.call(body.rows);
+  var sortBy = document.getElementById("sort-by");
+  var outcome = document.getElementById("filter-outcome");
+  var mistake = document.getElementById("filter-mistake");
+  var count = document.getElementById("grid-count");
+  function number(row, name) { return Number(row.getAttribute("data-" + name)); }
+  function apply() {
+    var key = sortBy.value;
+    var sorted = rows.slice().sort(function (a, b) {
+      var d = 0;
+      if (key === "score-up") d = number(a, "score") - number(b, "score");
+      if (key === "score-down") d = number(b, "score") - number(a, "score");
+      if (key === "mistakes") d = number(b, "count") - number(a, "count");
+      return d !== 0 ? d : number(a, "order") - number(b, "order");
+    });
+    var shown = 0;
+    sorted.forEach(function (row) {
+      var ids = " " + row.getAttribute("data-mistakes") + " ";
+      var show = (outcome.value === "" || row.getAttribute("data-outcome") === outcome.value) &&
+                 (mistake.value === "" || ids.indexOf(" " + mistake.value + " ") >= 0);
+      row.hidden = !show;
+      if (show) shown += 1;
+      body.appendChild(row);
+    });
+    count.textContent = shown + " of " + rows.length + " students shown.";
+  }
+  [sortBy, outcome, mistake].forEach(function (c) { c.addEventListener("change", apply); });
+  controls.hidden = false;
+  apply();
+})();
+)js";
+
+// The sort and filter controls, hidden until the script shows them.
+void writeGridControls(std::ostream& out, const std::vector<StudentResult>& students) {
+    out << "<div id=\"grid-controls\" class=\"controls screenonly\" hidden>\n"
+           "<label>Sort by <select id=\"sort-by\"><option value=\"name\">name</option>"
+           "<option value=\"score-up\">score, lowest first</option><option value=\"score-down\">"
+           "score, highest first</option><option value=\"mistakes\">most mistakes first</option>"
+           "</select></label>\n<label>Show <select id=\"filter-outcome\"><option value=\"\">every "
+           "student</option><option value=\"failed\">a session failed</option><option "
+           "value=\"full\">full marks</option><option value=\"compile_error\">does not compile"
+           "</option><option value=\"cannot_run\">cannot run</option></select></label>\n"
+           "<label>with the mistake <select id=\"filter-mistake\"><option value=\"\">any</option>";
+    for (const ClassMistake& m : classMistakes(students))
+        out << "<option value=\"" << idSegment(m.id) << "\">" << htmlEscaped(m.id) << "</option>";
+    out << "</select></label>\n<output id=\"grid-count\" aria-live=\"polite\"></output>\n</div>\n";
 }
 
 // The screen's grid: a row per student, a column per session; its header
 // row and the student column stay in view while it scrolls.
 void writeGrid(std::ostream& out, const std::vector<const StudentResult*>& byName,
                const std::vector<Session>& sessions) {
-    out << "<p class=\"meta screenonly\">Each name links to the student's page. In a session's "
-           "column, &#10003; is a session passed and &#10007; names the outcome of one failed. The "
-           "mistakes are the hints of the failed sessions, each linked to its block; a failed "
-           "session without a hint adds the kind of line where it first differs, or its "
-           "outcome.</p>\n"
+    out << "<p class=\"meta screenonly\">Each name links to the student's page, each mistake to "
+           "its block there; the mistakes' ids are explained <a href=\"#mistakes\">below</a>. In "
+           "a session's column, &#10003; is a session passed and &#10007; names the outcome of one "
+           "failed.</p>\n"
         << scrollOpen("the class's results, a row per student and a column per session",
                       " grid screenonly")
-        << "<table class=\"grades\">\n<thead><tr><th class=\"student\" scope=\"col\">student</th>"
-           "<th scope=\"col\">score</th>";
+        << "<table class=\"grades\" id=\"grid-table\">\n<thead><tr><th class=\"student\" "
+           "scope=\"col\">student</th><th scope=\"col\">score</th><th scope=\"col\" "
+           "class=\"mistakes\">mistakes</th>";
     for (const Session& session : sessions)
-        out << "<th class=\"session\" scope=\"col\"><span>" << htmlEscaped(session.name)
-            << "</span></th>";
-    out << "<th scope=\"col\">mistakes</th></tr></thead>\n<tbody>\n";
-    for (const StudentResult* s : byName) writeGridRow(out, *s, sessions);
+        out << "<th class=\"session\" scope=\"col\" title=\"" << htmlEscaped(session.name)
+            << "\"><span>" << htmlEscaped(session.name) << "</span></th>";
+    out << "</tr></thead>\n<tbody>\n";
+    for (std::size_t i = 0; i < byName.size(); ++i) writeGridRow(out, *byName[i], sessions, i);
     out << "</tbody>\n</table></section>\n";
 }
 
-// On paper, where no grid of sessions fits a page's width: a row per
-// student naming the sessions it did not pass.
+// On paper, where no grid of sessions fits a page's width: one line per
+// student, its name, score, mistakes and how many sessions it did not pass.
 void writePrintTable(std::ostream& out, const std::vector<const StudentResult*>& byName,
                      const std::vector<Session>& sessions) {
-    out << "<div class=\"printonly\"><table class=\"grades\">\n<thead><tr><th scope=\"col\">"
-           "student</th><th scope=\"col\">score</th><th scope=\"col\">mistakes</th>"
-           "<th scope=\"col\">sessions not passed</th></tr></thead>\n<tbody>\n";
+    out << "<div class=\"printonly\"><table class=\"grades print\">\n<thead><tr><th scope=\"col\">"
+           "student</th><th scope=\"col\">score</th><th scope=\"col\">not passed</th>"
+           "<th scope=\"col\">mistakes</th></tr></thead>\n<tbody>\n";
     for (const StudentResult* s : byName) {
         out << "<tr><th scope=\"row\">" << htmlEscaped(s->name) << "</th><td class=\"score\">"
-            << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>"
-            << mistakesHtml(*s) << "</td><td>";
+            << pointsText(s->score) << " / " << pointsText(s->maxScore) << "</td><td>";
         if (s->status != StudentStatus::graded) {
-            out << statusName(s->status) << ": none run, " << notRunWords(*s) << "</td></tr>\n";
+            out << "all</td><td>" << statusName(s->status) << ": none run, " << notRunWords(*s)
+                << "</td></tr>\n";
             continue;
         }
         const auto verdicts = verdictsOf(*s);
-        std::size_t shown = 0;
+        std::size_t notPassed = 0;
         for (const Session& session : sessions) {
             const auto found = verdicts.find(session.name);
-            if (found != verdicts.end() && found->second->outcome == Outcome::passed) continue;
-            out << (shown++ ? ", " : "") << "<code>" << htmlEscaped(session.name) << "</code> ("
-                << (found == verdicts.end() ? "not run" : outcomeName(found->second->outcome))
-                << ")";
+            notPassed += found == verdicts.end() || found->second->outcome != Outcome::passed;
         }
-        if (shown == 0) out << "none: all " << withCommas(sessions.size()) << " passed";
+        out << (notPassed == 0 ? std::string("none") : withCommas(notPassed) + " of " + withCommas(sessions.size()))
+            << "</td><td>";
+        for (std::size_t i = 0; i < s->mistakes.size(); ++i)
+            out << (i ? ", " : "") << htmlEscaped(s->mistakes[i]);
         out << "</td></tr>\n";
     }
     out << "</tbody>\n</table></div>\n";
+}
+
+// A nonce for the page's one script, new for every page.
+std::string scriptNonce() {
+    std::random_device random;
+    std::string nonce;
+    for (int i = 0; i < 4; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        nonce += part;
+    }
+    return nonce;
 }
 
 }  // namespace
@@ -953,16 +1302,27 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     std::stable_sort(
         byName.begin(), byName.end(),
         [](const StudentResult* a, const StudentResult* b) { return a->name < b->name; });
-    pageStart(out, "hashtable-check: a class of " + withCommas(students.size()));
+    const std::string nonce = scriptNonce();
+    pageStart(out, "hashtable-check: a class of " + withCommas(students.size()), nonce);
+    out << "<nav class=\"skip screenonly\" aria-label=\"skip\"><a href=\"#students\">Skip to the "
+           "students</a></nav>\n";
     writeClassHeader(out, byName);
-    out << "<main>\n";
-    writeClassFindings(out, students);
-    writeSessionCounts(out, byName, sessions);
-    out << "<section id=\"students\">\n<h2>Students</h2>\n";
+    out << "<main>\n<section id=\"students\" aria-labelledby=\"students-title\">\n<h2 "
+           "id=\"students-title\" class=\"lead\">Students</h2>\n";
+    writeGridControls(out, students);
     writeGrid(out, byName, sessions);
     writePrintTable(out, byName, sessions);
-    out << "</section>\n</main>\n";
-    pageEnd(out);
+    out << "</section>\n";
+    writeClassFindings(out, students);
+    writeSessionCounts(out, byName, sessions);
+    if (!byName.empty()) {
+        out << "<section class=\"run\" aria-label=\"the runs\">\n";
+        writeRunLine(out, byName.front()->context.limits, byName.front()->context.limitsLine,
+                     byName.front()->context.sandboxed);
+        out << "</section>\n";
+    }
+    out << "</main>\n<script nonce=\"" << nonce << "\">" << gridScript << "</script>\n";
+    pageEnd(out, true);
 }
 
 }  // namespace checker

@@ -1,5 +1,8 @@
 #include "html/html_text.h"
 
+#include <cstdio>
+#include <map>
+
 #include "judge/verdict.h"
 
 namespace checker {
@@ -101,6 +104,56 @@ std::string visibleHtml(std::string_view bytes) {
     return out;
 }
 
+namespace {
+
+// The code point of the UTF-8 character of `length` bytes at `at`.
+std::uint32_t codePoint(std::string_view text, std::size_t at, std::size_t length) {
+    std::uint32_t code = static_cast<unsigned char>(text[at]) & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        code = code << 6 | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+    return code;
+}
+
+// Characters that a browser draws as nothing or as a blank: the spaces of
+// Unicode, the format characters and the default-ignorable ones.
+bool showsAsNothing(std::uint32_t c) {
+    return c == 0xA0 || c == 0xAD || c == 0x34F || c == 0x61C || c == 0x115F || c == 0x1160 ||
+           c == 0x1680 || c == 0x17B4 || c == 0x17B5 || (c >= 0x180B && c <= 0x180F) ||
+           (c >= 0x2000 && c <= 0x200F) || (c >= 0x2028 && c <= 0x202F) ||
+           (c >= 0x205F && c <= 0x206F) || c == 0x3000 || c == 0x3164 ||
+           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFA0 ||
+           (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1D173 && c <= 0x1D17A) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+}  // namespace
+
+std::string visibleWordHtml(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = c >= 0x80 ? utf8Length(bytes, i) : 0;
+        if (c == ' ') {
+            out += "<span class=\"sp\">&#9251;</span>";
+            ++i;
+        } else if (length > 0 && showsAsNothing(codePoint(bytes, i, length))) {
+            char code[16];
+            std::snprintf(code, sizeof code, "\\u{%04X}", codePoint(bytes, i, length));
+            out += code;
+            i += length;
+        } else {
+            const std::size_t n = length > 0 ? length : 1;
+            out += visibleHtml(bytes.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+const char* const wordLegend =
+    "In inputs and keys, &#9251; is a space and \\u{XXXX} a character that shows as nothing "
+    "or as a blank.";
+
 const char* const pageLegend =
     "($ is a line end; \\t tab, \\r CR, \\0 a zero byte, \\xNN a byte that is not part of a "
     "UTF-8 character, or another control byte; \\\\ and \\$ stand for \\ and $)";
@@ -162,6 +215,25 @@ std::string studentPageLink(std::string_view student) {
 
 std::string mistakeLink(std::string_view student, std::string_view mistake) {
     return studentPageLink(student) + "#" + mistakeAnchor(mistake);
+}
+
+// The kind of line where a first difference is, in words.
+std::string lineKindWords(const std::string& kind) {
+    static const std::map<std::string, std::string> words = {
+        {"banner", "the banner"},
+        {"size_prompt", "the size prompt"},
+        {"size_line", "the size line"},
+        {"key_prompt", "the key prompt"},
+        {"hash_line", "the hash line"},
+        {"collision_line", "the collision line"},
+        {"probe_trace", "the probe trace"},
+        {"abort_line", "the abort line"},
+        {"listing", "the listing"},
+        {"load_factor", "the load factor line"},
+        {"end_of_output", "past the end of the reference's output"},
+    };
+    const auto found = words.find(kind);
+    return found == words.end() ? htmlEscaped(kind) : found->second;
 }
 
 std::string withCommas(std::uint64_t n) {

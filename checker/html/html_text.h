@@ -20,8 +20,18 @@ std::string htmlEscaped(std::string_view text);
 // gives "a\tb$", "<\"\xC3\xA9" gives "&lt;&quot;é", "\xC3" gives "\xC3".
 std::string visibleHtml(std::string_view bytes);
 
+// An input or a key as visibleHtml shows it, with nothing left that a reader
+// cannot see: a space as a sign of its own (&#9251;, in a span of class "sp"),
+// and each character that shows as nothing or as a space (no-break and
+// other spaces, zero-width and direction marks, the byte-order mark, the
+// variation selectors, the tags) as \u{XXXX}. Example: "a " gives
+// "a<span class=\"sp\">&#9251;</span>", "a\xE2\x80\x8B" gives "a\u{200B}".
+std::string visibleWordHtml(std::string_view bytes);
+
 // What the signs of visibleHtml stand for, in one sentence in parentheses.
 extern const char* const pageLegend;
+// The same for visibleWordHtml's own signs, in one sentence.
+extern const char* const wordLegend;
 
 // The longest prefix of `text` of at most `size` bytes that does not split a
 // UTF-8 character: `size` itself, or less where a character would be cut.
@@ -50,6 +60,10 @@ std::string studentPageLink(std::string_view student);
 // The link from the class page to that block of `student`'s page. Example:
 // ("a b", "listing") gives "a%20b/report.html#mistake-listing".
 std::string mistakeLink(std::string_view student, std::string_view mistake);
+
+// A kind of line of lineKindAt, in words, escaped: "hash_line" gives "the
+// hash line"; a kind it does not know, as it is.
+std::string lineKindWords(const std::string& kind);
 
 // `n` with commas, a minus before it where it is negative: -1692 gives
 // "-1,692".

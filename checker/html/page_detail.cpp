@@ -6,6 +6,7 @@
 
 #include "dialogue_text.h"
 #include "html/html_text.h"
+#include "judge/transcript_turns.h"
 
 namespace checker {
 
@@ -16,6 +17,8 @@ const std::size_t linesBefore = 3, linesAfter = 3;
 // A shown line longer than this is cut: around the difference on the line
 // that differs, at its start on the others.
 const std::size_t lineCut = 160, cutBeforeColumn = 96;
+// The last lines shown of a run that stopped with no line that differs.
+const std::size_t stoppedLinesShown = 12;
 // Keys in the table's cells are cut to this many bytes.
 const std::size_t keyCut = 24;
 // A table of more buckets than this is drawn as windows around the buckets
@@ -37,46 +40,13 @@ const std::size_t probesNamed = 8;
 const std::size_t probesPerCell = 3;
 // The probe slope of the exercise: the k-th probe is 5k buckets on from home.
 const std::int64_t slope = 5;
-// A program that writes far more probe lines than the bound gets only this
-// many of them marked in its table.
-const std::uint64_t probesMarked = 1000000;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// A program's output, or the reference's: the bytes before `head.size()`
-// are one piece and the rest another, since a run keeps only what it wrote
-// from where it may differ.
-class Output {
-   public:
-    Output(std::string_view head, std::string_view tail) : head_(head), tail_(tail) {}
-    std::size_t size() const { return head_.size() + tail_.size(); }
-    // Bytes [from, to) in one view; `scratch` holds them when they span both
-    // pieces.
-    std::string_view view(std::size_t from, std::size_t to, std::string& scratch) const {
-        to = std::min(to, size());
-        if (from >= to) return {};
-        if (to <= head_.size()) return head_.substr(from, to - from);
-        if (from >= head_.size()) return tail_.substr(from - head_.size(), to - from);
-        scratch.assign(head_.substr(from));
-        scratch.append(tail_.substr(0, to - head_.size()));
-        return scratch;
-    }
-    // Just past the line that starts at `from`: past its line end, or the end.
-    std::size_t lineEnd(std::size_t from) const {
-        if (from < head_.size()) {
-            const std::size_t at = head_.find('\n', from);
-            if (at != std::string_view::npos) return at + 1;
-            from = head_.size();
-        }
-        const std::size_t at = tail_.find('\n', from - head_.size());
-        return at == std::string_view::npos ? size() : head_.size() + at + 1;
-    }
-
-   private:
-    std::string_view head_, tail_;
-};
+// A program's output, or the reference's, in the two pieces a run keeps.
+using Output = SplitText;
 
 std::string_view withoutLineEnd(std::string_view line) {
     return !line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
@@ -93,14 +63,6 @@ bool numberAt(std::string_view text, std::size_t at, std::int64_t& value) {
         value = std::min<std::int64_t>(value * 10 + (text[at] - '0'), INT64_C(1) << 40);
     if (negative) value = -value;
     return true;
-}
-
-// The first number after `marker` in `line`, or the first number in it.
-bool numberAfter(std::string_view line, std::string_view marker, std::int64_t& value) {
-    std::size_t at = line.find(marker);
-    at = at == std::string_view::npos ? 0 : at + marker.size();
-    while (at < line.size() && !(line[at] >= '0' && line[at] <= '9') && line[at] != '-') ++at;
-    return numberAt(line, at, value);
 }
 
 std::string cutKey(std::string_view key) {
@@ -143,82 +105,7 @@ class KeyCursor {
     std::int64_t emptyKeys_ = -1;
 };
 
-// One side's turn as its lines say it.
-struct TurnLines {
-    bool homeKnown = false;
-    std::int64_t home = 0;
-    bool collision = false;
-    std::string word;  // from the collision line
-    std::size_t wordSize = 0;
-    std::uint64_t probes = 0;
-    std::int64_t firstNumber = -1, lastNumber = -1;
-    std::size_t firstProbe = 0, lastProbe = 0;  // 0-based lines after the hash line
-    bool bound = false;
-    bool hasListing = false;
-    std::size_t listingFrom = 0, listingTo = 0;
-    bool complete = false;  // ended by its load factor, the abort line or the next prompt
-};
-
-// Reads the turn whose hash line starts at `from`. Lenient, since it reads
-// programs' output too: a line is taken by its first word and the space
-// after it, which no listing has (its first key is followed by ", ").
-TurnLines readTurn(const Output& output, std::size_t from) {
-    TurnLines turn;
-    std::string scratch;
-    std::size_t at = from, end = output.lineEnd(at);
-    turn.homeKnown = numberAfter(output.view(at, end, scratch), "hashed to", turn.home);
-    for (std::size_t index = 1;; ++index) {
-        at = end;
-        if (at >= output.size()) return turn;
-        end = output.lineEnd(at);
-        // Only a line's start decides what it is; the listing may be huge.
-        const std::string_view start = output.view(at, std::min(end, at + 64), scratch);
-        if (start == "\n" || startsWith(start, "Enter ")) {
-            turn.complete = true;
-            return turn;
-        }
-        if (startsWith(start, "Table ")) {
-            turn.complete = true;
-            return turn;
-        }
-        if (startsWith(start, "Abort ")) {
-            turn.bound = true;
-            turn.complete = true;
-            return turn;
-        }
-        if (startsWith(start, "COLLISION ") && !turn.collision && turn.probes == 0) {
-            turn.collision = true;
-            const std::string_view line = withoutLineEnd(output.view(at, end, scratch));
-            std::size_t wordAt = line.find(" - ");
-            wordAt = wordAt == std::string_view::npos ? line.size() : wordAt + 3;
-            const std::size_t wordEnd =
-                std::min(line.find(text::collidesWith, wordAt), line.size());
-            turn.word = cutKey(line.substr(wordAt, wordEnd - wordAt));
-            turn.wordSize = wordEnd - wordAt;
-            continue;
-        }
-        if (startsWith(start, "probing ") && !turn.hasListing) {
-            std::int64_t number = -1;
-            if (!numberAfter(withoutLineEnd(output.view(at, end, scratch)), "collision", number))
-                number = -1;
-            if (turn.probes == 0) {
-                turn.firstNumber = number;
-                turn.firstProbe = index;
-            }
-            turn.lastNumber = number;
-            turn.lastProbe = index;
-            ++turn.probes;
-            continue;
-        }
-        if (turn.hasListing) {
-            turn.complete = true;
-            return turn;
-        }
-        turn.hasListing = true;
-        turn.listingFrom = at;
-        turn.listingTo = end;
-    }
-}
+using TurnLines = TranscriptTurn;
 
 std::int64_t probeOffset(std::uint64_t k, std::int64_t M) {
     return static_cast<std::int64_t>(k % static_cast<std::uint64_t>(M)) * slope % M;
@@ -227,22 +114,37 @@ std::int64_t probeBucket(std::int64_t home, std::uint64_t k, std::int64_t M) {
     return (home + probeOffset(k, M)) % M;
 }
 
-ProbeTrace traceOf(const TurnLines& turn, std::size_t hashLineNumber, std::int64_t M) {
+// The bucket of a probe line that writes collision `number`, measured from
+// `home` as the exercise measures the k-th probe; -1 where the line writes no
+// number or the home is outside the table.
+std::int64_t bucketOfProbe(const TurnLines& turn, std::int64_t number, std::int64_t M) {
+    if (number < 0 || !turn.homeKnown || turn.home < 0 || turn.home >= M) return -1;
+    return probeBucket(turn.home, static_cast<std::uint64_t>(number), M);
+}
+
+ProbeTrace traceOf(const TurnLines& turn, std::int64_t M) {
     ProbeTrace trace;
     trace.count = turn.probes;
     trace.boundReached = turn.bound;
     if (turn.probes == 0) return trace;
-    trace.firstLine = hashLineNumber + turn.firstProbe;
-    trace.lastLine = hashLineNumber + turn.lastProbe;
-    trace.firstNumber = turn.firstNumber;
-    trace.lastNumber = turn.lastNumber;
+    trace.firstLine = turn.firstProbeLine;
+    trace.lastLine = turn.lastProbeLine;
+    trace.firstNumber = turn.probeNumbers.empty() ? -1 : turn.probeNumbers.front();
+    trace.lastNumber = turn.lastProbeNumber;
     if (!turn.homeKnown || turn.home < 0 || turn.home >= M) return trace;
-    for (std::uint64_t k = 1; k <= std::min<std::uint64_t>(turn.probes, probesNamed); ++k) {
-        trace.offsets.push_back(probeOffset(k, M));
-        trace.buckets.push_back(probeBucket(turn.home, k, M));
+    // A trace is drawn by its numbers only where every line named writes one.
+    const std::size_t named = std::min<std::size_t>(turn.probeNumbers.size(), probesNamed);
+    if (turn.lastProbeNumber < 0 ||
+        std::any_of(turn.probeNumbers.begin(), turn.probeNumbers.begin() + named,
+                    [](std::int64_t n) { return n < 0; }))
+        return trace;
+    for (std::size_t k = 0; k < named; ++k) {
+        const std::int64_t n = turn.probeNumbers[k];
+        trace.offsets.push_back(probeOffset(static_cast<std::uint64_t>(n), M));
+        trace.buckets.push_back(bucketOfProbe(turn, n, M));
     }
-    trace.lastOffset = probeOffset(turn.probes, M);
-    trace.lastBucket = probeBucket(turn.home, turn.probes, M);
+    trace.lastOffset = probeOffset(static_cast<std::uint64_t>(turn.lastProbeNumber), M);
+    trace.lastBucket = bucketOfProbe(turn, turn.lastProbeNumber, M);
     return trace;
 }
 
@@ -414,16 +316,16 @@ BucketColumn* columnOf(std::vector<BucketColumn>& columns, std::int64_t bucket) 
     return it != columns.end() && !it->gap && it->first == bucket ? &*it : nullptr;
 }
 
+// Marks each probe line's bucket with the collision number it writes, in
+// the order written; a line without a number marks nothing.
 void markProbes(std::vector<BucketColumn>& columns, BucketView BucketColumn::*side,
                 const TurnLines& turn, std::int64_t M) {
-    if (!turn.homeKnown || turn.home < 0 || turn.home >= M) return;
-    const std::int64_t home = turn.home;
-    const std::uint64_t probes = turn.probes;
-    for (std::uint64_t k = 1; k <= std::min(probes, probesMarked); ++k) {
-        BucketColumn* column = columnOf(columns, probeBucket(home, k, M));
+    for (std::int64_t n : turn.probeNumbers) {
+        const std::int64_t bucket = bucketOfProbe(turn, n, M);
+        BucketColumn* column = bucket < 0 ? nullptr : columnOf(columns, bucket);
         if (!column) continue;
         BucketView& view = column->*side;
-        if (view.probes.size() < probesPerCell) view.probes.push_back(k);
+        if (view.probes.size() < probesPerCell) view.probes.push_back(static_cast<std::uint64_t>(n));
         ++view.timesProbed;
     }
 }
@@ -594,15 +496,16 @@ void takenBuckets(PageDetail& detail, const TurnLines& reference, const TurnLine
     TurnSide& e = detail.expected;
     TurnSide& g = detail.got;
     const std::int64_t M = detail.M;
-    e.word = reference.collision ? reference.word : t.refWord;
-    g.word = program.collision ? program.word : e.word;
+    e.word = reference.wordKnown ? cutKey(reference.word) : t.refWord;
+    g.word = program.wordKnown ? cutKey(program.word) : e.word;
     if (reference.bound)
         e.taken = -1;
     else if (e.changed == 1)
         e.taken = t.refChanged.front();
     else if (reference.homeKnown && reference.home >= 0 && reference.home < M)
-        e.taken = reference.probes == 0 ? reference.home
-                                        : probeBucket(reference.home, reference.probes, M);
+        e.taken = reference.probes == 0
+                      ? reference.home
+                      : bucketOfProbe(reference, reference.lastProbeNumber, M);
     // The bucket the program took: the one its listing changed to hold the
     // word, else the first one it changed.
     for (std::size_t k = 0; k < t.changed.size() && g.taken < 0; ++k)
@@ -619,6 +522,8 @@ std::string referenceNote(const TurnLines& reference, std::size_t wordSize) {
 }
 
 // What stands out in the program's turn, in the order a reader checks it.
+// Each sentence says only what a line of the turn, read as the exercise's
+// line it is, says.
 std::string programNote(const PageDetail& detail, const TurnLines& program) {
     const TurnSide& g = detail.got;
     const std::int64_t M = detail.M;
@@ -627,6 +532,10 @@ std::string programNote(const PageDetail& detail, const TurnLines& program) {
         notes.push_back(detail.programEnded
                             ? "Its output ends inside this turn, where the program ended."
                             : "Its output, as far as it was read, ends inside this turn.");
+    if (!detail.gotUnreadable.empty()) {
+        notes.push_back(detail.gotUnreadable);
+        return joined(notes);
+    }
     if (program.bound) notes.push_back("It wrote the abort line: the word is left out.");
     if (!program.hasListing && !program.bound)
         notes.push_back("It wrote no listing for this turn: the table before the turn is drawn.");
@@ -635,32 +544,35 @@ std::string programNote(const PageDetail& detail, const TurnLines& program) {
                         counted(static_cast<std::uint64_t>(M), "bucket", "buckets") +
                         ", so which bucket holds which key cannot be read from it.");
     const bool gotHomeInside = program.homeKnown && program.home >= 0 && program.home < M;
-    if (!program.homeKnown && g.seen)
-        notes.push_back("Its hash line holds no bucket number.");
-    else if (program.homeKnown && !gotHomeInside)
-        notes.push_back("Its home bucket " + numberText(program.home) +
-                        " is outside the table (0 to " + numberText(M - 1) + ").");
+    if (program.homeKnown && !gotHomeInside)
+        notes.push_back("Its hash line names bucket " + numberText(program.home) +
+                        ", outside the table (0 to " + numberText(M - 1) + ").");
+    if (program.probes > 0 && g.trace.offsets.empty() && gotHomeInside)
+        notes.push_back("Not every probe line writes a collision number, so its probes are "
+                        "not drawn.");
     if (g.changed > 1)
         notes.push_back("Its listing differs from the table before the turn in " +
                         counted(g.changed, "bucket", "buckets") + ".");
     if (g.taken < 0 || !gotHomeInside) return joined(notes);
     const std::int64_t expectedBucket =
-        program.probes == 0 ? program.home : probeBucket(program.home, program.probes, M);
-    if (g.taken == expectedBucket) return joined(notes);
+        program.probes == 0 ? program.home : bucketOfProbe(program, program.lastProbeNumber, M);
+    if (expectedBucket < 0 || g.taken == expectedBucket) return joined(notes);
     notes.push_back(
         program.probes == 0
             ? "It took bucket " + numberText(g.taken) +
-                  " without a probe, but its home bucket is " + numberText(program.home) + "."
-            : "It took bucket " + numberText(g.taken) + ", but its last probe (probe " +
-                  withCommas(program.probes) + ", offset " +
-                  numberText(probeOffset(program.probes, M)) + " from home bucket " +
-                  numberText(program.home) + ") is bucket " + numberText(expectedBucket) + ".");
+                  " without a probe, but its hash line names bucket " + numberText(program.home) +
+                  "."
+            : "It took bucket " + numberText(g.taken) + ", but its last probe line (collision " +
+                  numberText(program.lastProbeNumber) + ", offset " +
+                  numberText(probeOffset(static_cast<std::uint64_t>(program.lastProbeNumber), M)) +
+                  " from home bucket " + numberText(program.home) + ") is bucket " +
+                  numberText(expectedBucket) + ".");
     return joined(notes);
 }
 
-// Each side's lines of the turn whose hash line is `hashLineNumber`.
+// What each side's lines of the turn say.
 void fillSides(PageDetail& detail, const TurnLines& reference, const TurnLines& program,
-               std::size_t hashLineNumber, bool programSeen) {
+               bool programSeen) {
     TurnSide& e = detail.expected;
     TurnSide& g = detail.got;
     e.seen = true;
@@ -673,8 +585,8 @@ void fillSides(PageDetail& detail, const TurnLines& reference, const TurnLines& 
     g.hasListing = program.hasListing;
     e.cut = !reference.complete;
     g.cut = !program.complete;
-    e.trace = traceOf(reference, hashLineNumber, detail.M);
-    g.trace = traceOf(program, hashLineNumber, detail.M);
+    e.trace = traceOf(reference, detail.M);
+    g.trace = traceOf(program, detail.M);
 }
 
 // Fills the turn's table, where the first difference at `differsAt` lies
@@ -694,8 +606,17 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
     for (std::size_t at = turn.turnStart; at < lineStart; at = expected.lineEnd(at))
         --hashLineNumber;
 
-    const TurnLines reference = readTurn(expected, turn.turnStart);
-    const TurnLines program = readTurn(got, turn.turnStart);
+    const TurnLines reference = readTurn(expected, turn.turnStart, hashLineNumber);
+    const TurnLines program = readTurn(got, turn.turnStart, hashLineNumber);
+    const bool programSeen = got.size() > turn.hashAt;
+    if (programSeen && !program.unreadable.empty())
+        detail.gotUnreadable =
+            "Its turn cannot be read as the exercise's, so its table is not drawn: " +
+            (program.unreadableLine == 0 ? std::string("line ") + withCommas(hashLineNumber) +
+                                               " is not a hash line with a bucket number"
+                                         : "line " + withCommas(program.unreadableLine) + " is " +
+                                               program.unreadable) +
+            ".";
     std::string_view before;
     const bool hasBefore = tableBefore(out, turn, before);
     std::string scratchE, scratchG;
@@ -707,25 +628,27 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
     auto cursor = [&](bool own, std::string_view listing) {
         return own || hasBefore ? KeyCursor(listing) : KeyCursor::empty(M);
     };
-    fillSides(detail, reference, program, hashLineNumber, got.size() > turn.hashAt);
+    fillSides(detail, reference, program, programSeen);
 
     Comparison t =
         compareTables(detail, cursor(hasBefore, before), cursor(reference.hasListing, refListing),
                       cursor(program.hasListing, gotListing));
     // A listing of another number of entries places no key: comparing it
     // bucket by bucket would draw placements the program did not make.
-    detail.gotPlaced = !program.hasListing || detail.got.listedKeys == static_cast<std::size_t>(M);
+    detail.gotPlaced = detail.gotUnreadable.empty() &&
+                       (!program.hasListing || detail.got.listedKeys == static_cast<std::size_t>(M));
     if (!detail.gotPlaced) {
         detail.differingBuckets = 0;
         t.differing.clear();
         t.changed.clear();
         t.changedKeys.clear();
         detail.got.changed = 0;
-        detail.gotEntries = entriesOf(cursor(program.hasListing, gotListing));
+        if (detail.gotUnreadable.empty())
+            detail.gotEntries = entriesOf(cursor(program.hasListing, gotListing));
     }
     takenBuckets(detail, reference, program, t);
     detail.expected.note =
-        referenceNote(reference, reference.collision ? reference.wordSize : t.refWordSize);
+        referenceNote(reference, reference.wordKnown ? reference.word.size() : t.refWordSize);
     detail.got.note = programNote(detail, program);
 
     // The window, then its keys and marks.
@@ -737,13 +660,40 @@ bool fillTable(PageDetail& detail, const Output& expected, const Output& got,
     return true;
 }
 
+// The program's last lines, where its run stopped with no line to show.
+void fillStopped(PageDetail& detail, const Output& got) {
+    detail.stopped = true;
+    detail.gotBytes = got.size();
+    std::size_t lines = 0;
+    std::vector<std::size_t> starts;  // of the last lines, kept as a window
+    for (std::size_t at = 0; at < got.size(); at = got.lineEnd(at)) {
+        ++lines;
+        starts.push_back(at);
+        if (starts.size() > 2 * stoppedLinesShown) starts.erase(starts.begin(), starts.end() - stoppedLinesShown);
+    }
+    detail.gotLineCount = lines;
+    const std::size_t first = starts.size() > stoppedLinesShown ? starts.size() - stoppedLinesShown : 0;
+    for (std::size_t i = first; i < starts.size(); ++i) {
+        std::string scratch;
+        const std::string_view line = got.view(starts[i], got.lineEnd(starts[i]), scratch);
+        detail.stoppedLines.push_back(
+            shownLine(line, lines - (starts.size() - i) + 1, false, 0, 0, 0));
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<const PageDetail> pageDetailFor(const Session&, const Expected& expected,
                                                 const Run& run, const Verdict& verdict) {
-    if (verdict.outcome == Outcome::passed || verdict.line == 0) return nullptr;
+    if (verdict.outcome == Outcome::passed) return nullptr;
     auto detail = std::make_shared<PageDetail>();
     const std::string& out = expected.out;
+    if (verdict.line == 0) {
+        fillStopped(*detail, Output(std::string_view(out).substr(0, std::min(run.gotStart, out.size())),
+                                    run.got));
+        detail->programEnded = run.ended;
+        return detail;
+    }
     std::size_t gotStart = std::min(run.gotStart, out.size());
     std::string_view gotTail = run.got;
     if (run.waitedForInput) {

@@ -90,6 +90,15 @@ struct PageDetail : Recording {
     // written then.
     bool gotWaits = false;
 
+    // Where no line differs (a run stopped at a limit or a signal wherever it
+    // stood): the program's last lines up to where it stopped, numbered as in
+    // its transcript, and how much it wrote in all. `stoppedLines` is empty
+    // where it wrote nothing.
+    bool stopped = false;
+    std::vector<TranscriptLine> stoppedLines;
+    std::uint64_t gotBytes = 0;
+    std::size_t gotLineCount = 0;  // lines begun
+
     // The turn's table, where the first difference is inside a turn.
     bool hasTable = false;
     std::int64_t M = 0;
@@ -107,9 +116,15 @@ struct PageDetail : Recording {
     // drawn in the order listed (got.listedKeys in all).
     bool gotPlaced = true;
     std::vector<BucketView> gotEntries;
+    // Where the program's turn cannot be read as the exercise's (a line that
+    // is none of its lines, one out of their order, a hash line without a
+    // number): the sentence that says which line and why nothing of its table
+    // is drawn; empty where it can be read. Its lines are shown as text.
+    std::string gotUnreadable;
 };
 
-// The detail of a failed session; null for one that passed. Call it while
+// The detail of a failed session; null for one that passed. Where its
+// verdict shows no line, only the program's last lines. Call it while
 // `run` is alive: the result keeps nothing of it.
 std::shared_ptr<const PageDetail> pageDetailFor(const Session& session, const Expected& expected,
                                                 const Run& run, const Verdict& verdict);

@@ -86,7 +86,7 @@ assert canvas[2:] == [["Gita Rao", "", "1001", "gita@example.org", "", str(n)],
                       ["Zo\u00eb Ng", "", "1003", "zoe@example.org", "", "0"],
                       ["No Body", "", "1009", "nobody@example.org", "", "0"]], canvas[2:]
 page = open("results/index.html", encoding="utf-8").read()
-section = page[page.index("The class's mistakes"):page.index("<table")]
+section = page[page.index("The class's mistakes"):page.index("<section id=\"sessions\"")]
 links = re.findall(r'href="#([^"]+)"', section)
 assert len(links) == 4, links
 for target in links:

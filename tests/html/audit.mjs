@@ -3,7 +3,11 @@
 // layout as a reader meets it: line numbers that fit, transcripts side by
 // side on a desktop and stacked on a phone, a large table's first screen on
 // the buckets that differ, the class grid's header row and names in view
-// while it scrolls, and nothing cut at the edge of an A4 printout. Prints
+// while it scrolls, and nothing cut at the edge of an A4 printout; a
+// student's first screen with the first card's sentence and differing line,
+// at 1280x800 and at 375x812, and no input, key or name broken across lines;
+// axe again in a dark colour scheme; the class page's sort and filter, its
+// rows whole without its script, and one line per student on paper. Prints
 // every problem and exits 1 when there is one.
 // Usage: node audit.mjs CHROMIUM PAGE...
 import { readFileSync } from "node:fs";
@@ -23,10 +27,11 @@ function report(page, text) {
     ++problems;
 }
 
-async function axeAt(browser, page, width) {
+async function axeAt(browser, page, width, dark = false) {
     const tab = await browser.newPage();
     try {
         await tab.setViewport({ width, height: 900 });
+        if (dark) await tab.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
         await tab.goto(pathToFileURL(page).href, { waitUntil: "load" });
         // The page runs no script of its own; the checker is added from here.
         await tab.evaluate(axeSource);
@@ -34,7 +39,7 @@ async function axeAt(browser, page, width) {
             window.axe.run(document, { resultTypes: ["violations"] }));
         for (const v of result.violations) {
             const where = v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join("; ");
-            report(page, `${width} px: axe ${v.id} (${v.impact}) on ${v.nodes.length}: ${where}`);
+            report(page, `${width} px${dark ? ", dark" : ""}: axe ${v.id} (${v.impact}) on ${v.nodes.length}: ${where}`);
         }
     } finally {
         await tab.close();
@@ -57,6 +62,15 @@ function layoutProblems(width) {
         const box = region.getBoundingClientRect();
         if (!cell || cell.getBoundingClientRect().left >= box.right)
             problems.push(`${region.getAttribute("aria-label")}: no differing bucket in view`);
+    }
+    // The bucket each side took is in view as the page opens, without
+    // scrolling sideways (a drawing folded away is not looked at).
+    for (const cell of document.querySelectorAll("td.took")) {
+        if (!shown(cell) || cell.closest("details:not([open])")) continue;
+        const region = cell.closest("section.scroll");
+        const right = Math.min(window.innerWidth, region ? region.getBoundingClientRect().right : Infinity);
+        if (cell.getBoundingClientRect().right > right + 1)
+            problems.push(`bucket ${cell.dataset.bucket} taken is out of view`);
     }
     return problems;
 }
@@ -104,6 +118,75 @@ async function layoutAt(browser, page, width) {
     }
 }
 
+// The first screen of a student's page: the first card's sentence and its
+// differing line end above the fold; nothing shown of an input, a key or a
+// name is broken across two lines.
+function firstScreenProblems(height) {
+    const problems = [];
+    const card = document.querySelector("article.card");
+    if (document.querySelector("section.block") && !card) problems.push("no card");
+    if (card) {
+        for (const part of [card.querySelector(".say"), card.querySelector(".firstline")])
+            if (part && part.getBoundingClientRect().bottom > height)
+                problems.push(`the first card's ${part.className} ends at ${Math.round(part.getBoundingClientRect().bottom)} px`);
+    }
+    const words = document.querySelectorAll(".card code, ol.typed code, ol.inline code, .key, a.name, .sessions td:first-child a");
+    for (const w of words)
+        if (new Set(Array.from(w.getClientRects(), (r) => Math.round(r.top))).size > 1)
+            problems.push(`"${w.textContent.slice(0, 40)}" broken across lines`);
+    return problems.slice(0, 5);
+}
+
+// The class page's script: sorted by score, filtered by outcome, and whole
+// without it.
+async function classProblems(browser, page) {
+    const problems = [];
+    const tab = await browser.newPage();
+    try {
+        await tab.goto(pathToFileURL(page).href, { waitUntil: "load" });
+        if (!(await tab.$("#grid-table"))) return problems;
+        const rows = () => tab.$$eval("#grid-table tbody tr", (rs) =>
+            rs.filter((r) => !r.hidden).map((r) => [Number(r.dataset.score), r.dataset.outcome]));
+        await tab.select("#sort-by", "score-up");
+        const up = await rows();
+        if (up.some((r, i) => i > 0 && up[i - 1][0] > r[0])) problems.push("not sorted by score");
+        await tab.select("#filter-outcome", "full");
+        const full = await rows();
+        if (full.some((r) => r[1] !== "full")) problems.push("the filter shows other rows");
+        await tab.emulateMediaType("print");
+        const tall = await tab.$$eval(".grades.print tbody tr", (rs) =>
+            rs.filter((r) => r.getBoundingClientRect().height > 24).length);
+        if (tall > 0) problems.push(`print: ${tall} students on more than one line`);
+    } finally {
+        await tab.close();
+    }
+    const bare = await browser.newPage();
+    try {
+        await bare.setJavaScriptEnabled(false);
+        await bare.goto(pathToFileURL(page).href, { waitUntil: "load" });
+        const [shown, all] = await bare.$$eval("#grid-table tbody tr", (rs) =>
+            [rs.filter((r) => r.getClientRects().length > 0).length, rs.length]);
+        if (shown !== all) problems.push(`without the script ${shown} of ${all} rows shown`);
+        if (await bare.$eval("#grid-controls", (c) => c.getClientRects().length > 0))
+            problems.push("controls shown without the script");
+    } finally {
+        await bare.close();
+    }
+    return problems;
+}
+
+async function firstScreenAt(browser, page, width, height) {
+    const tab = await browser.newPage();
+    try {
+        await tab.setViewport({ width, height });
+        await tab.goto(pathToFileURL(page).href, { waitUntil: "load" });
+        for (const p of await tab.evaluate(firstScreenProblems, height))
+            report(page, `${width}x${height}: ${p}`);
+    } finally {
+        await tab.close();
+    }
+}
+
 const validator = new HtmlValidate({ extends: ["html-validate:recommended"] });
 for (const page of pages) {
     const result = await validator.validateFile(page);
@@ -119,11 +202,16 @@ const args = ["--disable-gpu", "--no-first-run", "--disable-background-networkin
 if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
 const browser = await puppeteer.launch({ executablePath: chromium, headless: true, args });
 try {
-    for (const page of pages)
+    for (const page of pages) {
         for (const width of widths) {
             await axeAt(browser, page, width);
             await layoutAt(browser, page, width);
         }
+        await axeAt(browser, page, widths[0], true);
+        await firstScreenAt(browser, page, 1280, 800);
+        await firstScreenAt(browser, page, 375, 812);
+        for (const p of await classProblems(browser, page)) report(page, p);
+    }
 } finally {
     await browser.close();
 }

@@ -3,15 +3,19 @@
 // real program; elsewhere the dialogue model makes the program's output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <sstream>
 
 #include "dialogue_model.h"
+#include "html/class_findings.h"
 #include "html/html_report.h"
 #include "html/html_text.h"
 #include "html/page_detail.h"
 #include "judge/check.h"
 #include "judge/sessions.h"
+#include "judge/shrink.h"
 #include "judge/verdict.h"
 
 using namespace checker;
@@ -214,8 +218,8 @@ TEST(PageDetail, TurnsOfModelledMistakes) {
         {"a large table", "100000\nx\nx\nx\n", fromPrevious, 2, 2, 130, 135, 100000,
          "is bucket 130"},
         {"numbers past 999", "100000\nab\nab\nab\n", fromPrevious, 2, 2, 25195, 25200, 100000,
-         "It took bucket 25,200, but its last probe (probe 2, offset 10 from home bucket 25,185) "
-         "is bucket 25,195."},
+         "It took bucket 25,200, but its last probe line (collision 2, offset 10 from home bucket "
+         "25,185) is bucket 25,195."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -477,33 +481,194 @@ TEST(HtmlReport, ClassPage) {
     EXPECT_NE(html.find("&lt;b&gt;eve&lt;/b&gt; &amp; co</a>"), std::string::npos);
     EXPECT_NE(html.find("3 students graded: 1 with full marks, 1 that does not compile."),
               std::string::npos);
-    EXPECT_NE(html.find("colspan=\"3\"><span class=\"sign\">&#10007;</span> compile_error: not "
-                        "run, it does not compile"),
+    // Name, score and mistakes come first, before the sessions' columns; a
+    // submission not run says why in its mistakes cell.
+    const std::size_t mistakesColumn = html.find("class=\"mistakes\">mistakes</th>");
+    ASSERT_NE(mistakesColumn, std::string::npos);
+    EXPECT_LT(mistakesColumn, html.find("<th class=\"session\""));
+    EXPECT_NE(html.find("<td class=\"mistakes fail\"><span class=\"sign\">&#10007;</span> "
+                        "compile_error: not run, it does not compile</td><td class=\"outcome fail "
+                        "notrun\">&ndash; not run</td><td class=\"outcome fail notrun\">&ndash; "
+                        "not run</td></tr>"),
+              std::string::npos);
+    // Each id of the class's mistakes with its sentence.
+    EXPECT_NE(html.find("<code>probe_from_previous</code>: each probe is measured from the "
+                        "previous probe"),
+              std::string::npos);
+    // A skip link to the grid, first in the body.
+    EXPECT_LT(html.find("<a href=\"#students\">Skip to the students</a>"), html.find("<h1>"));
+    // One script, allowed by the page's policy by its nonce alone; it reads
+    // no name.
+    const std::size_t nonceAt = html.find("script-src 'nonce-");
+    ASSERT_NE(nonceAt, std::string::npos);
+    const std::string nonce = html.substr(nonceAt + 18, html.find('\'', nonceAt + 18) - nonceAt - 18);
+    EXPECT_EQ(nonce.size(), 32u);
+    EXPECT_EQ(count(html, "<script"), 1u);
+    EXPECT_NE(html.find("<script nonce=\"" + nonce + "\">"), std::string::npos);
+    const std::string script = html.substr(html.find("<script"));
+    EXPECT_EQ(script.find("eve"), std::string::npos);
+    EXPECT_EQ(script.find("innerHTML"), std::string::npos);
+    EXPECT_NE(html.find("<tr id=\"student-ann\" data-order=\"1\" data-score=\"0\" "
+                        "data-outcome=\"compile_error\""),
               std::string::npos);
     EXPECT_EQ(count(html, "&#10003;</span> passed"), 3u);
     EXPECT_EQ(count(html, "&#10007;</span> time_<wbr>limit"), 1u);
     EXPECT_NE(html.find("<td class=\"score\">1 / 2</td>"), std::string::npos);
     // A mistake links to its block on the student's page.
     EXPECT_NE(html.find("<a href=\"students/%3Cb%3Eeve%3C%2Fb%3E%20%26%20co/report.html#mistake-"
-                        "probe_from_previous\"><code>probe_from_previous</code></a>"),
+                        "probe_from_previous\" title=\"each probe is measured from the previous"),
               std::string::npos);
     // Per session, how many passed; on paper, each student's sessions not
     // passed, since no grid of sessions fits the page.
     EXPECT_NE(html.find("<code>one_bucket</code>: 2 of 3</li>"), std::string::npos);
     EXPECT_NE(html.find("<code>long_word</code>: 1 of 3</li>"), std::string::npos);
-    EXPECT_NE(html.find("<td><code>long_word</code> (time_limit)</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td>none: all 2 passed</td>"), std::string::npos);
-    EXPECT_NE(html.find("<td>compile_error: none run, it does not compile</td>"),
+    EXPECT_NE(html.find("<td class=\"score\">1 / 2</td><td>1 of 2</td><td>probe_from_previous</td>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<td class=\"score\">2 / 2</td><td>none</td><td></td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>all</td><td>compile_error: none run, it does not compile</td>"),
               std::string::npos);
     EXPECT_NE(html.find("by hashtable-check " HASHTABLE_VERSION ". Limits: "), std::string::npos);
-    // A student's page, run or not, links back to the class page.
+    // A student's page, run or not, links back to its row of the class page.
     for (const StudentResult& s : students) {
         std::ostringstream studentPage;
         writeStudentPage(studentPage, s, "../../index.html");
-        EXPECT_NE(studentPage.str().find("<a href=\"../../index.html\">"), std::string::npos);
+        EXPECT_NE(studentPage.str().find("<a href=\"../../index.html#" +
+                                         htmlEscaped(studentRowId(s.name)) + "\">"),
+                  std::string::npos);
+        EXPECT_NE(html.find("<tr id=\"" + htmlEscaped(studentRowId(s.name)) + "\""),
+                  std::string::npos);
+        EXPECT_NE(studentPage.str().find("script-src 'none'"), std::string::npos);
         EXPECT_NE(studentPage.str().find("by hashtable-check " HASHTABLE_VERSION),
                   std::string::npos);
     }
+}
+
+// A page opens with a card per block, before the table of failed sessions
+// and the blocks: its sentence, its first differing line from just before
+// the difference, the smallest input with its invisible bytes shown and its
+// rerun, and the sessions that show it.
+TEST(HtmlReport, APageOpensWithTheMistakesCards) {
+    model::Mistakes fromPrevious;
+    fromPrevious.probeFromPrevious = true;
+    SessionResult result =
+        modelled({"seven", "7\na\nh\no\nv\nc\nj\nq\n", ""}, fromPrevious);
+    ASSERT_FALSE(result.verdict.hint.empty());
+    auto shrunk = std::make_shared<Shrunk>();
+    shrunk->found = true;
+    shrunk->lines = {"3\n", "a \n", "a\xE2\x80\x8B\n"};
+    shrunk->session.input = "3\na \na\xE2\x80\x8B\n";
+    shrunk->verdict = result.verdict;
+    result.smallest = shrunk;
+    RunContext context;
+    context.program = context.command = "./mine";
+    context.limits.cpuSeconds = 2;
+    context.limits.memoryBytes = 0;
+    std::ostringstream page;
+    writeRunPage(page, context, {result});
+    const std::string html = page.str();
+    const std::size_t card = html.find("<article class=\"card\" id=\"card-1\"");
+    ASSERT_NE(card, std::string::npos);
+    EXPECT_LT(card, html.find("<nav aria-label=\"failed sessions\">"));
+    EXPECT_LT(card, html.find("Checked on "));
+    const std::string c = html.substr(card, html.find("</article>", card) - card);
+    std::string sentence = htmlEscaped(result.verdict.hint);
+    sentence[0] = static_cast<char>(std::toupper(sentence[0]));
+    EXPECT_NE(c.find("<p class=\"say\">" + sentence + "</p>"), std::string::npos) << c;
+    EXPECT_NE(c.find("<th scope=\"row\">line " + std::to_string(result.verdict.line) +
+                     ", expected</th>"),
+              std::string::npos)
+        << c;
+    EXPECT_NE(c.find("<mark>"), std::string::npos);
+    EXPECT_NE(c.find("<code>a<span class=\"sp\">&#9251;</span></code>"), std::string::npos) << c;
+    EXPECT_NE(c.find("<code>a\\u{200B}</code>"), std::string::npos) << c;
+    EXPECT_NE(c.find("| ./mine</code></pre>"), std::string::npos) << c;
+    EXPECT_NE(c.find("<a class=\"name\" href=\"#block-1\">seven</a>"), std::string::npos) << c;
+    // The limits the runs had, never "none given".
+    EXPECT_NE(html.find("Limits: CPU time 2.000 s a run"), std::string::npos);
+    EXPECT_NE(html.find("memory not bounded"), std::string::npos);
+    EXPECT_NE(html.find("no sandbox"), std::string::npos);
+    EXPECT_EQ(html.find("none given"), std::string::npos);
+}
+
+// A run stopped where it stood, with no line that differs: its page shows
+// what it wrote, up to there, with the lines' numbers.
+TEST(HtmlReport, ARunStoppedAtTheTimeLimitShowsItsLastLines) {
+    const Session session{"stopped", "10\ncat\nact\n", ""};
+    const Expected expected = expectedFor(session, false);
+    checker::Run run;
+    run.outcome = RunOutcome::timedOut;
+    run.stop = Stop::timeLimit;
+    const std::size_t cut = expected.out.find("COLLISION");
+    run.gotStart = cut;
+    run.got = "COLLISION - act collides with cat\nprobing after";
+    run.written = cut + run.got.size();
+    SessionResult result;
+    result.session = session;
+    result.verdict = judge(session, expected, run, Limits{});
+    ASSERT_EQ(result.verdict.outcome, Outcome::timeLimit);
+    ASSERT_EQ(result.verdict.line, 0u);
+    result.recording = pageDetailFor(session, expected, run, result.verdict);
+    const PageDetail* d = pageDetailOf(result.recording);
+    ASSERT_TRUE(d && d->stopped);
+    ASSERT_FALSE(d->stoppedLines.empty());
+    EXPECT_EQ(d->stoppedLines.back().text, "probing after");
+    EXPECT_EQ(d->gotBytes, run.written);
+    const std::size_t lines = static_cast<std::size_t>(
+        std::count(expected.out.begin(), expected.out.begin() + cut, '\n') + 2);
+    EXPECT_EQ(d->stoppedLines.back().number, lines);
+    EXPECT_EQ(d->gotLineCount, lines);
+    const std::string html = runPage({result});
+    EXPECT_NE(html.find("What the program wrote, up to where it stopped"), std::string::npos);
+    EXPECT_NE(html.find("COLLISION - act collides with cat$"), std::string::npos);
+    EXPECT_NE(html.find("(it was stopped here)"), std::string::npos);
+}
+
+TEST(HtmlText, VisibleWords) {
+    struct Case {
+        std::string in, shown;
+    } cases[] = {
+        {"a ", "a<span class=\"sp\">&#9251;</span>"},
+        {"a\tb", "a\\tb"},
+        {"\xC2\xA0", "\\u{00A0}"},          // no-break space
+        {"x\xE2\x80\x8By", "x\\u{200B}y"},  // zero width space
+        {"\xEF\xBB\xBF", "\\u{FEFF}"},      // byte-order mark
+        {"\xF3\xA0\x80\x81", "\\u{E0001}"},  // a tag
+        {"caf\xC3\xA9<", "caf\xC3\xA9&lt;"},
+        {"\xC3", "\\xC3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(visibleWordHtml(c.in), c.shown);
+    }
+}
+
+// A mistake that is only the kind of line where a difference is says so,
+// and what differs for each student who makes it.
+TEST(HtmlReport, AKindOfLineOfTheClassSaysWhatDiffersPerStudent) {
+    std::vector<StudentResult> students;
+    for (const char* name : {"amy", "bob"}) {
+        StudentResult s;
+        s.name = name;
+        s.maxScore = 1;
+        s.mistakes = {"hash_line"};
+        SessionResult r;
+        r.session.name = "one_bucket";
+        r.verdict.outcome = Outcome::wrongOutput;
+        r.verdict.lineKind = "hash_line";
+        r.verdict.statement = std::string("the hash of a is ") + (name[0] == 'a' ? "3" : "4");
+        s.results.push_back(r);
+        students.push_back(s);
+    }
+    std::ostringstream page;
+    writeClassPage(page, students, {{"one_bucket", "", ""}});
+    const std::string html = page.str();
+    EXPECT_NE(html.find("<code>hash_line</code>: a session differs first in the hash line and no "
+                        "known mistake reproduces it"),
+              std::string::npos);
+    EXPECT_NE(html.find(">amy</a> (<a href=\"students/amy/report.html#mistake-hash_line\">its "
+                        "block</a>: the hash of a is 3)"),
+              std::string::npos);
+    EXPECT_NE(html.find("its block</a>: the hash of a is 4)"), std::string::npos);
 }
 
 TEST(HtmlText, Escaping) {

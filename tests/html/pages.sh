@@ -66,9 +66,24 @@ for page in sys.argv[1:]:
         tree = html5lib.HTMLParser(strict=True).parse(open(page, "rb").read())
     except Exception as error:
         sys.exit(f"{page}: {error}")
-    # Self-contained: no element or attribute that runs or fetches anything.
+    # Self-contained: no element or attribute that runs or fetches anything,
+    # but the class page's one inline script, which its policy allows by a
+    # nonce that nothing else on the page carries.
+    policy = ""
+    for e in tree.iter():
+        if str(e.tag).replace(NS, "") == "meta" and e.get("http-equiv") == "Content-Security-Policy":
+            policy = e.get("content", "")
+    if "default-src 'none'" not in policy:
+        sys.exit(f"{page}: no policy that forbids fetching: {policy!r}")
+    scripts = 0
     for e in tree.iter():
         tag = str(e.tag).replace(NS, "")
+        if tag == "script" and "src" not in e.attrib and e.get("nonce") and \
+                f"'nonce-{e.get('nonce')}'" in policy and page.endswith("class/index.html"):
+            scripts += 1
+            if scripts > 1:
+                sys.exit(f"{page}: more than one script")
+            continue
         if tag in ("script", "link", "img", "iframe", "object", "embed", "video", "audio", "source"):
             sys.exit(f"{page}: a <{tag}> element")
         for name, value in e.attrib.items():
@@ -173,9 +188,16 @@ for href in blocks:
 # A student's page: the student's name, and the tables of its probe mistake.
 page = dom("report.dom")
 assert text(next(page.iter(NS + "h1"))) == "probe-from-previous"
-back = next(page.iter(NS + "nav")).find(NS + "a").get("href")
+back, _, row = next(page.iter(NS + "nav")).find(NS + "a").get("href").partition("#")
 assert os.path.samefile(os.path.join(work, "class", "students", "probe-from-previous", back),
                         os.path.join(work, "class", "index.html")), back
+# ... at the student's own row, and the page opens with the mistake's card.
+assert [r.get("id") for r in rows if text(r.find(NS + "th")) == "probe-from-previous"] == [row], row
+main = next(page.iter(NS + "main"))
+assert "card" in classes(main[0]) or "cards" in classes(main[0]), main[0].attrib
+# With its script run, the class page shows its sort and filter controls.
+controls = [e for e in dom("index.dom").iter(NS + "div") if e.get("id") == "grid-controls"]
+assert controls and "hidden" not in controls[0].attrib, "the script did not run"
 assert len([t for t in page.iter(NS + "table") if t.get("data-side")]) >= 2
 PY
     for shot in class/index class/students/probe-from-previous/report; do

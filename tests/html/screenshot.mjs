@@ -1,6 +1,6 @@
 // Takes a screenshot of a page as a reader's browser shows it: the first
 // screen, or with --full the whole page, at a given width.
-// Usage: node screenshot.mjs CHROMIUM PAGE[#ID] PNG WIDTH [HEIGHT] [--full] [--print]
+// Usage: node screenshot.mjs CHROMIUM PAGE[#ID] PNG WIDTH [HEIGHT] [--full] [--print] [--dark]
 import { pathToFileURL } from "node:url";
 import puppeteer from "puppeteer-core";
 
@@ -14,6 +14,8 @@ try {
     const tab = await browser.newPage();
     await tab.setViewport({ width: Number(width), height: Number(height) });
     if (flags.has("--print")) await tab.emulateMediaType("print");
+    if (flags.has("--dark"))
+        await tab.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
     // PAGE#ID opens the page at that element, as a link to it would.
     const [file, id] = page.split("#");
     await tab.goto(pathToFileURL(file).href + (id ? "#" + id : ""), { waitUntil: "load" });
