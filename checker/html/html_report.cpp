@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <random>
 #include <map>
 #include <set>
 #include <string>
 
+#include "base/sha256.h"
 #include "grading/class_mistakes.h"
 #include "html/class_findings.h"
 #include "html/html_text.h"
@@ -199,13 +199,14 @@ select { font: inherit; }
 )css";
 
 // The page's head. Its policy lets the browser fetch nothing and run no
-// script, or only the script that carries `nonce`, should anything a
-// program wrote ever get past the escaping.
-void pageStart(std::ostream& out, const std::string& title, const std::string& nonce = "") {
+// script but the one whose SHA-256 is `scriptHash`, should anything a program
+// wrote ever get past the escaping. A digest, unlike a nonce, keeps the page
+// the same bytes each time it is written.
+void pageStart(std::ostream& out, const std::string& title, const std::string& scriptHash = "") {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
            "style-src 'unsafe-inline'; script-src "
-        << (nonce.empty() ? std::string("'none'") : "'nonce-" + nonce + "'")
+        << (scriptHash.empty() ? std::string("'none'") : "'sha256-" + scriptHash + "'")
         << "; base-uri 'none'; form-action 'none'\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>"
@@ -1281,18 +1282,6 @@ void writePrintTable(std::ostream& out, const std::vector<const StudentResult*>&
     out << "</tbody>\n</table></div>\n";
 }
 
-// A nonce for the page's one script, new for every page.
-std::string scriptNonce() {
-    std::random_device random;
-    std::string nonce;
-    for (int i = 0; i < 4; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
-        nonce += part;
-    }
-    return nonce;
-}
-
 }  // namespace
 
 void writeClassPage(std::ostream& out, const std::vector<StudentResult>& students,
@@ -1302,8 +1291,8 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     std::stable_sort(
         byName.begin(), byName.end(),
         [](const StudentResult* a, const StudentResult* b) { return a->name < b->name; });
-    const std::string nonce = scriptNonce();
-    pageStart(out, "hashtable-check: a class of " + withCommas(students.size()), nonce);
+    pageStart(out, "hashtable-check: a class of " + withCommas(students.size()),
+              sha256Base64(gridScript));
     out << "<nav class=\"skip screenonly\" aria-label=\"skip\"><a href=\"#students\">Skip to the "
            "students</a></nav>\n";
     writeClassHeader(out, byName);
@@ -1321,7 +1310,7 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
                      byName.front()->context.sandboxed);
         out << "</section>\n";
     }
-    out << "</main>\n<script nonce=\"" << nonce << "\">" << gridScript << "</script>\n";
+    out << "</main>\n<script>" << gridScript << "</script>\n";
     pageEnd(out, true);
 }
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <sstream>
 
+#include "base/sha256.h"
 #include "dialogue_model.h"
 #include "html/class_findings.h"
 #include "html/html_report.h"
@@ -497,14 +498,12 @@ TEST(HtmlReport, ClassPage) {
               std::string::npos);
     // A skip link to the grid, first in the body.
     EXPECT_LT(html.find("<a href=\"#students\">Skip to the students</a>"), html.find("<h1>"));
-    // One script, allowed by the page's policy by its nonce alone; it reads
+    // One script, allowed by the page's policy by its digest alone; it reads
     // no name.
-    const std::size_t nonceAt = html.find("script-src 'nonce-");
-    ASSERT_NE(nonceAt, std::string::npos);
-    const std::string nonce = html.substr(nonceAt + 18, html.find('\'', nonceAt + 18) - nonceAt - 18);
-    EXPECT_EQ(nonce.size(), 32u);
     EXPECT_EQ(count(html, "<script"), 1u);
-    EXPECT_NE(html.find("<script nonce=\"" + nonce + "\">"), std::string::npos);
+    const std::size_t scriptAt = html.find("<script>") + 8;
+    const std::string scriptText = html.substr(scriptAt, html.find("</script>") - scriptAt);
+    EXPECT_NE(html.find("script-src 'sha256-" + sha256Base64(scriptText) + "'"), std::string::npos);
     const std::string script = html.substr(html.find("<script"));
     EXPECT_EQ(script.find("eve"), std::string::npos);
     EXPECT_EQ(script.find("innerHTML"), std::string::npos);

@@ -59,7 +59,7 @@ parses)
     if [ -n "$python" ] && "$python" -c 'import html5lib' 2>/dev/null; then
         have=1
         "$python" - "${all[@]}" <<'PY' || fail "html5lib"
-import html5lib, sys
+import base64, hashlib, html5lib, sys
 NS = "{http://www.w3.org/1999/xhtml}"
 for page in sys.argv[1:]:
     try:
@@ -67,8 +67,8 @@ for page in sys.argv[1:]:
     except Exception as error:
         sys.exit(f"{page}: {error}")
     # Self-contained: no element or attribute that runs or fetches anything,
-    # but the class page's one inline script, which its policy allows by a
-    # nonce that nothing else on the page carries.
+    # but the class page's one inline script, which its policy allows by the
+    # SHA-256 of its text.
     policy = ""
     for e in tree.iter():
         if str(e.tag).replace(NS, "") == "meta" and e.get("http-equiv") == "Content-Security-Policy":
@@ -78,8 +78,9 @@ for page in sys.argv[1:]:
     scripts = 0
     for e in tree.iter():
         tag = str(e.tag).replace(NS, "")
-        if tag == "script" and "src" not in e.attrib and e.get("nonce") and \
-                f"'nonce-{e.get('nonce')}'" in policy and page.endswith("class/index.html"):
+        digest = base64.b64encode(hashlib.sha256((e.text or "").encode()).digest()).decode()
+        if tag == "script" and "src" not in e.attrib and \
+                f"'sha256-{digest}'" in policy and page.endswith("class/index.html"):
             scripts += 1
             if scripts > 1:
                 sys.exit(f"{page}: more than one script")
