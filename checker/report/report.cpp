@@ -275,12 +275,9 @@ void writeReport(std::ostream& out, const RunContext& context,
             continue;
         }
         const Block& block = blocks[blockOf[i]];
-        if (block.sessions.front() != i) {
-            out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome) << " (the same "
-                << (v.hintId.empty() ? "difference" : "mistake") << " as "
-                << results[block.sessions.front()].session.name << ")\n";
-            continue;
-        }
+        // A block is written once, where its first session stands, and
+        // names its other sessions there.
+        if (block.sessions.front() != i) continue;
         std::vector<std::string> others;
         for (std::size_t k = 1; k < block.sessions.size(); ++k)
             others.push_back(results[block.sessions[k]].session.name);

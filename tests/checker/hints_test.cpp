@@ -178,14 +178,24 @@ TEST(Hints, sayWhatTheTranscriptShowsWhereNoMistakeReproducesIt) {
     };
     const Case cases[] = {
         {"hash-polynomial", "worked_example_cat_act",
-         "the hash of \"cat\" is 2, the reference's is 7", 1},
-        // Two blocks: M - 2 buckets, and none at all for M = 1.
-        {"listing-two-short", "worked_example_cat_act", "the listing has 8 buckets for M = 10", 2},
+         "the number in the hash line in turn 1 (\"cat\") is 2, the reference's 7", 1},
+        // One block whatever M: the listing lacks its last two entries.
+        {"listing-two-short", "worked_example_cat_act",
+         "the listing in turn 1 (\"cat\") ends short: it lacks \", , \" at its end; then it goes "
+         "on as the reference does",
+         1},
         {"separator-semicolon", "worked_example_cat_act",
-         "the separator after each key is \"; \", not \", \"", 1},
+         "the keys in the listing in turn 1 (\"cat\") are those of the reference, separated by "
+         "\"; \", not \", \"; then it goes on as the reference does",
+         1},
         {"debug-line", "worked_example_cat_act",
-         "a line the reference does not write: \"[debug] cat -> 7\"", 1},
-        {"no-load-factor", "worked_example_cat_act", "no load factor after turn 1", 1},
+         "the output has a line the reference does not write, in turn 1 (\"cat\"): \"[debug] cat "
+         "-> 7\"; then it goes on as the reference does",
+         1},
+        {"no-load-factor", "worked_example_cat_act",
+         "the output lacks the load factor in turn 1 (\"cat\"), \"Table load factor = 0.1\"; then "
+         "it goes on as the reference does",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
