@@ -156,6 +156,7 @@ bool Search::tries(const ShrinkInput& candidate) {
         return false;
     }
     Verdict verdict = judge(session, expected, run, options_.limits);
+    tellReadingAhead(program_, expected, run, limits, options_.run, verdict);
     if (!shows(mistake_, verdict)) return false;
     best = candidate;
     shrunk.found = true;

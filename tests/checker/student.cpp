@@ -275,6 +275,8 @@ int readSize(std::istream& in) {
         }
         in >> M;
         if (in.fail() && in.eof() && M != INT_MAX && M != INT_MIN) return 0;
+        // A format that waits for the next non-blank, as scanf("%d ") does.
+        if (!in.fail() && M >= 1 && is("reads-ahead")) in >> std::ws;
         if (!in.fail() && M >= 1) return M;
         in.clear();
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
