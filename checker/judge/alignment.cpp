@@ -86,6 +86,15 @@ Alignment alignFrom(const std::string& reference, std::size_t judged, const Tran
     alignment.got = linesOf(held, std::min(lineStart, held.size()), held.size(), heldWhole);
     alignment.gotWhole = heldWhole && got.complete && !got.cut && (!got.tail || got.tail->size == 0);
     alignment.steps = shortestEdit(alignment.want, alignment.got, mostEdits);
+    // The output's last line, cut where it stopped, is no line of the
+    // reference's found again after lines that differ: it only looks like one.
+    std::vector<Step>& steps = alignment.steps;
+    const bool cutLast = !alignment.got.empty() && alignment.got.back().back() != '\n';
+    if (cutLast && steps.size() >= 2 && steps.back() == Step::same &&
+        steps[steps.size() - 2] != Step::same) {
+        steps.back() = Step::missing;
+        steps.push_back(Step::extra);
+    }
     return alignment;
 }
 

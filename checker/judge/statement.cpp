@@ -41,6 +41,7 @@ std::string bare(const std::string& line) {
 }
 
 std::string shown(const std::string& text) {
+    if (text.empty()) return "an empty line";
     if (text.size() <= shownBytes) return visible(text);
     return visible(text.substr(0, shownBytes)) + "...";
 }
@@ -223,12 +224,13 @@ bool listingField(const std::string& wantLine, const std::string& gotLine, Field
     return true;
 }
 
-std::string linesWord(std::size_t n) { return n == 1 ? "line" : std::to_string(n) + " lines"; }
+std::string linesWord(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
 
 Statement missingLines(const Reading& r, const Hunk& h) {
     const std::size_t i = h.w;
     const std::string kind = r.kindOf(i);
-    Claim c{Claim::Kind::missing, r.a.first + i, r.a.first + h.g, 0, r.a.want[i], "", "", false};
+    Claim c{Claim::Kind::missing, r.a.first + i, r.a.first + h.g, h.missing, r.a.want[i], "", "",
+            false};
     c.goesOn = h.after < r.a.steps.size();
     std::string text = "the output lacks " + r.named(i) + ", " + shown(bare(r.a.want[i]));
     if (h.missing > 1) text += ", and " + linesWord(h.missing - 1) + " after it";
@@ -238,7 +240,7 @@ Statement missingLines(const Reading& r, const Hunk& h) {
 
 Statement extraLines(const Reading& r, const Hunk& h) {
     const std::string& line = r.a.got[h.g];
-    Claim c{Claim::Kind::extra, r.a.first + h.w, r.a.first + h.g, 0, "", line, "", false};
+    Claim c{Claim::Kind::extra, r.a.first + h.w, r.a.first + h.g, h.extra, "", line, "", false};
     c.goesOn = h.after < r.a.steps.size();
     if (h.w >= r.a.want.size()) {
         return {"goes_on", "the output goes on after the reference's last line with " +
@@ -348,6 +350,21 @@ Statement stops(const Reading& r, const Hunk& h) {
             c};
 }
 
+// The output stops after lines that differ, on a line cut short.
+Statement stopsInLine(const Reading& r, const Hunk& h) {
+    const std::string& last = r.a.got.back();
+    for (std::size_t j = h.w; j < h.w + h.missing; ++j) {
+        if (r.a.want[j].compare(0, last.size(), last) != 0) continue;
+        if (j == h.w) return changedLine(r, h);
+        Claim c{Claim::Kind::stops, r.a.first + h.w, r.a.first + h.g, 0, r.a.want[h.w], last, "", false};
+        return {"stops_" + r.kindOf(h.w),
+                "the output stops where the reference goes on with " + r.named(h.w) + ", " +
+                    shown(bare(r.a.want[h.w])) + ", after only " + visible(last),
+                c};
+    }
+    return changedLine(r, h);
+}
+
 }  // namespace
 
 Statement statementFor(const Session& session, const Expected& expected, const Transcript& got,
@@ -363,6 +380,9 @@ Statement statementFor(const Session& session, const Expected& expected, const T
         Statement s;
         if (otherOrder(r, h, s)) return s;
         if (h.extra == 0 && h.g >= r.a.got.size()) return stops(r, h);
+        if (h.extra == 1 && h.missing > 1 && h.after == r.a.steps.size() && r.a.gotWhole &&
+            r.a.got.back().back() != '\n')
+            return stopsInLine(r, h);
         if (h.missing > 0 && h.extra > 0) return changedLine(r, h);
         if (h.extra == 0) return missingLines(r, h);
         return extraLines(r, h);

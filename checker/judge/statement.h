@@ -19,8 +19,10 @@ namespace checker {
 // (numbered from 0, line ends kept), for whoever wants to check it.
 struct Claim {
     enum class Kind {
-        missing,  // the reference's refLine is not in the output from gotLine on
-        extra,    // the output's gotLine is not in the reference's from refLine on
+        missing,  // the reference's `distance` lines from refLine are not in the output
+                  // at gotLine (goesOn: it goes on with the reference's next)
+        extra,    // the output's `distance` lines from gotLine are not the reference's
+                  // at refLine (goesOn: then the output has the reference's line)
         later,    // the reference's refLine is the output's gotLine + distance
         earlier,  // the output's gotLine is the reference's refLine + distance
         atEnd,    // the reference's refLine is the output's gotLine + distance, and
