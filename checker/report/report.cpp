@@ -17,9 +17,8 @@ namespace checker {
 
 namespace {
 
-// How many of the lines typed before a difference the report shows, and how
-// many sessions a block names.
-const std::size_t typedShown = 8, othersNamed = 20;
+// How many of the lines typed before a difference the report shows.
+const std::size_t typedShown = 8;
 // How many lines of a shrunk input the report shows, and from how many bytes
 // on a line of it is cut.
 const std::size_t shrunkShown = 8, shrunkLineCut = 60;
@@ -298,9 +297,8 @@ void writeBlock(std::ostream& out, const SessionResult& result, const RunContext
         out << "      the same " << (v.hintId.empty() ? "difference" : "mistake") << " in "
             << others.size() << " more session"
             << (others.size() == 1 ? "" : "s") << ":";
-        for (std::size_t i = 0; i < others.size() && i < othersNamed; ++i)
-            out << (i ? ", " : " ") << others[i];
-        if (others.size() > othersNamed) out << ", ...";
+        // All of them: the report names no failed session anywhere else.
+        for (std::size_t i = 0; i < others.size(); ++i) out << (i ? ", " : " ") << others[i];
         out << "\n";
     }
     if (result.smallest && result.smallest->found) writeSmallest(out, *result.smallest, context);
@@ -318,16 +316,26 @@ void writeReport(std::ostream& out, const RunContext& context,
     }
     std::size_t passed = 0;
     bool linesShown = false;
+    // Sessions that passed without a note, one after another, share a line.
+    std::string passing;
+    auto passedLine = [&] {
+        if (!passing.empty()) out << "pass  " << passing << "\n";
+        passing.clear();
+    };
     for (std::size_t i = 0; i < results.size(); ++i) {
         const SessionResult& result = results[i];
         const Verdict& v = result.verdict;
         if (v.outcome == Outcome::passed) {
             ++passed;
-            out << "pass  " << result.session.name;
-            if (!v.note.empty()) out << "  (" << v.note << ")";
-            out << "\n";
+            if (v.note.empty()) {
+                passing += (passing.empty() ? "" : ", ") + result.session.name;
+                continue;
+            }
+            passedLine();
+            out << "pass  " << result.session.name << "  (" << v.note << ")\n";
             continue;
         }
+        passedLine();
         const Block& block = blocks[blockOf[i]];
         // A block is written once, where its first session stands, and
         // names its other sessions there.
@@ -338,6 +346,7 @@ void writeReport(std::ostream& out, const RunContext& context,
         writeBlock(out, result, context, others);
         linesShown = linesShown || v.line > 0;
     }
+    passedLine();
     if (context.sandboxed) out << "sandboxed: " << context.limitsLine << "\n";
     if (linesShown) out << visibleLegend << "\n";
     out << passed << " passed, " << results.size() - passed << " failed\n";

@@ -96,7 +96,8 @@ mkdir "$work/sessions"
 printf '7\nzebra\n' >"$work/sessions/b_zebra.in"
 printf 'seven\n7\nok\n' >"$work/sessions/a_refused_size.in"
 check --sessions "$work/sessions" "$hashtable" >"$work/out" 2>&1 || fail "teacher sessions: status $?"
-[ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n24 passed, 0 failed' ] ||
+[ "$(tail -n 1 "$work/out")" = '24 passed, 0 failed' ] &&
+    tail -n 2 "$work/out" | head -n 1 | grep -q ', a_refused_size, b_zebra$' ||
     fail "teacher sessions: $(tail -n 3 "$work/out")"
 
 # A teacher's session of a large transcript gets a CPU budget in proportion,

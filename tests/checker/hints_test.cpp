@@ -162,7 +162,7 @@ TEST(Hints, nameEachMistakeAndNoOther) {
         }
         std::ostringstream report;
         writeReport(report, {}, results);
-        EXPECT_LE(lines(report.str()), 40u) << report.str();
+        EXPECT_LE(lines(report.str()), 30u) << report.str();
     }
 }
 
