@@ -367,6 +367,57 @@ Statement stopsInLine(const Reading& r, const Hunk& h) {
 
 }  // namespace
 
+const std::vector<StatementKind>& statementKinds() {
+    static const std::vector<StatementKind> all = [] {
+        const char* kinds[] = {"banner",     "size_prompt", "size_line",      "key_prompt",
+                               "hash_line",  "collision_line", "probe_trace", "abort_line",
+                               "listing",    "load_factor", "end_of_output"};
+        struct Field {
+            const char* name;
+            const char* meaning;
+        };
+        const Field fields[] = {
+            {"cut", "ends short of the reference's"},
+            {"cut_stops", "is where the output stops, cut short"},
+            {"longer", "goes on past the reference's"},
+            {"number", "has another number than the reference's"},
+            {"entry", "has one entry other than the reference's"},
+            {"separator", "has the reference's keys with another separator"},
+            {"text", "reads otherwise than the reference's"},
+        };
+        std::vector<StatementKind> table = {
+            {"extra_line", "the output has a line the reference does not write there"},
+            {"goes_on", "the output goes on after the reference's last line"},
+        };
+        for (const char* kind : kinds) {
+            const std::string name = kindName(kind);
+            table.push_back({std::string("missing_") + kind, "the output lacks a " + name});
+            table.push_back({std::string("later_") + kind,
+                             "a " + name + " comes later in the output than in the reference's"});
+            table.push_back({std::string("earlier_") + kind,
+                             "a " + name + " comes earlier in the output than in the reference's"});
+            table.push_back({std::string("at_end_") + kind,
+                             "the " + name + " lines come only at the end of the output"});
+            table.push_back({std::string("stops_") + kind,
+                             "the output stops where the reference writes a " + name});
+            table.push_back({std::string("differs_") + kind,
+                             "a " + name + " differs, past what the alignment follows"});
+            for (const Field& field : fields)
+                table.push_back({std::string("changed_") + kind + "_" + field.name,
+                                 "a " + name + " " + field.meaning});
+        }
+        table.push_back({"differs_line", "a line differs, past what the alignment follows"});
+        return table;
+    }();
+    return all;
+}
+
+std::string statementMeaning(const std::string& key) {
+    for (const StatementKind& kind : statementKinds())
+        if (kind.key == key) return kind.meaning;
+    return "";
+}
+
 Statement statementFor(const Session& session, const Expected& expected, const Transcript& got,
                        std::size_t at, const FirstDifference& d) {
     const std::size_t lineStart = at - d.column;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "judge/hints.h"
 #include "judge/reference.h"
@@ -50,6 +51,15 @@ struct Statement {
     std::string text;
     Claim claim;
 };
+
+// Every key a statement may carry, with what it means: the one table of
+// what the alignment can say, as mistakes() is of the mistakes a model makes.
+struct StatementKind {
+    std::string key, meaning;
+};
+const std::vector<StatementKind>& statementKinds();
+// The meaning of `key`, or empty for a key no statement carries.
+std::string statementMeaning(const std::string& key);
 
 // The statement for the first difference, at byte `at` of the reference's
 // transcript, in `difference`'s lines.

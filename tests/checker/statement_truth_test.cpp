@@ -280,6 +280,7 @@ std::string judgeStatement(const Session& session, const Expected& expected,
     got.complete = got.ended = true;
     const Statement s = statementFor(session, expected, got, first, d);
     said = s.text;
+    if (statementMeaning(s.key).empty()) return "the key " + s.key + " is not in the table";
     const Lines ref = linesOf(expected.out.substr(0, expected.judged)), all = linesOf(output);
     const std::string wrong = checkClaim(s.claim, ref, all);
     return wrong.empty() ? checkWords(s, ref, session) : wrong;
