@@ -315,8 +315,8 @@ bool otherOrder(const Reading& r, const Hunk& h, Statement& s) {
             if (c.kind == Claim::Kind::atEnd) {
                 s = {"at_end_" + kind,
                      r.named(i) + ", " + shown(bare(r.a.want[i])) +
-                         ", comes only at the end of the output, with the output's other " +
-                         kindName(kind) + " lines after all the rest",
+                         ", comes only at the end of the output, which from there on has "
+                         "only lines of that kind",
                      c};
             } else {
                 s = {"later_" + kind,

@@ -249,6 +249,16 @@ std::vector<Fault> faultsOf(const std::string& base, std::mt19937& random) {
             faults.push_back({"change" + n, joined(edit)});
         }
     }
+    // A second buffer: every line of one sort written only at the end.
+    for (std::string_view start : {text::loadFactor, text::collision, text::hashedTo}) {
+        Lines kept, moved;
+        for (const std::string& line : lines)
+            (sortOf(line) == std::string(start) ? moved : kept).push_back(line);
+        if (moved.empty()) continue;
+        if (!kept.empty() && kept.back().back() != '\n') kept.back() += '\n';
+        kept.insert(kept.end(), moved.begin(), moved.end());
+        faults.push_back({"at the end: " + std::string(start), joined(kept)});
+    }
     return faults;
 }
 
