@@ -8,7 +8,7 @@ namespace {
 
 // How much of each transcript the alignment reads from the first
 // difference, and how many lines it lets differ.
-const std::size_t mostLines = 4000, mostBytes = 1 << 20, mostEdits = 400;
+const std::size_t mostLines = 40000, mostBytes = 4 << 20, mostEdits = 1000;
 
 // The lines of `text` from `from` to `to`, at most mostLines or mostBytes;
 // `whole`: they reach `to`.
@@ -34,7 +34,8 @@ std::vector<Step> shortestEdit(const std::vector<std::string>& a,
     const long max = std::min<long>(n + m, static_cast<long>(most));
     const long offset = max + 1;
     std::vector<long> v(2 * static_cast<std::size_t>(max) + 3, 0);
-    std::vector<std::vector<long>> trace;
+    // trace[d]: the furthest x on each diagonal -d..d after d edits.
+    std::vector<std::vector<int>> trace;
     long found = -1;
     for (long d = 0; d <= max && found < 0; ++d) {
         for (long k = -d; k <= d; k += 2) {
@@ -49,18 +50,20 @@ std::vector<Step> shortestEdit(const std::vector<std::string>& a,
                 break;
             }
         }
-        trace.push_back(v);
+        trace.emplace_back(v.begin() + (offset - d), v.begin() + (offset + d + 1));
     }
     if (found < 0) return {};
     // Back from the end: each d's snake and the step that led to it.
     std::vector<Step> steps;
     long x = n, y = m;
     for (long d = found; d > 0; --d) {
-        const std::vector<long>& before = trace[static_cast<std::size_t>(d - 1)];
+        const std::vector<int>& before = trace[static_cast<std::size_t>(d - 1)];
+        // Diagonal k of d - 1 edits is before[k + d - 1].
+        auto furthest = [&](long k) { return static_cast<long>(before[k + d - 1]); };
         const long k = x - y;
-        const bool down = k == -d || (k != d && before[k - 1 + offset] < before[k + 1 + offset]);
+        const bool down = k == -d || (k != d && furthest(k - 1) < furthest(k + 1));
         const long prevK = down ? k + 1 : k - 1;
-        const long prevX = before[prevK + offset], prevY = prevX - prevK;
+        const long prevX = furthest(prevK), prevY = prevX - prevK;
         while (x > prevX + (down ? 0 : 1) && y > prevY + (down ? 1 : 0)) {
             steps.push_back(Step::same);
             --x, --y;

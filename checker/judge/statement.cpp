@@ -120,9 +120,10 @@ Reading readingOf(const Session& session, const Expected& expected, const Transc
                   std::size_t lineStart) {
     Reading r{session, expected, alignFrom(expected.out, expected.judged, got, lineStart), {}, {}, {}};
     if (r.a.steps.empty() && !r.a.want.empty() && !r.a.got.empty()) {
+        r.a.wantWhole = r.a.wantWhole && r.a.want.size() <= nearLines;
+        r.a.gotWhole = r.a.gotWhole && r.a.got.size() <= nearLines;
         r.a.want.resize(std::min(r.a.want.size(), nearLines));
         r.a.got.resize(std::min(r.a.got.size(), nearLines));
-        r.a.wantWhole = r.a.gotWhole = false;
         r.a.steps = shortestEdit(r.a.want, r.a.got, 2 * nearLines);
     }
     std::size_t at = lineStart;
@@ -342,27 +343,20 @@ bool otherOrder(const Reading& r, const Hunk& h, Statement& s) {
     return false;
 }
 
-Statement stops(const Reading& r, const Hunk& h) {
-    Claim c{Claim::Kind::stops, r.a.first + h.w, r.a.first + h.g, 0, r.a.want[h.w], "", "", false};
-    return {"stops_" + r.kindOf(h.w),
-            "the output stops where the reference goes on with " + r.named(h.w) + ", " +
-                shown(bare(r.a.want[h.w])),
-            c};
-}
+// The most lines the output may write where the reference's differ, before
+// it stops, for the statement to be that it stops.
+const std::size_t mostBeforeStop = 3;
 
-// The output stops after lines that differ, on a line cut short.
-Statement stopsInLine(const Reading& r, const Hunk& h) {
-    const std::string& last = r.a.got.back();
-    for (std::size_t j = h.w; j < h.w + h.missing; ++j) {
-        if (r.a.want[j].compare(0, last.size(), last) != 0) continue;
-        if (j == h.w) return changedLine(r, h);
-        Claim c{Claim::Kind::stops, r.a.first + h.w, r.a.first + h.g, 0, r.a.want[h.w], last, "", false};
-        return {"stops_" + r.kindOf(h.w),
-                "the output stops where the reference goes on with " + r.named(h.w) + ", " +
-                    shown(bare(r.a.want[h.w])) + ", after only " + visible(last),
-                c};
-    }
-    return changedLine(r, h);
+// The output ends within the hunk, after `h.extra` lines of its own.
+Statement stops(const Reading& r, const Hunk& h) {
+    std::string written;
+    for (std::size_t j = h.g; j < r.a.got.size(); ++j) written += r.a.got[j];
+    Claim c{Claim::Kind::stops, r.a.first + h.w, r.a.first + h.g, h.extra, r.a.want[h.w], written,
+            "", false};
+    std::string text = "the output stops where the reference goes on with " + r.named(h.w) + ", " +
+                       shown(bare(r.a.want[h.w]));
+    if (!written.empty()) text += ", after only " + visible(written);
+    return {"stops_" + r.kindOf(h.w), text, c};
 }
 
 }  // namespace
@@ -423,17 +417,21 @@ Statement statementFor(const Session& session, const Expected& expected, const T
     const std::size_t lineStart = at - d.column;
     const Reading r = readingOf(session, expected, got, lineStart);
     const Hunk h = firstHunk(r.a.steps);
-    // The hunk must be within what both hold, or end where one truly ends.
+    // The hunk must be within what both hold, or end where both truly end,
+    // or where the output does.
+    const bool gotEnds =
+        r.a.gotWhole && h.missing > 0 && h.g + h.extra == r.a.got.size() && !r.a.steps.empty();
     const bool known = !r.a.steps.empty() &&
-                       (h.after < r.a.steps.size() || (r.a.wantWhole && r.a.gotWhole)) &&
+                       (h.after < r.a.steps.size() || (r.a.wantWhole && r.a.gotWhole) || gotEnds) &&
                        h.missing + h.extra > 0;
     if (known) {
         Statement s;
+        if (gotEnds && h.extra <= mostBeforeStop) {
+            if (h.extra == 1 && r.a.want[h.w].compare(0, r.a.got[h.g].size(), r.a.got[h.g]) == 0)
+                return changedLine(r, h);
+            return stops(r, h);
+        }
         if (otherOrder(r, h, s)) return s;
-        if (h.extra == 0 && h.g >= r.a.got.size()) return stops(r, h);
-        if (h.extra == 1 && h.missing > 1 && h.after == r.a.steps.size() && r.a.gotWhole &&
-            r.a.got.back().back() != '\n')
-            return stopsInLine(r, h);
         if (h.missing > 0 && h.extra > 0) return changedLine(r, h);
         if (h.extra == 0) return missingLines(r, h);
         return extraLines(r, h);

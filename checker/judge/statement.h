@@ -30,7 +30,8 @@ struct Claim {
                   // from there on the output has only lines of that kind
         changed,  // the output's gotLine stands where the reference's refLine does,
                   // neither is in the other from there on; `field` says where
-        stops,    // the output ends after gotLine lines, the reference's does not
+        stops,    // the output ends `distance` lines after gotLine, those lines being
+                  // gotText, where the reference's goes on with refLine
         differs,  // the output's gotLine is not the reference's refLine
     };
     Kind kind = Kind::differs;

@@ -193,15 +193,10 @@ std::string checkClaim(const Claim& c, const Lines& ref, const Lines& got) {
                 return "changed: the next lines differ";
             return "";
         case Claim::Kind::stops:
-            // It ends there, or a line later with the start of a line of
-            // the reference's, no line end.
             if (ref.size() <= r || at(ref, r) != c.refText) return "stops: not the reference's line";
-            if (got.size() == g) return "";
-            if (got.size() == g + 1 && got[g].back() != '\n' && c.gotText == got[g]) {
-                for (std::size_t i = r + 1; i < ref.size(); ++i)
-                    if (ref[i].rfind(got[g], 0) == 0) return "";
-            }
-            return "stops: the output does not end there";
+            if (got.size() != g + c.distance) return "stops: the output does not end there";
+            if (joined(Lines(got.begin() + static_cast<long>(g), got.end())) != c.gotText)
+                return "stops: not the lines the output ends with";
             return "";
         case Claim::Kind::differs:
             return "";
