@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "judge/shrink.h"
 #include "report/report.h"
 
 using namespace checker;
@@ -64,6 +65,49 @@ TEST(Blocks, oneForEachMistake) {
     }
     EXPECT_NE(report.str().find("the same difference in 2 more sessions: b, c\n"), std::string::npos)
         << report.str();
+}
+
+// A block says why it has no smallest input, and where its smallest input
+// shows the mistake only when typed, says that under its rerun command.
+TEST(Blocks, sayWhatTheirSmallestInputIs) {
+    RunContext context;
+    context.command = "./mine";
+    struct Case {
+        bool found, typedOnly;
+        ShrinkStop stop;
+        const char* said;
+    };
+    const Case cases[] = {
+        {false, false, ShrinkStop::runBound,
+         "no smaller input found that shows it: the bound on runs came first\n"},
+        {false, false, ShrinkStop::timeBound,
+         "no smaller input found that shows it: the bound on time came first\n"},
+        {false, false, ShrinkStop::done,
+         "no smaller input found that shows it: none of the 12 smaller ones tried shows it\n"},
+        {true, true, ShrinkStop::done,
+         "        (this pipe gives all the input at once, and then the transcript is right: the "
+         "failure shows only when input is typed line by line)\n"},
+    };
+    for (const Case& c : cases) {
+        SessionResult r = failed("a", Outcome::wrongOutput, "hash_line", "", "", "", "\"x\"");
+        auto shrunk = std::make_shared<Shrunk>();
+        shrunk->found = c.found;
+        shrunk->stop = c.stop;
+        shrunk->runs = 12;
+        shrunk->lines = {"1\n"};
+        shrunk->session = {"a", "1\n", ""};
+        shrunk->verdict.outcome = Outcome::wrongOutput;
+        shrunk->verdict.onlyWhenTyped = c.typedOnly;
+        r.smallest = shrunk;
+        std::ostringstream block, json;
+        writeBlock(block, r, context);
+        EXPECT_NE(block.str().find(c.said), std::string::npos) << block.str();
+        writeJson(json, context, {r});
+        EXPECT_NE(json.str().find(c.found ? "\"smallest_only_when_typed\": true"
+                                          : "\"smallest_missing_why\": \""),
+                  std::string::npos)
+            << json.str();
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "judge/reference.h"
 #include "judge/run_hints.h"
 #include "judge/sessions.h"
+#include "judge/shrink.h"
 #include "report/report.h"
 
 using namespace checker;
@@ -282,3 +283,22 @@ TEST(Hints, tableRowsAreWhole) {
 }
 
 }  // namespace
+
+// A block without a hint keeps a smaller input that shows the same statement,
+// even where a mistake's model explains that input by itself: two buckets
+// short is, in a table of one bucket, what one bucket short prints too.
+TEST(Hints, smallestInputOfAStatementMayHaveAModel) {
+    const std::vector<SessionResult> results =
+        runAll("listing-two-short", battery(), batteryExpected());
+    const SessionResult* shown = named(results, "worked_example_cat_act");
+    ASSERT_NE(shown, nullptr);
+    const Verdict& v = shown->verdict;
+    ASSERT_EQ(v.hintId, "");
+    ASSERT_EQ(v.statementKey, "changed_listing_cut");
+    const Program program{STUDENT_PROGRAM, {"student", "listing-two-short"}, {}, {}};
+    const auto shrunk = shrinkFailure(program, *shown, options(), false, ShrinkBudget{});
+    ASSERT_TRUE(shrunk && shrunk->found);
+    EXPECT_EQ(shrunk->lines, (std::vector<std::string>{"1\n", "a\n"}));
+    EXPECT_EQ(shrunk->verdict.statementKey, v.statementKey);
+    EXPECT_FALSE(shrunk->verdict.explanations.empty()) << shrunk->verdict.statement;
+}
