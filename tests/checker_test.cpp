@@ -64,6 +64,10 @@ TEST(Checker, reportsEachMisbehaviour) {
         {"reads-all-first", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed",
          1},
         {"unflushed", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed", 1},
+        // Its key prompt waits for a line end, which the next line typed
+        // brings: typed ahead it goes on too, but it does not wait where the
+        // reference reads.
+        {"line-buffered", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed", 4},
         // Its prompt is out, but it waits for the next word before it answers.
         {"reads-ahead", "worked_example_cat_act", Outcome::wrongOutput, "reads_ahead", 2},
         {"crash", "worked_example_cat_act", Outcome::crashed, "", 8},

@@ -11,11 +11,13 @@ namespace checker {
 void tellReadingAhead(const Program& program, const Expected& expected, const Run& run,
                       const Limits& limits, const RunSettings& settings, Verdict& verdict) {
     if (verdict.hintId != notFlushedHint().id || !run.waitedForInput) return;
-    // Its prompt for the last line typed was out, or that line would not
-    // have been typed: with none typed, nothing was on its output.
+    // It waits where the reference read the last line typed: all the
+    // reference wrote before that read, its prompt included, is out, and
+    // nothing after it. Elsewhere a prompt may be held in its buffer until
+    // a line end, which typing ahead would show the same way.
     std::size_t typed = 0;
     while (typed < expected.gates.size() && expected.gates[typed] <= run.waitedAt) ++typed;
-    if (typed == 0) return;
+    if (typed == 0 || expected.gates[typed - 1] != run.waitedAt) return;
     Expected ahead = expected;
     for (std::size_t k = ahead.gates.size(); k-- > 1;) ahead.gates[k] = ahead.gates[k - 1];
     const Run probe = runCandidate(program, ahead, limits, settings);

@@ -19,9 +19,10 @@ struct CheckOptions {
 };
 
 // Where `verdict` says the prompts are not on the output when the program
-// reads, runs it once more with each line typed one line ahead of the
-// reference: where its output then goes on past the place where it waited,
-// it reads ahead, and the verdict says so instead.
+// reads, but it waited just where the reference reads a line it was given
+// (its prompt out, nothing after it), runs it once more with each line typed
+// one line ahead of the reference: where its output then goes on past the
+// place where it waited, it reads ahead, and the verdict says so instead.
 void tellReadingAhead(const Program& program, const Expected& expected, const Run& run,
                       const Limits& limits, const RunSettings& settings, Verdict& verdict);
 
