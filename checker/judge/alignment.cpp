@@ -83,10 +83,13 @@ Alignment alignFrom(const std::string& reference, std::size_t judged, const Tran
         std::count(reference.begin(), reference.begin() + static_cast<long>(lineStart), '\n'));
     judged = std::min(judged, reference.size());
     alignment.want = linesOf(reference, lineStart, std::max(judged, lineStart), alignment.wantWhole);
-    std::string held(got.head);
+    // The bytes held from the line on: the head before it is the reference's.
+    const std::size_t from = std::min(lineStart, got.head.size());
+    std::string held(got.head.substr(from));
     held += got.rest;
+    const std::size_t start = std::min(lineStart - from, held.size());
     bool heldWhole = false;
-    alignment.got = linesOf(held, std::min(lineStart, held.size()), held.size(), heldWhole);
+    alignment.got = linesOf(held, start, held.size(), heldWhole);
     alignment.gotWhole = heldWhole && got.complete && !got.cut && (!got.tail || got.tail->size == 0);
     alignment.steps = shortestEdit(alignment.want, alignment.got, mostEdits);
     // The output's last line, cut where it stopped, is no line of the
