@@ -67,6 +67,29 @@ TEST(Blocks, oneForEachMistake) {
         << report.str();
 }
 
+// Blocks whose smallest inputs show the same difference are one, under the
+// first; a block whose smallest input shows another stays apart.
+TEST(Blocks, joinWhereTheirSmallestInputsShowTheSame) {
+    std::vector<SessionResult> results = {
+        failed("a", Outcome::wrongOutput, "listing", "", "", "changed_listing_cut", "\"a$\""),
+        failed("b", Outcome::wrongOutput, "listing", "", "", "changed_listing_text", "\"b$\""),
+        failed("c", Outcome::wrongOutput, "listing", "", "", "missing_listing", "\"c$\""),
+        failed("d", Outcome::wrongOutput, "listing", "", "", "changed_listing_cut", "\"d$\""),
+    };
+    const char* smallestKeys[] = {"changed_listing_cut", "changed_listing_cut", "missing_listing"};
+    for (std::size_t k = 0; k < 3; ++k) {
+        auto shrunk = std::make_shared<Shrunk>();
+        shrunk->found = true;
+        shrunk->verdict.outcome = Outcome::wrongOutput;
+        shrunk->verdict.statementKey = smallestKeys[k];
+        results[k].smallest = shrunk;
+    }
+    std::vector<std::vector<std::size_t>> sessions;
+    for (const Block& block : failureBlocks(results)) sessions.push_back(block.sessions);
+    const std::vector<std::vector<std::size_t>> wanted = {{0, 1, 3}, {2}};
+    EXPECT_EQ(sessions, wanted);
+}
+
 // A block says why it has no smallest input, and where its smallest input
 // shows the mistake only when typed, says that under its rerun command.
 TEST(Blocks, sayWhatTheirSmallestInputIs) {
