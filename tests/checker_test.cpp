@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "judge/check.h"
 #include "judge/reference.h"
 #include "judge/sessions.h"
 #include "judge/verdict.h"
@@ -37,7 +38,9 @@ Verdict check(const std::string& mode, const Session& session, const Expected& e
     Program program{STUDENT_PROGRAM, {"student", mode}, {}, {}};
     const Run run = runCandidate(program, expected, limits);
     EXPECT_NE(run.outcome, RunOutcome::notStarted);
-    return judge(session, expected, run, limits);
+    Verdict verdict = judge(session, expected, run, limits);
+    tellReadingAhead(program, expected, run, limits, {}, verdict);
+    return verdict;
 }
 
 Verdict check(const std::string& mode, const Session& session, bool strict,
@@ -61,6 +64,12 @@ TEST(Checker, reportsEachMisbehaviour) {
         {"reads-all-first", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed",
          1},
         {"unflushed", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed", 1},
+        // Its key prompt waits for a line end, which the next line typed
+        // brings: typed ahead it goes on too, but it does not wait where the
+        // reference reads.
+        {"line-buffered", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed", 4},
+        // Its prompt is out, but it waits for the next word before it answers.
+        {"reads-ahead", "worked_example_cat_act", Outcome::wrongOutput, "reads_ahead", 2},
         {"crash", "worked_example_cat_act", Outcome::crashed, "", 8},
         {"flood", "worked_example_cat_act", Outcome::wrongOutput, "", 1},
         {"closes-input", "worked_example_cat_act", Outcome::wrongOutput, "", 2},

@@ -403,6 +403,11 @@ Hint notFlushedHint() {
     return {row->id, row->sentence};
 }
 
+Hint readsAheadHint() {
+    const Mistake* row = mistakeNamed("reads_ahead");
+    return {row->id, row->sentence};
+}
+
 const std::vector<HintId>& hintIds() {
     static const std::vector<HintId> all = [] {
         std::vector<HintId> ids;

@@ -72,6 +72,9 @@ Hint hintOf(const std::vector<Explanation>& explanations);
 // The hint for a program whose transcript is right once its input is given
 // at once: its prompts are not on its output when it reads.
 Hint notFlushedHint();
+// The hint for one that is right at once and whose prompt is on its output,
+// but that goes on only once the next line is typed: it reads ahead.
+Hint readsAheadHint();
 
 // Every hint id with what it means, in the table's order.
 struct HintId {

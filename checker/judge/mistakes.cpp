@@ -229,9 +229,18 @@ const std::vector<Mistake> rows = {
      "an extra line end: the reference goes on on the same line here.", lineEndExtra, 1, ""},
     {"prompt_not_flushed",
      "with all its input at once the transcript is right: its prompts are not on its output "
-     "when it reads (not flushed, or it reads ahead). Flush standard output before every read "
+     "when it reads (not flushed, or it reads the next word before it writes the prompt for "
+     "it, or all its input before it writes). Flush standard output before every read "
      "(std::flush or std::endl; fflush(stdout) after printf; print(..., flush=True)), since "
      "output to a pipe is not written before the buffer fills, and read one line at a time.",
+     nullptr, 0, ""},
+    {"reads_ahead",
+     "with all its input at once the transcript is right, and when it waits its prompt is on "
+     "its output and nothing after it, but it reads more than the reference before it answers: "
+     "typed one line ahead of the reference, its output goes on past the place where it "
+     "waited. A format that waits for the next non-blank does this (scanf(\"%d \") or "
+     "\"%s\\n\", cin >> ws), as does reading the next word before writing the answer and the "
+     "next prompt: read one word per prompt, and write what it leads to before reading again.",
      nullptr, 0, ""},
 };
 

@@ -47,6 +47,7 @@ struct Mistake {
     Outcome outcome = Outcome::passed;
     std::vector<std::string> explained;  // Explanation::key of each
     std::string lineKind, note;
+    std::string statementKey;  // what the alignment says differs
 };
 
 Mistake mistakeIn(const Verdict& v, bool reservesToo) {
@@ -57,16 +58,21 @@ Mistake mistakeIn(const Verdict& v, bool reservesToo) {
     if (mistake.explained.empty() && !reservesToo)
         for (const Explanation& e : v.explanations) mistake.explained.push_back(e.key);
     if (mistake.explained.empty() && v.outcome == Outcome::wrongOutput) mistake.lineKind = v.lineKind;
+    if (v.outcome == Outcome::wrongOutput) mistake.statementKey = v.statementKey;
     if (v.outcome == Outcome::crashed) mistake.note = v.note;
     return mistake;
 }
 
 // Whether `candidate` shows `target`: one of the mistakes that explain the
-// target explains it too, or neither is explained and they differ first in
-// the same kind of line.
+// target explains it too; or, for a target no mistake explains, the
+// alignment says the same differs (whether or not a model explains the
+// candidate by itself), or where it says nothing, neither is explained and
+// they differ first in the same kind of line.
 bool shows(const Mistake& target, const Verdict& candidate) {
     const Mistake found = mistakeIn(candidate, true);
     if (found.outcome != target.outcome || found.note != target.note) return false;
+    if (target.explained.empty() && !target.statementKey.empty())
+        return found.statementKey == target.statementKey;
     if (target.explained.empty()) return found.explained.empty() && found.lineKind == target.lineKind;
     for (const std::string& key : found.explained) {
         if (std::find(target.explained.begin(), target.explained.end(), key) !=
@@ -114,6 +120,8 @@ class Search {
     Mistake mistake_;
     Clock::time_point started_;
     std::set<std::string> seen_;
+    std::size_t runs_ = 0;
+    double start_ = 0;  // the least CPU time of a run so far: the program's start
 };
 
 bool Search::tries(const ShrinkInput& candidate) {
@@ -131,8 +139,12 @@ bool Search::tries(const ShrinkInput& candidate) {
     Limits limits = options_.limits;
     const double own = cpuBudget(limits, expected);
     const double wallLeft = budget_.wallSeconds() - wallSpent();
-    const double allowed =
-        std::min({own, budget_.seconds - shrunk.cpuSeconds, limits.cpuWithin(wallLeft)});
+    // The CPU bound counts what a run takes beyond the program's start,
+    // the least any of its runs took: an interpreter, slow to start, gets
+    // as many runs as a compiled program, within the bounds on runs and
+    // wall time.
+    const double cpuLeft = budget_.seconds - shrunk.chargedSeconds + (runs_ ? start_ : 0);
+    const double allowed = std::min({own, cpuLeft, limits.cpuWithin(wallLeft)});
     if (allowed < budget_.shortestRunSeconds) {
         shrunk.stop = ShrinkStop::timeBound;
         return false;
@@ -143,7 +155,9 @@ bool Search::tries(const ShrinkInput& candidate) {
     ++shrunk.runs;
     shrunk.cpuSeconds += run.cpuSeconds;
     shrunk.wallSeconds = wallSpent();
-    if (shrunk.cpuSeconds >= budget_.seconds || shrunk.wallSeconds >= budget_.wallSeconds())
+    start_ = runs_++ ? std::min(start_, run.cpuSeconds) : run.cpuSeconds;
+    shrunk.chargedSeconds += std::max(0.0, run.cpuSeconds - start_);
+    if (shrunk.chargedSeconds >= budget_.seconds || shrunk.wallSeconds >= budget_.wallSeconds())
         shrunk.stop = ShrinkStop::timeBound;
     if (run.outcome == RunOutcome::notStarted) {
         shrunk.stop = ShrinkStop::timeBound;
@@ -156,6 +170,7 @@ bool Search::tries(const ShrinkInput& candidate) {
         return false;
     }
     Verdict verdict = judge(session, expected, run, options_.limits);
+    tellReadingAhead(program_, expected, run, limits, options_.run, verdict);
     if (!shows(mistake_, verdict)) return false;
     best = candidate;
     shrunk.found = true;

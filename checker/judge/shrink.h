@@ -28,6 +28,9 @@ struct Shrunk {
     std::shared_ptr<const Recording> recording;  // what the observer kept, if any
     std::size_t runs = 0;
     double cpuSeconds = 0, wallSeconds = 0;  // of the program, over the runs
+    // The CPU time the bound counts: each run's beyond the least a run took,
+    // the program's start.
+    double chargedSeconds = 0;
     ShrinkStop stop = ShrinkStop::done;
 };
 

@@ -1,34 +1,49 @@
 #include "judge/statement.h"
 
+#include <algorithm>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "base/text.h"
 #include "dialogue_text.h"
+#include "judge/alignment.h"
 #include "judge/line_kind.h"
-#include "judge/verdict.h"
+#include "judge/visible.h"
 
 namespace checker {
 
 namespace {
 
 const std::size_t none = std::string::npos;
+// Lines are shown up to this many bytes.
+const std::size_t shownBytes = 60;
 
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// A line without its line end and without a prompt it stands behind.
-std::string bare(std::string line) {
+std::string withoutEnd(std::string line) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
+    return line;
+}
+
+// A line without its line end and without the prompts it stands behind.
+std::string bare(const std::string& line) {
+    std::string text = withoutEnd(line);
     for (bool more = true; more;) {
         more = false;
         for (std::string_view prompt : {text::sizePrompt, text::keyPrompt.substr(1)}) {
-            if (startsWith(line, prompt)) line.erase(0, prompt.size()), more = true;
+            if (startsWith(text, prompt)) text.erase(0, prompt.size()), more = true;
         }
     }
-    return line;
+    return text;
+}
+
+std::string shown(const std::string& text) {
+    if (text.empty()) return "an empty line";
+    if (text.size() <= shownBytes) return visible(text);
+    return visible(text.substr(0, shownBytes)) + "...";
 }
 
 std::vector<std::string> split(const std::string& text, std::string_view separator) {
@@ -40,83 +55,6 @@ std::vector<std::string> split(const std::string& text, std::string_view separat
     return parts;
 }
 
-std::string separatorName(const std::string& s) {
-    if (s == "\t") return "a tab";
-    if (s == " ") return "a space";
-    if (s.empty()) return "nothing";
-    return visible(s);
-}
-
-// The turn of byte `at`: how many key prompts the reference wrote before it.
-std::size_t turnAt(const Expected& expected, std::size_t at) {
-    std::size_t turns = 0;
-    for (std::size_t i = expected.out.find(text::keyPrompt); i < at;
-         i = expected.out.find(text::keyPrompt, i + 1))
-        ++turns;
-    return turns;
-}
-
-// The key word of turn `turn` (1 for the first), where the session has no
-// refused size; empty when it is not known.
-std::string wordOfTurn(const Session& session, const Expected& expected, std::size_t turn) {
-    if (expected.refused || turn == 0) return "";
-    std::istringstream words(session.input);
-    std::string word;
-    for (std::size_t i = 0; i <= turn; ++i) {
-        if (!(words >> word)) return "";
-    }
-    return word;
-}
-
-// The listing of `got` read with the reference's keys: another separator,
-// or another count of buckets.
-bool listingStatement(const std::string& want, const std::string& got, Statement& s) {
-    const std::vector<std::string> keys = split(want, text::keySeparator);
-    const std::size_t M = keys.size() - 1;  // the last ", " ends the line
-    std::size_t letters = 0;
-    for (std::size_t i = 0; i < M; ++i) letters += keys[i].size();
-    if (got.size() > letters && (got.size() - letters) % M == 0 && got.find(", ") == none) {
-        const std::size_t width = (got.size() - letters) / M;
-        const std::string separator = got.substr(keys[0].size(), width);
-        std::string rebuilt;
-        for (std::size_t i = 0; i < M; ++i) rebuilt += keys[i] + separator;
-        if (rebuilt == got) {
-            s = {"separator_" + separator, "the separator after each key is " +
-                                              separatorName(separator) + ", not \", \""};
-            return true;
-        }
-    }
-    const std::vector<std::string> gotKeys = split(got, text::keySeparator);
-    const std::size_t buckets = gotKeys.size() - (gotKeys.back().empty() ? 1 : 0);
-    if (buckets != M && got.find(", ") != none) {
-        const long long off = static_cast<long long>(buckets) - static_cast<long long>(M);
-        s = {"listing_buckets_" + std::to_string(off), "the listing has " +
-                                                         std::to_string(buckets) +
-                                                         " buckets for M = " + std::to_string(M)};
-        return true;
-    }
-    for (std::size_t i = 0; i < M && i < gotKeys.size(); ++i) {
-        if (gotKeys[i] == keys[i]) continue;
-        s = {"listing_keys", "bucket " + std::to_string(i) + " of the listing holds " +
-                                 (gotKeys[i].empty() ? "nothing" : visible(gotKeys[i])) +
-                                 ", the reference's " +
-                                 (keys[i].empty() ? "nothing" : visible(keys[i]))};
-        return true;
-    }
-    return false;
-}
-
-// The reference's lines from the one that starts at `lineStart`.
-std::vector<std::string> linesFrom(const std::string& text, std::size_t lineStart,
-                                   std::size_t count) {
-    std::vector<std::string> lines;
-    while (lines.size() < count && lineStart < text.size()) {
-        lines.push_back(lineFrom(text, lineStart));
-        lineStart += lines.back().size();
-    }
-    return lines;
-}
-
 std::string kindName(const std::string& kind) {
     if (kind == "load_factor") return "load factor";
     if (kind == "hash_line") return "hash line";
@@ -125,67 +63,385 @@ std::string kindName(const std::string& kind) {
     if (kind == "abort_line") return "abort line";
     if (kind == "key_prompt") return "key prompt";
     if (kind == "size_line") return "size line";
+    if (kind == "size_prompt") return "size prompt";
     return kind;
+}
+
+// One reading of the alignment: the lines of both with where they are.
+struct Reading {
+    const Session& session;
+    const Expected& expected;
+    Alignment a;
+    std::vector<std::size_t> wantAt;  // byte of each of a.want in the reference's transcript
+    // What the edit script makes of each line of both.
+    std::vector<Step> wantStep, gotStep;
+
+    // The kind of a reference's line, by what follows its prompts.
+    std::string kindOf(std::size_t i) const {
+        const std::string& line = a.want[i];
+        return lineKindIn(line, line.size(), a.first + i == 0);
+    }
+    // The turn of the reference's line i (or of the place after the last).
+    std::size_t turnOf(std::size_t i) const {
+        const std::size_t at = i < a.want.size() ? wantAt[i] + a.want[i].size() - 1
+                                                 : (wantAt.empty() ? 0 : wantAt.back() + 1);
+        std::size_t turns = 0;
+        for (std::size_t k = expected.out.find(text::keyPrompt); k < at;
+             k = expected.out.find(text::keyPrompt, k + 1))
+            ++turns;
+        return turns;
+    }
+    // "in turn 2 ("act")", "before the first key word".
+    std::string when(std::size_t i) const {
+        const std::size_t turn = turnOf(i);
+        if (turn == 0) return "before the first key word";
+        std::string text = "in turn " + std::to_string(turn);
+        if (!expected.refused) {
+            std::istringstream words(session.input);
+            std::string word;
+            std::size_t k = 0;
+            while (k <= turn && words >> word) ++k;
+            if (k == turn + 1) text += " (" + visible(word) + ")";
+        }
+        return text;
+    }
+    // The reference's line i named: "the hash line in turn 2 ("act")".
+    std::string named(std::size_t i) const {
+        return "the " + kindName(kindOf(i)) + " " + when(i);
+    }
+};
+
+// Lines after the first difference that a second, shorter alignment
+// follows where the whole one finds too many differences: enough to close
+// the first hunk of one changed line and its turn.
+const std::size_t nearLines = 64;
+
+Reading readingOf(const Session& session, const Expected& expected, const Transcript& got,
+                  std::size_t lineStart) {
+    Reading r{session, expected, alignFrom(expected.out, expected.judged, got, lineStart), {}, {}, {}};
+    if (r.a.steps.empty() && !r.a.want.empty() && !r.a.got.empty()) {
+        r.a.wantWhole = r.a.wantWhole && r.a.want.size() <= nearLines;
+        r.a.gotWhole = r.a.gotWhole && r.a.got.size() <= nearLines;
+        r.a.want.resize(std::min(r.a.want.size(), nearLines));
+        r.a.got.resize(std::min(r.a.got.size(), nearLines));
+        r.a.steps = shortestEdit(r.a.want, r.a.got, 2 * nearLines);
+    }
+    std::size_t at = lineStart;
+    for (const std::string& line : r.a.want) r.wantAt.push_back(at), at += line.size();
+    std::size_t w = 0, g = 0;
+    r.wantStep.assign(r.a.want.size(), Step::missing);
+    r.gotStep.assign(r.a.got.size(), Step::extra);
+    for (Step step : r.a.steps) {
+        if (step != Step::extra) r.wantStep[w++] = step;
+        if (step != Step::missing) r.gotStep[g++] = step;
+    }
+    return r;
+}
+
+// The first hunk of the edit script: from `step`, `missing` lines of want
+// from `w` and `extra` lines of got from `g`; `after` is the step that
+// follows it.
+struct Hunk {
+    std::size_t w = 0, g = 0, missing = 0, extra = 0, after = 0;
+};
+
+Hunk firstHunk(const std::vector<Step>& steps) {
+    Hunk h;
+    std::size_t s = 0;
+    for (; s < steps.size() && steps[s] == Step::same; ++s) ++h.w, ++h.g;
+    for (; s < steps.size() && steps[s] != Step::same; ++s)
+        (steps[s] == Step::missing ? h.missing : h.extra)++;
+    h.after = s;
+    return h;
+}
+
+// The first of `lines` from `from` on that is `line` and that the edit
+// script leaves unmatched.
+std::size_t findFrom(const std::vector<std::string>& lines, const std::vector<Step>& steps,
+                     const std::string& line, std::size_t from) {
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i] == line && steps[i] != Step::same) return i;
+    return none;
+}
+
+// Where a changed line differs: the field, and the two pieces that differ.
+struct Field {
+    std::string name, want, got;
+};
+
+bool numeric(const std::string& s) {
+    return !s.empty() && s.find_first_not_of("0123456789.-") == none;
+}
+
+Field fieldOf(const std::string& wantLine, const std::string& gotLine) {
+    const std::string want = withoutEnd(wantLine), got = withoutEnd(gotLine);
+    if (want.size() > got.size() && startsWith(want, got))
+        return {"cut", want.substr(got.size()), ""};
+    if (got.size() > want.size() && startsWith(got, want))
+        return {"longer", "", got.substr(want.size())};
+    std::size_t p = 0;
+    while (p < want.size() && p < got.size() && want[p] == got[p]) ++p;
+    std::size_t s = 0;
+    while (s < want.size() - p && s < got.size() - p &&
+           want[want.size() - 1 - s] == got[got.size() - 1 - s])
+        ++s;
+    auto digit = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+    std::size_t from = p, wantEnd = want.size() - s, gotEnd = got.size() - s;
+    while (from > 0 && digit(want[from - 1])) --from;
+    while (wantEnd < want.size() && digit(want[wantEnd])) ++wantEnd, ++gotEnd;
+    const std::string w = want.substr(from, wantEnd - from), g = got.substr(from, gotEnd - from);
+    if (numeric(w) && numeric(g)) return {"number", w, g};
+    return {"text", want.substr(p, want.size() - s - p), got.substr(p, got.size() - s - p)};
+}
+
+// A listing line against the reference's: another entry, or the reference's
+// keys with another separator.
+bool listingField(const std::string& wantLine, const std::string& gotLine, Field& field,
+                  std::size_t& entry) {
+    const std::string want = bare(wantLine), got = bare(gotLine);
+    const std::vector<std::string> keys = split(want, text::keySeparator);
+    const std::vector<std::string> gotKeys = split(got, text::keySeparator);
+    if (keys.size() == gotKeys.size()) {
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == gotKeys[i]) continue;
+            if (differing++ == 0) entry = i;
+        }
+        if (differing == 1) {
+            field = {"entry", keys[entry], gotKeys[entry]};
+            return true;
+        }
+    }
+    if (keys.size() < 2 || got.find(text::keySeparator) != none) return false;
+    const std::size_t M = keys.size() - 1;  // the last ", " ends the line
+    std::size_t letters = 0;
+    for (std::size_t i = 0; i < M; ++i) letters += keys[i].size();
+    if (got.size() <= letters || (got.size() - letters) % M != 0) return false;
+    const std::string separator = got.substr(keys[0].size(), (got.size() - letters) / M);
+    std::string rebuilt;
+    for (std::size_t i = 0; i < M; ++i) rebuilt += keys[i] + separator;
+    if (rebuilt != got) return false;
+    field = {"separator", std::string(text::keySeparator), separator};
+    return true;
+}
+
+std::string linesWord(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
+Statement missingLines(const Reading& r, const Hunk& h) {
+    const std::size_t i = h.w;
+    const std::string kind = r.kindOf(i);
+    Claim c{Claim::Kind::missing, r.a.first + i, r.a.first + h.g, h.missing, r.a.want[i], "", "",
+            false};
+    c.goesOn = h.after < r.a.steps.size();
+    std::string text = "the output lacks " + r.named(i) + ", " + shown(bare(r.a.want[i]));
+    if (h.missing > 1) text += ", and " + linesWord(h.missing - 1) + " after it";
+    if (c.goesOn) text += "; then it goes on as the reference does";
+    return {"missing_" + kind, text, c};
+}
+
+Statement extraLines(const Reading& r, const Hunk& h) {
+    const std::string& line = r.a.got[h.g];
+    Claim c{Claim::Kind::extra, r.a.first + h.w, r.a.first + h.g, h.extra, "", line, "", false};
+    c.goesOn = h.after < r.a.steps.size();
+    if (h.w >= r.a.want.size()) {
+        return {"goes_on", "the output goes on after the reference's last line with " +
+                               shown(bare(line)),
+                c};
+    }
+    const bool nowhere = r.expected.out.find(line) == none;
+    c.field = nowhere ? "nowhere" : "here";
+    std::string text = "the output has a line the reference does not write" +
+                       std::string(nowhere ? ", " : " at this place, ") + r.when(h.w) + ": " +
+                       shown(bare(line));
+    if (h.extra > 1) text += ", and " + linesWord(h.extra - 1) + " more";
+    if (c.goesOn) text += "; then it goes on as the reference does";
+    return {"extra_line", text, c};
+}
+
+Statement changedLine(const Reading& r, const Hunk& h) {
+    const std::size_t i = h.w;
+    const std::string &want = r.a.want[i], &got = r.a.got[h.g];
+    const std::string kind = r.kindOf(i);
+    Claim c{Claim::Kind::changed, r.a.first + i, r.a.first + h.g, 0, want, got, "", false};
+    c.goesOn = h.missing == 1 && h.extra == 1 && h.after < r.a.steps.size();
+    const bool last = h.g + 1 == r.a.got.size() && r.a.gotWhole;
+    Field f = fieldOf(want, got);
+    std::size_t entry = 0;
+    if (kind == "listing" && f.name != "cut" && f.name != "longer") listingField(want, got, f, entry);
+    c.field = f.name;
+    std::string text;
+    if (f.name == "cut") {
+        text = last ? "the output stops in the middle of " + r.named(i) + ", before " + shown(f.want)
+                    : r.named(i) + " ends short: it lacks " + shown(f.want) + " at its end";
+    } else if (f.name == "longer") {
+        text = r.named(i) + " goes on past the reference's with " + shown(f.got);
+    } else if (f.name == "number") {
+        text = "the number in " + r.named(i) + " is " + f.got + ", the reference's " + f.want;
+    } else if (f.name == "entry") {
+        text = "entry " + std::to_string(entry) + " of " + r.named(i) + " is " +
+               (f.got.empty() ? "empty" : visible(f.got)) + ", the reference's " +
+               (f.want.empty() ? "empty" : visible(f.want));
+    } else if (f.name == "separator") {
+        text = "the keys in " + r.named(i) + " are those of the reference, separated by " +
+               visible(f.got) + ", not " + visible(f.want);
+    } else {
+        text = r.named(i) + " reads " + shown(bare(got)) + ", the reference's " + shown(bare(want));
+    }
+    if (c.goesOn) text += "; then it goes on as the reference does";
+    return {"changed_" + kind + "_" + f.name + (f.name == "cut" && last ? "_stops" : ""), text, c};
+}
+
+// How far a line may move to be told as one in another order: further, it
+// is more likely a line of another turn that happens to read the same.
+const std::size_t nearMove = 8;
+
+bool onlyKindFrom(const Reading& r, std::size_t at, const std::string& kind) {
+    for (std::size_t j = at; j < r.a.got.size(); ++j)
+        if (lineKindIn(r.a.got[j], r.a.got[j].size(), false) != kind) return false;
+    return true;
+}
+
+// A line of the hunk that the other transcript has further on: lines in
+// another order, or the reference's lines only at the end.
+bool otherOrder(const Reading& r, const Hunk& h, Statement& s) {
+    if (h.missing > 0) {
+        const std::size_t i = h.w;
+        const std::size_t at = findFrom(r.a.got, r.gotStep, r.a.want[i], h.g + 1);
+        if (at != none) {
+            const std::string kind = r.kindOf(i);
+            if (at - h.g > nearMove && !(r.a.gotWhole && onlyKindFrom(r, at, kind))) return false;
+            const bool onlyKind = onlyKindFrom(r, at, kind);
+            Claim c{onlyKind && r.a.gotWhole ? Claim::Kind::atEnd : Claim::Kind::later,
+                    r.a.first + i, r.a.first + h.g, at - h.g, r.a.want[i], "", "", false};
+            if (c.kind == Claim::Kind::atEnd) {
+                s = {"at_end_" + kind,
+                     r.named(i) + ", " + shown(bare(r.a.want[i])) +
+                         ", comes only at the end of the output, which from there on has "
+                         "only lines of that kind",
+                     c};
+            } else {
+                s = {"later_" + kind,
+                     r.named(i) + ", " + shown(bare(r.a.want[i])) + ", comes " +
+                         linesWord(at - h.g) + " later in the output than in the reference's",
+                     c};
+            }
+            return true;
+        }
+    }
+    if (h.extra > 0) {
+        const std::size_t at = findFrom(r.a.want, r.wantStep, r.a.got[h.g], h.w + 1);
+        if (at != none && at - h.w <= nearMove) {
+            Claim c{Claim::Kind::earlier, r.a.first + h.w, r.a.first + h.g, at - h.w, "",
+                    r.a.got[h.g], "", false};
+            s = {"earlier_" + r.kindOf(at),
+                 r.named(at) + ", " + shown(bare(r.a.want[at])) + ", comes " +
+                     linesWord(at - h.w) + " earlier in the output than in the reference's",
+                 c};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The most lines the output may write where the reference's differ, before
+// it stops, for the statement to be that it stops.
+const std::size_t mostBeforeStop = 3;
+
+// The output ends within the hunk, after `h.extra` lines of its own.
+Statement stops(const Reading& r, const Hunk& h) {
+    std::string written;
+    for (std::size_t j = h.g; j < r.a.got.size(); ++j) written += r.a.got[j];
+    Claim c{Claim::Kind::stops, r.a.first + h.w, r.a.first + h.g, h.extra, r.a.want[h.w], written,
+            "", false};
+    std::string text = "the output stops where the reference goes on with " + r.named(h.w) + ", " +
+                       shown(bare(r.a.want[h.w]));
+    if (!written.empty()) text += ", after only " + visible(written);
+    return {"stops_" + r.kindOf(h.w), text, c};
 }
 
 }  // namespace
 
+const std::vector<StatementKind>& statementKinds() {
+    static const std::vector<StatementKind> all = [] {
+        const char* kinds[] = {"banner",     "size_prompt", "size_line",      "key_prompt",
+                               "hash_line",  "collision_line", "probe_trace", "abort_line",
+                               "listing",    "load_factor", "end_of_output"};
+        struct Field {
+            const char* name;
+            const char* meaning;
+        };
+        const Field fields[] = {
+            {"cut", "ends short of the reference's"},
+            {"cut_stops", "is where the output stops, cut short"},
+            {"longer", "goes on past the reference's"},
+            {"number", "has another number than the reference's"},
+            {"entry", "has one entry other than the reference's"},
+            {"separator", "has the reference's keys with another separator"},
+            {"text", "reads otherwise than the reference's"},
+        };
+        std::vector<StatementKind> table = {
+            {"extra_line", "the output has a line the reference does not write there"},
+            {"goes_on", "the output goes on after the reference's last line"},
+        };
+        for (const char* kind : kinds) {
+            const std::string name = kindName(kind);
+            table.push_back({std::string("missing_") + kind, "the output lacks a " + name});
+            table.push_back({std::string("later_") + kind,
+                             "a " + name + " comes later in the output than in the reference's"});
+            table.push_back({std::string("earlier_") + kind,
+                             "a " + name + " comes earlier in the output than in the reference's"});
+            table.push_back({std::string("at_end_") + kind,
+                             "the " + name + " lines come only at the end of the output"});
+            table.push_back({std::string("stops_") + kind,
+                             "the output stops where the reference writes a " + name});
+            table.push_back({std::string("differs_") + kind,
+                             "a " + name + " differs, past what the alignment follows"});
+            for (const Field& field : fields)
+                table.push_back({std::string("changed_") + kind + "_" + field.name,
+                                 "a " + name + " " + field.meaning});
+        }
+        table.push_back({"differs_line", "a line differs, past what the alignment follows"});
+        return table;
+    }();
+    return all;
+}
+
+std::string statementMeaning(const std::string& key) {
+    for (const StatementKind& kind : statementKinds())
+        if (kind.key == key) return kind.meaning;
+    return "";
+}
+
 Statement statementFor(const Session& session, const Expected& expected, const Transcript& got,
                        std::size_t at, const FirstDifference& d) {
-    const std::string want = bare(d.expectedLine), have = bare(d.gotLine);
-    const std::size_t lineStart = at - d.column, turn = turnAt(expected, at);
-    const std::string when = turn == 0 ? "before the first key word" : "in turn " + std::to_string(turn);
-    if (d.gotLine.empty() || (d.gotLine.back() != '\n' && got.complete &&
-                              lineStart + d.gotLine.size() >= got.size())) {
-        if (d.gotLine.size() <= d.column)
-            return {"ends_early", "the output ends " + when + ", where the reference writes the " +
-                                      kindName(d.kind)};
-    }
-    const char* haveKind = lineKindIn(d.gotLine, d.column, lineStart == 0);
-    // An empty line where the listing should be: a listing of no bucket.
-    if (d.kind == "listing" && bare(d.gotLine).empty() && !d.gotLine.empty() &&
-        transcriptLine(got, lineStart + d.gotLine.size()).rfind(text::loadFactor, 0) == 0) {
-        const std::size_t M = split(want, text::keySeparator).size() - 1;
-        return {"listing_buckets_-" + std::to_string(M),
-                "the listing has 0 buckets for M = " + std::to_string(M)};
-    }
-    if (!d.gotLine.empty() && d.gotLine.back() == '\n' &&
-        transcriptLine(got, lineStart + d.gotLine.size()) == d.expectedLine) {
-        const std::string shown = have.size() > 60 ? have.substr(0, 60) : have;
-        return {"extra_line", "a line the reference does not write: " + visible(shown) +
-                                  (have.size() > 60 ? "..." : "")};
-    }
-    if (haveKind != d.kind && d.kind != "banner") {
-        const std::vector<std::string> ahead = linesFrom(expected.out, lineStart, 8);
-        std::string key = "missing", words;
-        for (std::size_t j = 0; j < ahead.size(); ++j) {
-            const std::string kind = lineKindIn(ahead[j], 0, false);
-            if (kind == haveKind && j > 0) {
-                return {key, "no " + words + (turn == 0 ? " before the first key word"
-                                                        : " after turn " + std::to_string(turn))};
-            }
-            if (key.find("_" + kind) == none) {
-                key += "_" + kind;
-                words += (words.empty() ? "" : " and no ") + kindName(kind);
-            }
+    const std::size_t lineStart = at - d.column;
+    const Reading r = readingOf(session, expected, got, lineStart);
+    const Hunk h = firstHunk(r.a.steps);
+    // The hunk must be within what both hold, or end where both truly end,
+    // or where the output does.
+    const bool gotEnds =
+        r.a.gotWhole && h.missing > 0 && h.g + h.extra == r.a.got.size() && !r.a.steps.empty();
+    const bool known = !r.a.steps.empty() &&
+                       (h.after < r.a.steps.size() || (r.a.wantWhole && r.a.gotWhole) || gotEnds) &&
+                       h.missing + h.extra > 0;
+    if (known) {
+        Statement s;
+        if (gotEnds && h.extra <= mostBeforeStop) {
+            if (h.extra == 1 && r.a.want[h.w].compare(0, r.a.got[h.g].size(), r.a.got[h.g]) == 0)
+                return changedLine(r, h);
+            return stops(r, h);
         }
+        if (otherOrder(r, h, s)) return s;
+        if (h.missing > 0 && h.extra > 0) return changedLine(r, h);
+        if (h.extra == 0) return missingLines(r, h);
+        return extraLines(r, h);
     }
-    if (d.kind == "hash_line" && haveKind == d.kind) {
-        const std::string word = wordOfTurn(session, expected, turn);
-        const std::string of = word.empty() ? "the word of turn " + std::to_string(turn)
-                                            : visible(word);
-        return {"hash_value", "the hash of " + of + " is " + have.substr(text::hashedTo.size()) +
-                                  ", the reference's is " + want.substr(text::hashedTo.size())};
-    }
-    Statement s;
-    if (d.kind == "listing" && haveKind == d.kind && listingStatement(want, have, s)) return s;
-    if (d.kind == "load_factor" && haveKind == d.kind) {
-        return {"load_factor_value", "the load factor " + when + " is " +
-                                         have.substr(text::loadFactor.size()) +
-                                         ", the reference's is " +
-                                         want.substr(text::loadFactor.size())};
-    }
-    return {d.kind, "the " + kindName(d.kind) + " " + when + " differs from the reference's"};
+    // Past what the alignment follows: only that the line differs.
+    Claim c{Claim::Kind::differs, r.a.first, r.a.first, 0, d.expectedLine, d.gotLine, "", false};
+    const std::string kind = d.kind.empty() ? "line" : d.kind;
+    return {"differs_" + kind,
+            (r.wantAt.empty() ? "the " + kindName(kind) : r.named(0)) + " differs from the reference's",
+            c};
 }
 
 }  // namespace checker

@@ -396,4 +396,14 @@ std::vector<std::string> Verdict::mistakeIds() const {
     return ids;
 }
 
+std::vector<std::string> Verdict::countedIds() const {
+    if (!hintId.empty()) {
+        std::vector<std::string> ids = mistakeIds();
+        if (ids.empty()) ids.push_back(hintId);
+        return ids;
+    }
+    if (outcome == Outcome::wrongOutput && !statementKey.empty()) return {statementKey};
+    return {};
+}
+
 }  // namespace checker

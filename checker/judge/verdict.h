@@ -46,6 +46,11 @@ struct Verdict {
     std::size_t departure = std::string::npos;
     // The ids of every mistake that explains this session, for drawing.
     std::vector<std::string> mistakeIds() const;
+    // What a class counts this session's block under: each mistake of its
+    // hint (mistakes() has its sentence), else the key of its statement
+    // (statementKinds() has its meaning); empty for neither, as for a
+    // crash or a time limit, which only their outcome names.
+    std::vector<std::string> countedIds() const;
     std::vector<std::string> typed;     // the input lines written before the end, in visible form
     std::vector<std::string> typedRaw;  // the same lines as they were written
     // The raw lines at the difference (line ends kept), and the 0-based byte

@@ -1,5 +1,6 @@
 #include "report/report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -16,9 +17,8 @@ namespace checker {
 
 namespace {
 
-// How many of the lines typed before a difference the report shows, and how
-// many sessions a block names.
-const std::size_t typedShown = 8, othersNamed = 20;
+// How many of the lines typed before a difference the report shows.
+const std::size_t typedShown = 8;
 // How many lines of a shrunk input the report shows, and from how many bytes
 // on a line of it is cut.
 const std::size_t shrunkShown = 8, shrunkLineCut = 60;
@@ -139,10 +139,27 @@ std::string rerunCommand(const std::string& input, const RunContext& context) {
     return build + "printf " + printfFormat(input) + " | " + context.command;
 }
 
-// What puts failed sessions in one block: the same hint; without one, the
-// same statement of what the transcript shows; else the same lines.
+// `text` with every run of digits as "#": the numbers the input sets (M, a
+// bucket, a turn, a hash) do not make another block.
+std::string withoutNumbers(const std::string& text) {
+    std::string plainText;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (!digit)
+            plainText += text[i];
+        else if (i == 0 || !std::isdigit(static_cast<unsigned char>(text[i - 1])))
+            plainText += '#';
+    }
+    return plainText;
+}
+
+// What puts failed sessions in one block: the same hint; a crash by its
+// signal and the kind of line where it dies, whatever its standard error
+// says; else the same statement of what the transcript shows; else the same
+// lines, their numbers aside.
 std::string blockKey(const Verdict& v) {
     if (!v.hintId.empty()) return "hint " + v.hintId;
+    if (v.outcome == Outcome::crashed) return "crash " + v.note + " in " + v.lineKind;
     if (!v.statementKey.empty()) return "shows " + v.statementKey;
     // A prompt stands on the line of what follows it: a difference in the
     // prompt is the same whatever follows.
@@ -151,28 +168,64 @@ std::string blockKey(const Verdict& v) {
         if (v.expectedLine.compare(0, prompt.size(), prompt) == 0 && v.column < prompt.size())
             expected = std::string(prompt);
     }
-    return "lines " + expected + "\n" + v.got;
+    return "lines " + v.lineKind + " " + withoutNumbers(v.note + "\n" + expected + "\n" + v.got);
 }
 
 std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
     std::vector<Block> blocks;
     std::map<std::pair<Outcome, std::string>, std::size_t> seen;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const Verdict& v = results[i].verdict;
-        if (v.outcome == Outcome::passed) continue;
-        const auto key = std::make_pair(v.outcome, blockKey(v));
+    auto join = [&](std::size_t i, const std::pair<Outcome, std::string>& key) {
         const auto found = seen.find(key);
         if (found != seen.end()) {
             blocks[found->second].sessions.push_back(i);
-            continue;
+            return;
         }
         seen.emplace(key, blocks.size());
         blocks.push_back({{i}});
+    };
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const Verdict& v = results[i].verdict;
+        if (v.outcome != Outcome::passed) join(i, {v.outcome, blockKey(v)});
     }
-    return blocks;
+    // Blocks whose smallest inputs show the same difference are one: the
+    // later joins the first.
+    std::map<std::pair<Outcome, std::string>, std::size_t> smallest;
+    std::vector<Block> merged;
+    for (const Block& block : blocks) {
+        const std::shared_ptr<const Shrunk>& shrunk = results[block.sessions.front()].smallest;
+        if (!shrunk || !shrunk->found) {
+            merged.push_back(block);
+            continue;
+        }
+        const auto key = std::make_pair(shrunk->verdict.outcome, blockKey(shrunk->verdict));
+        const auto found = smallest.find(key);
+        if (found == smallest.end()) {
+            smallest.emplace(key, merged.size());
+            merged.push_back(block);
+            continue;
+        }
+        std::vector<std::size_t>& into = merged[found->second].sessions;
+        into.insert(into.end(), block.sessions.begin(), block.sessions.end());
+        std::sort(into.begin() + 1, into.end());
+    }
+    return merged;
 }
 
 namespace {
+
+// Under a rerun whose pipe shows nothing: why.
+const char* const typedOnlyNote =
+    "(this pipe gives all the input at once, and then the transcript is right: "
+    "the failure shows only when input is typed line by line)";
+
+// Why a block has no smallest input.
+std::string noneSmaller(const Shrunk& shrunk) {
+    std::string text = "no smaller input found that shows it: ";
+    if (shrunk.stop == ShrinkStop::runBound) return text + "the bound on runs came first";
+    if (shrunk.stop == ShrinkStop::timeBound) return text + "the bound on time came first";
+    if (shrunk.runs == 0) return text + "there is nothing smaller to try";
+    return text + "none of the " + std::to_string(shrunk.runs) + " smaller ones tried shows it";
+}
 
 // A line of a shrunk input in the visible form, without its line end; a long
 // one cut.
@@ -200,6 +253,7 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, const RunContext& co
         out << "        " << outcomeName(v.outcome) << ": " << v.note << "\n";
     }
     out << "        rerun: " << rerunCommand(shrunk.session.input, context) << "\n";
+    if (v.onlyWhenTyped) out << "        " << typedOnlyNote << "\n";
     out << "        (" << shrunkSummary(shrunk) << ")\n";
 }
 
@@ -238,20 +292,18 @@ void writeBlock(std::ostream& out, const SessionResult& result, const RunContext
             out << "        | " << plain(line) << "\n";
     }
     out << "      rerun: " << rerunCommand(result.session, context) << "\n";
-    if (v.onlyWhenTyped) {
-        out << "      (this pipe gives all the input at once, and then the transcript is right: "
-               "the failure shows only when input is typed line by line)\n";
-    }
+    if (v.onlyWhenTyped) out << "      " << typedOnlyNote << "\n";
     if (!others.empty()) {
         out << "      the same " << (v.hintId.empty() ? "difference" : "mistake") << " in "
             << others.size() << " more session"
             << (others.size() == 1 ? "" : "s") << ":";
-        for (std::size_t i = 0; i < others.size() && i < othersNamed; ++i)
-            out << (i ? ", " : " ") << others[i];
-        if (others.size() > othersNamed) out << ", ...";
+        // All of them: the report names no failed session anywhere else.
+        for (std::size_t i = 0; i < others.size(); ++i) out << (i ? ", " : " ") << others[i];
         out << "\n";
     }
     if (result.smallest && result.smallest->found) writeSmallest(out, *result.smallest, context);
+    if (result.smallest && !result.smallest->found)
+        out << "      " << noneSmaller(*result.smallest) << "\n";
 }
 
 void writeReport(std::ostream& out, const RunContext& context,
@@ -264,29 +316,37 @@ void writeReport(std::ostream& out, const RunContext& context,
     }
     std::size_t passed = 0;
     bool linesShown = false;
+    // Sessions that passed without a note, one after another, share a line.
+    std::string passing;
+    auto passedLine = [&] {
+        if (!passing.empty()) out << "pass  " << passing << "\n";
+        passing.clear();
+    };
     for (std::size_t i = 0; i < results.size(); ++i) {
         const SessionResult& result = results[i];
         const Verdict& v = result.verdict;
         if (v.outcome == Outcome::passed) {
             ++passed;
-            out << "pass  " << result.session.name;
-            if (!v.note.empty()) out << "  (" << v.note << ")";
-            out << "\n";
+            if (v.note.empty()) {
+                passing += (passing.empty() ? "" : ", ") + result.session.name;
+                continue;
+            }
+            passedLine();
+            out << "pass  " << result.session.name << "  (" << v.note << ")\n";
             continue;
         }
+        passedLine();
         const Block& block = blocks[blockOf[i]];
-        if (block.sessions.front() != i) {
-            out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome) << " (the same "
-                << (v.hintId.empty() ? "difference" : "mistake") << " as "
-                << results[block.sessions.front()].session.name << ")\n";
-            continue;
-        }
+        // A block is written once, where its first session stands, and
+        // names its other sessions there.
+        if (block.sessions.front() != i) continue;
         std::vector<std::string> others;
         for (std::size_t k = 1; k < block.sessions.size(); ++k)
             others.push_back(results[block.sessions[k]].session.name);
         writeBlock(out, result, context, others);
         linesShown = linesShown || v.line > 0;
     }
+    passedLine();
     if (context.sandboxed) out << "sandboxed: " << context.limitsLine << "\n";
     if (linesShown) out << visibleLegend << "\n";
     out << passed << " passed, " << results.size() - passed << " failed\n";
@@ -309,7 +369,13 @@ std::string jsonSmallest(const Shrunk* shrunk, const RunContext& context) {
         << ", \"smallest_stop\": "
         << (shrunk ? jsonString(stopName(shrunk->stop)) : std::string("null"))
         << ", \"smallest_cpu_seconds\": " << (shrunk ? secondsText(shrunk->cpuSeconds) : "null")
-        << ", \"smallest_wall_seconds\": " << (shrunk ? secondsText(shrunk->wallSeconds) : "null");
+        << ", \"smallest_wall_seconds\": " << (shrunk ? secondsText(shrunk->wallSeconds) : "null")
+        << ", \"smallest_only_when_typed\": "
+        << (found ? (shrunk->verdict.onlyWhenTyped ? "true" : "false") : "null")
+        << ", \"smallest_missing_why\": "
+        << (shrunk && !found
+                ? jsonString(shrunk->stop == ShrinkStop::done ? "none_smaller" : stopName(shrunk->stop))
+                : std::string("null"));
     return out.str();
 }
 

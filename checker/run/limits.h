@@ -37,7 +37,10 @@ struct CopyLimits {
 // reached.
 struct ShrinkBudget {
     std::size_t runs = 200;  // runs of the program, at most
-    double seconds = 1;      // --shrink-time: CPU time of the program over all those runs
+    // --shrink-time: CPU time of the program over all those runs, each run's
+    // counted beyond the program's start (the least a run of it took), so
+    // that an interpreter slow to start gets as many runs as a compiled one.
+    double seconds = 1;
     // Wall time over all those runs, this many times `seconds`: a program
     // that sleeps uses no CPU.
     double wallFactor = 10;

@@ -34,9 +34,11 @@ done
 grep -q '^FAIL  worked_example_cat_act: wrong_output$' "$work/one" || fail "no failed session in the report"
 grep -q "^      rerun: printf '10\\\\ncat\\\\nact\\\\n' | $student slope$" "$work/one" ||
     fail "no rerun command: $(grep rerun "$work/one" | head -1)"
-# One block for the sessions with the same difference, the legend once.
-[ "$(grep -c '^FAIL  .*(the same mistake as worked_example_cat_act)$' "$work/one")" -ge 5 ] ||
-    fail "no one block for the same difference"
+# One block for the sessions with the same difference, which names them once
+# and lists none of them again on a line of its own; the legend once.
+[ "$(grep -c '^FAIL  ' "$work/one")" -eq 1 ] || fail "not one block for one mistake"
+grep -q '^      the same mistake in 16 more sessions: ' "$work/one" ||
+    fail "the block does not name its sessions: $(cat "$work/one")"
 [ "$(grep -c '"\$" is a line end' "$work/one")" -eq 1 ] || fail "the legend is not shown once"
 if command -v python3 >/dev/null; then
     python3 - "$work/report.json" <<'PY' || fail "JSON: $(head -c 300 "$work/report.json")"
@@ -94,7 +96,8 @@ mkdir "$work/sessions"
 printf '7\nzebra\n' >"$work/sessions/b_zebra.in"
 printf 'seven\n7\nok\n' >"$work/sessions/a_refused_size.in"
 check --sessions "$work/sessions" "$hashtable" >"$work/out" 2>&1 || fail "teacher sessions: status $?"
-[ "$(tail -n 3 "$work/out" | cut -c1-40)" = $'pass  a_refused_size\npass  b_zebra\n27 passed, 0 failed' ] ||
+[ "$(tail -n 1 "$work/out")" = '27 passed, 0 failed' ] &&
+    tail -n 2 "$work/out" | head -n 1 | grep -q ', a_refused_size, b_zebra$' ||
     fail "teacher sessions: $(tail -n 3 "$work/out")"
 
 # A teacher's session of a large transcript gets a CPU budget in proportion,

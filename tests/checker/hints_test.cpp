@@ -16,6 +16,7 @@
 #include "judge/reference.h"
 #include "judge/run_hints.h"
 #include "judge/sessions.h"
+#include "judge/shrink.h"
 #include "report/report.h"
 
 using namespace checker;
@@ -163,8 +164,7 @@ TEST(Hints, nameEachMistakeAndNoOther) {
         }
         std::ostringstream report;
         writeReport(report, {}, results);
-        // A line for each session and a block for the mistake.
-        EXPECT_LE(lines(report.str()), battery().size() + 17) << report.str();
+        EXPECT_LE(lines(report.str()), 30u) << report.str();
     }
 }
 
@@ -220,14 +220,24 @@ TEST(Hints, sayWhatTheTranscriptShowsWhereNoMistakeReproducesIt) {
     };
     const Case cases[] = {
         {"hash-polynomial", "worked_example_cat_act",
-         "the hash of \"cat\" is 2, the reference's is 7", 1},
-        // Two blocks: M - 2 buckets, and none at all for M = 1.
-        {"listing-two-short", "worked_example_cat_act", "the listing has 8 buckets for M = 10", 2},
+         "the number in the hash line in turn 1 (\"cat\") is 2, the reference's 7", 1},
+        // One block whatever M: the listing lacks its last two entries.
+        {"listing-two-short", "worked_example_cat_act",
+         "the listing in turn 1 (\"cat\") ends short: it lacks \", , \" at its end; then it goes "
+         "on as the reference does",
+         1},
         {"separator-semicolon", "worked_example_cat_act",
-         "the separator after each key is \"; \", not \", \"", 1},
+         "the keys in the listing in turn 1 (\"cat\") are those of the reference, separated by "
+         "\"; \", not \", \"; then it goes on as the reference does",
+         1},
         {"debug-line", "worked_example_cat_act",
-         "a line the reference does not write: \"[debug] cat -> 7\"", 1},
-        {"no-load-factor", "worked_example_cat_act", "no load factor after turn 1", 1},
+         "the output has a line the reference does not write, in turn 1 (\"cat\"): \"[debug] cat "
+         "-> 7\"; then it goes on as the reference does",
+         1},
+        {"no-load-factor", "worked_example_cat_act",
+         "the output lacks the load factor in turn 1 (\"cat\"), \"Table load factor = 0.1\"; then "
+         "it goes on as the reference does",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -314,3 +324,22 @@ TEST(Hints, tableRowsAreWhole) {
 }
 
 }  // namespace
+
+// A block without a hint keeps a smaller input that shows the same statement,
+// even where a mistake's model explains that input by itself: two buckets
+// short is, in a table of one bucket, what one bucket short prints too.
+TEST(Hints, smallestInputOfAStatementMayHaveAModel) {
+    const std::vector<SessionResult> results =
+        runAll("listing-two-short", battery(), batteryExpected());
+    const SessionResult* shown = named(results, "worked_example_cat_act");
+    ASSERT_NE(shown, nullptr);
+    const Verdict& v = shown->verdict;
+    ASSERT_EQ(v.hintId, "");
+    ASSERT_EQ(v.statementKey, "changed_listing_cut");
+    const Program program{STUDENT_PROGRAM, {"student", "listing-two-short"}, {}, {}};
+    const auto shrunk = shrinkFailure(program, *shown, options(), false, ShrinkBudget{});
+    ASSERT_TRUE(shrunk && shrunk->found);
+    EXPECT_EQ(shrunk->lines, (std::vector<std::string>{"1\n", "a\n"}));
+    EXPECT_EQ(shrunk->verdict.statementKey, v.statementKey);
+    EXPECT_FALSE(shrunk->verdict.explanations.empty()) << shrunk->verdict.statement;
+}

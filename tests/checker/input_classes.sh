@@ -40,12 +40,18 @@ while read -r mode session; do
     [ -n "$mode" ] || continue
     if [ "$mode" = str-split ]; then
         command -v python3 >/dev/null || continue
-        check -- python3 "$solution" str-split >"$work/out" 2>&1
+        check --json "$work/out.json" -- python3 "$solution" str-split >"$work/out" 2>&1
     else
-        check -- "$reader" "$mode" >"$work/out" 2>&1
+        check --json "$work/out.json" -- "$reader" "$mode" >"$work/out" 2>&1
     fi
     status=$?
-    [ "$status" -eq 1 ] && grep -q "^FAIL  $session: " "$work/out" ||
+    # A block names the first of its sessions and lists the rest: the JSON
+    # tells each session's outcome.
+    [ "$status" -eq 1 ] && python3 -c '
+import json, sys
+sessions = json.load(open(sys.argv[1]))["sessions"]
+sys.exit(not any(s["name"] == sys.argv[2] and s["outcome"] != "passed" for s in sessions))
+' "$work/out.json" "$session" ||
         fail "$mode passes $session (status $status): $(grep '^FAIL' "$work/out" | head -3)"
 done <<'CASES'
 split-at-space separators_and_blank_lines

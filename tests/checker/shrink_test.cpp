@@ -314,7 +314,7 @@ TEST(Shrink, keepsToItsBounds) {
     };
     ShrinkBudget fewRuns, littleCpu, littleWall;
     fewRuns.runs = 10;
-    littleCpu.seconds = 0.5;
+    littleCpu.seconds = 0.2;
     littleWall.seconds = 0.3;  // 3 s of wall time
     const Case cases[] = {
         {"many-words", "random_session_2003_buckets", fewRuns, ShrinkStop::runBound},
@@ -332,8 +332,10 @@ TEST(Shrink, keepsToItsBounds) {
         EXPECT_EQ(shrunk->stop, c.stop);
         EXPECT_EQ(counter.runs(), shrunk->runs + 1);
         EXPECT_LE(shrunk->runs, c.budget.runs);
-        // At most one run past the CPU bound, none past the wall bound.
-        EXPECT_LE(shrunk->cpuSeconds, c.budget.seconds + 0.3);
+        // At most one run past the CPU bound (which counts each run beyond
+        // the program's start), none past the wall bound.
+        EXPECT_LE(shrunk->chargedSeconds, c.budget.seconds + 0.3);
+        EXPECT_LE(shrunk->chargedSeconds, shrunk->cpuSeconds);
         EXPECT_LE(shrunk->wallSeconds, c.budget.wallSeconds() + 0.5);
     }
 }

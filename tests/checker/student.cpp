@@ -71,12 +71,15 @@ void line(const std::string& text) {
     endLine();
 }
 void prompt(std::string text) {
+    const bool keyPrompt = text[0] == '\n';
     if (is("prompt-typo") && text[0] == '\n') text.pop_back();
     if (is("prompt-on-stderr")) return writeFd(2, text);
     if (text[0] == '\n') endLine(), text.erase(0, 1);
     put(text);
     if (is("newline-after-prompt")) endLine();
-    flush();
+    // Line buffered after the size: a key prompt waits in the buffer for
+    // the next line end.
+    if (!(is("line-buffered") && keyPrompt)) flush();
 }
 
 std::uint32_t fold(const std::string& key) {
@@ -275,6 +278,8 @@ int readSize(std::istream& in) {
         }
         in >> M;
         if (in.fail() && in.eof() && M != INT_MAX && M != INT_MIN) return 0;
+        // A format that waits for the next non-blank, as scanf("%d ") does.
+        if (!in.fail() && M >= 1 && is("reads-ahead")) in >> std::ws;
         if (!in.fail() && M >= 1) return M;
         in.clear();
         in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
