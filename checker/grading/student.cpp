@@ -20,8 +20,8 @@ const char* statusName(StudentStatus status) {
 std::string mistakeOf(const Verdict& verdict) {
     if (verdict.outcome == Outcome::passed) return "";
     if (!verdict.hintId.empty()) return verdict.hintId;
-    if (verdict.outcome == Outcome::wrongOutput && !verdict.lineKind.empty())
-        return verdict.lineKind;
+    if (verdict.outcome == Outcome::wrongOutput && !verdict.statementKey.empty())
+        return verdict.statementKey;
     return outcomeName(verdict.outcome);
 }
 

@@ -46,10 +46,12 @@ struct StudentResult {
 // `budget` seconds: "not run: the student's time budget of 380 s was spent".
 std::string budgetNote(double budget);
 
-// What a failed session counts as among a student's mistakes: its hint id;
-// where no hint applies, the kind of line of the first difference for
-// wrong_output, else the outcome (time_limit, crashed, output_limit). Empty
-// for a session that passed.
+// What a failed session counts as among a student's mistakes: its hint id
+// ("a+b" for two made together); where no hint applies, the key of what the
+// alignment of the two transcripts states for wrong_output (missing_listing),
+// else the outcome (time_limit, crashed, output_limit, or wrong_output where
+// nothing is stated). Never a guess from the kind of line alone. Empty for a
+// session that passed.
 std::string mistakeOf(const Verdict& verdict);
 
 // Fills in the score, the maximum, the counts, the mistakes and notRun from

@@ -3,6 +3,7 @@
 #include "grading/class_mistakes.h"
 #include "html/html_text.h"
 #include "judge/hints.h"
+#include "judge/statement.h"
 
 namespace checker {
 
@@ -39,9 +40,13 @@ void writeNames(std::ostream& out, const std::vector<std::string>& names,
     }
 }
 
-// A mistake id that is a kind of line: a difference no known mistake
-// reproduces, which may be a different one for each student.
+// A mistake id that is a kind of line, or what the alignment states: a
+// difference no known mistake reproduces, which may be a different one for
+// each student.
 bool isLineKind(const std::string& id) { return lineKindWords(id) != htmlEscaped(id); }
+bool saysWhatDiffers(const std::string& id) {
+    return isLineKind(id) || !statementMeaning(id).empty();
+}
 
 // A hint id's own meaning, or empty.
 std::string hintMeaning(const std::string& id) {
@@ -62,6 +67,9 @@ std::string mistakeMeaning(const std::string& id) {
         return htmlEscaped(std::string(*join == '+' ? "both: " : "either: ") + a +
                            (*join == '+' ? "; and " : "; or ") + b);
     }
+    if (const std::string stated = statementMeaning(id); !stated.empty())
+        return htmlEscaped(stated) + "; no known mistake reproduces it, and what differs is "
+                                     "given for each student";
     if (id == "time_limit") return "a session stopped at its time limit: a loop, or a wait";
     if (id == "crashed") return "a session ended by a signal, or with a failing exit status";
     if (id == "output_limit") return "a session wrote more than its output limit";
@@ -90,7 +98,7 @@ void writeClassFindings(std::ostream& out, const std::vector<StudentResult>& stu
                 << (meaning.empty() || meaning.back() == '.' ? " " : ". ") << "<strong>" << mistake.students.size() << " student"
                 << (mistake.students.size() == 1 ? "" : "s") << "</strong>: ";
             writeNames(out, mistake.students, mistake.id,
-                       isLineKind(mistake.id) ? &students : nullptr);
+                       saysWhatDiffers(mistake.id) ? &students : nullptr);
             out << "</li>\n";
         }
         out << "</ul>\n</section>\n";

@@ -12,6 +12,7 @@
 #include "dialogue_model.h"
 #include "html/class_findings.h"
 #include "html/html_report.h"
+#include "judge/statement.h"
 #include "html/html_text.h"
 #include "html/page_detail.h"
 #include "judge/check.h"
@@ -643,31 +644,37 @@ TEST(HtmlText, VisibleWords) {
 
 // A mistake that is only the kind of line where a difference is says so,
 // and what differs for each student who makes it.
-TEST(HtmlReport, AKindOfLineOfTheClassSaysWhatDiffersPerStudent) {
+TEST(HtmlReport, AStatementOfTheClassSaysWhatDiffersPerStudent) {
     std::vector<StudentResult> students;
     for (const char* name : {"amy", "bob"}) {
         StudentResult s;
         s.name = name;
         s.maxScore = 1;
-        s.mistakes = {"hash_line"};
         SessionResult r;
         r.session.name = "one_bucket";
         r.verdict.outcome = Outcome::wrongOutput;
         r.verdict.lineKind = "hash_line";
-        r.verdict.statement = std::string("the hash of a is ") + (name[0] == 'a' ? "3" : "4");
+        r.verdict.statementKey = "changed_hash_line_number";
+        r.verdict.statement = std::string("the hash line of turn 1 (\"a\") has ") +
+                              (name[0] == 'a' ? "3" : "4") + ", the reference's 0";
         s.results.push_back(r);
+        s.mistakes = {mistakeOf(r.verdict)};
         students.push_back(s);
     }
+    // The class counts what the alignment stated, never the kind of line.
+    EXPECT_EQ(students[0].mistakes, std::vector<std::string>{"changed_hash_line_number"});
     std::ostringstream page;
     writeClassPage(page, students, {{"one_bucket", "", ""}});
     const std::string html = page.str();
-    EXPECT_NE(html.find("<code>hash_line</code>: a session differs first in the hash line and no "
-                        "known mistake reproduces it"),
+    EXPECT_NE(html.find("<code>changed_hash_line_number</code>: " +
+                        htmlEscaped(statementMeaning("changed_hash_line_number")) +
+                        "; no known mistake reproduces it"),
               std::string::npos);
-    EXPECT_NE(html.find(">amy</a> (<a href=\"students/amy/report.html#mistake-hash_line\">its "
-                        "block</a>: the hash of a is 3)"),
+    EXPECT_NE(html.find(">amy</a> (<a href=\"students/amy/report.html#mistake-changed_hash_line_"
+                        "number\">its block</a>: the hash line of turn 1 (&quot;a&quot;) has 3"),
               std::string::npos);
-    EXPECT_NE(html.find("its block</a>: the hash of a is 4)"), std::string::npos);
+    EXPECT_NE(html.find("its block</a>: the hash line of turn 1 (&quot;a&quot;) has 4"),
+              std::string::npos);
 }
 
 TEST(HtmlText, Escaping) {
