@@ -121,7 +121,9 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
     grading.jobs = options.jobs;
     if (grading.jobs == 0) {
         const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-        grading.jobs = classMode && processors > 0 ? static_cast<unsigned>(processors) : 1;
+        // One program's sessions too run on the idle processors: the report's
+        // order and its smallest inputs do not depend on how many.
+        grading.jobs = processors > 0 ? static_cast<unsigned>(processors) : 1;
     }
     if (!readSessionsAndPoints(options, grading, error) || !resultFilesWritable(options, error))
         return false;

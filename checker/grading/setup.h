@@ -27,7 +27,7 @@ struct GradingOptions {
     // --gradescope, whose programs are other people's, and off otherwise.
     int sandbox = -1;
     CheckOptions check;  // the limits and the environment; the sandbox and the pages are set here
-    unsigned jobs = 0;   // 0: one per processor in class mode, 1 for one program
+    unsigned jobs = 0;   // 0: one per processor
     std::string checker = "hashtable-check";  // how the checker was called
     bool progress = false;                    // a progress line on standard error
     std::vector<std::string> only;  // --only: the students to grade again

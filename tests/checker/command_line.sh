@@ -20,7 +20,7 @@ check --strict -j 3 -- "$hashtable" >"$work/out" 2>&1 || fail "own program, stri
 [ "$(tail -n 1 "$work/out")" = "29 passed, 0 failed" ] || fail "own program, strict: $(tail -n 1 "$work/out")"
 
 # A failing candidate: status 1, the same report whatever -j, and JSON.
-check "$student" slope >"$work/one" 2>&1
+check -j 1 "$student" slope >"$work/one" 2>&1
 [ $? -eq 1 ] || fail "failing candidate: status not 1"
 check -j 8 --json "$work/report.json" "$student" slope >"$work/eight" 2>&1
 cmp -s "$work/one" "$work/eight" || fail "the report depends on -j"
