@@ -227,6 +227,20 @@ bool listingField(const std::string& wantLine, const std::string& gotLine, Field
 
 std::string linesWord(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
 
+// What follows the hunk, as far as the alignment shows it: "; the rest of
+// the output is the reference's", or "; the next 3 lines are the
+// reference's" where it differs again or the alignment ends before both do.
+std::string sameAfter(const Reading& r, const Hunk& h, Claim& c) {
+    std::size_t same = 0;
+    while (h.after + same < r.a.steps.size() && r.a.steps[h.after + same] == Step::same) ++same;
+    c.sameLines = same;
+    c.restSame = same > 0 && h.after + same == r.a.steps.size() && r.a.wantWhole && r.a.gotWhole;
+    if (same == 0) return "";
+    if (c.restSame) return "; the rest of the output is the reference's";
+    return same == 1 ? "; the next line is the reference's"
+                     : "; the next " + std::to_string(same) + " lines are the reference's";
+}
+
 Statement missingLines(const Reading& r, const Hunk& h) {
     const std::size_t i = h.w;
     const std::string kind = r.kindOf(i);
@@ -235,7 +249,7 @@ Statement missingLines(const Reading& r, const Hunk& h) {
     c.goesOn = h.after < r.a.steps.size();
     std::string text = "the output lacks " + r.named(i) + ", " + shown(bare(r.a.want[i]));
     if (h.missing > 1) text += ", and " + linesWord(h.missing - 1) + " after it";
-    if (c.goesOn) text += "; then it goes on as the reference does";
+    if (c.goesOn) text += sameAfter(r, h, c);
     return {"missing_" + kind, text, c};
 }
 
@@ -254,7 +268,7 @@ Statement extraLines(const Reading& r, const Hunk& h) {
                        std::string(nowhere ? ", " : " at this place, ") + r.when(h.w) + ": " +
                        shown(bare(line));
     if (h.extra > 1) text += ", and " + linesWord(h.extra - 1) + " more";
-    if (c.goesOn) text += "; then it goes on as the reference does";
+    if (c.goesOn) text += sameAfter(r, h, c);
     return {"extra_line", text, c};
 }
 
@@ -287,7 +301,7 @@ Statement changedLine(const Reading& r, const Hunk& h) {
     } else {
         text = r.named(i) + " reads " + shown(bare(got)) + ", the reference's " + shown(bare(want));
     }
-    if (c.goesOn) text += "; then it goes on as the reference does";
+    if (c.goesOn) text += sameAfter(r, h, c);
     return {"changed_" + kind + "_" + f.name + (f.name == "cut" && last ? "_stops" : ""), text, c};
 }
 
@@ -301,15 +315,31 @@ bool onlyKindFrom(const Reading& r, std::size_t at, const std::string& kind) {
     return true;
 }
 
+// Whether a line of `lines` after `from`, up to `to`, starts a new turn (the
+// key prompt begins it).
+bool turnBetween(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    for (std::size_t j = from + 1; j <= to && j < lines.size(); ++j)
+        if (startsWith(lines[j], text::keyPrompt.substr(1))) return true;
+    return false;
+}
+
 // A line of the hunk that the other transcript has further on: lines in
-// another order, or the reference's lines only at the end.
+// another order, or the reference's lines only at the end. Where the hunk
+// starts with a line of the same kind in both and the match lies in
+// another turn, the line changed: another turn's line that happens to read
+// the same (a hash off by one meets the next word's hash) moved nowhere.
 bool otherOrder(const Reading& r, const Hunk& h, Statement& s) {
+    const bool sameKind =
+        h.missing > 0 && h.extra > 0 &&
+        r.kindOf(h.w) == lineKindIn(r.a.got[h.g], r.a.got[h.g].size(), r.a.first + h.g == 0);
     if (h.missing > 0) {
         const std::size_t i = h.w;
         const std::size_t at = findFrom(r.a.got, r.gotStep, r.a.want[i], h.g + 1);
         if (at != none) {
             const std::string kind = r.kindOf(i);
             if (at - h.g > nearMove && !(r.a.gotWhole && onlyKindFrom(r, at, kind))) return false;
+            if (sameKind && turnBetween(r.a.got, h.g, at) && !onlyKindFrom(r, at, kind))
+                return false;
             const bool onlyKind = onlyKindFrom(r, at, kind);
             Claim c{onlyKind && r.a.gotWhole ? Claim::Kind::atEnd : Claim::Kind::later,
                     r.a.first + i, r.a.first + h.g, at - h.g, r.a.want[i], "", "", false};
@@ -330,7 +360,7 @@ bool otherOrder(const Reading& r, const Hunk& h, Statement& s) {
     }
     if (h.extra > 0) {
         const std::size_t at = findFrom(r.a.want, r.wantStep, r.a.got[h.g], h.w + 1);
-        if (at != none && at - h.w <= nearMove) {
+        if (at != none && at - h.w <= nearMove && !(sameKind && turnBetween(r.a.want, h.w, at))) {
             Claim c{Claim::Kind::earlier, r.a.first + h.w, r.a.first + h.g, at - h.w, "",
                     r.a.got[h.g], "", false};
             s = {"earlier_" + r.kindOf(at),

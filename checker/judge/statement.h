@@ -42,6 +42,11 @@ struct Claim {
     std::string field;
     // The next line of both after the difference is the same.
     bool goesOn = false;
+    // How many lines of both after the difference are the same (from the
+    // reference's next and the output's next, as goesOn), and whether they
+    // are all that either has left.
+    std::size_t sameLines = 0;
+    bool restSame = false;
 };
 
 struct Statement {

@@ -223,20 +223,26 @@ TEST(Hints, sayWhatTheTranscriptShowsWhereNoMistakeReproducesIt) {
          "the number in the hash line in turn 1 (\"cat\") is 2, the reference's 7", 1},
         // One block whatever M: the listing lacks its last two entries.
         {"listing-two-short", "worked_example_cat_act",
-         "the listing in turn 1 (\"cat\") ends short: it lacks \", , \" at its end; then it goes "
-         "on as the reference does",
+         "the listing in turn 1 (\"cat\") ends short: it lacks \", , \" at its end; the next 5 "
+         "lines are the reference's",
          1},
         {"separator-semicolon", "worked_example_cat_act",
          "the keys in the listing in turn 1 (\"cat\") are those of the reference, separated by "
-         "\"; \", not \", \"; then it goes on as the reference does",
+         "\"; \", not \", \"; the next 5 lines are the reference's",
          1},
         {"debug-line", "worked_example_cat_act",
          "the output has a line the reference does not write, in turn 1 (\"cat\"): \"[debug] cat "
-         "-> 7\"; then it goes on as the reference does",
+         "-> 7\"; the next 4 lines are the reference's",
+         1},
+        // Every hash written one up: where one turn's shown hash reads as
+        // another turn's, the line still changed; it moved nowhere. One block.
+        {"hash-shown-plus-one", "bytes_above_0x7f",
+         "the number in the hash line in turn 1 (\"\\xC3\\xA9t\\xC3\\xA9\") is 5, the reference's 4; "
+         "the next 3 lines are the reference's",
          1},
         {"no-load-factor", "worked_example_cat_act",
-         "the output lacks the load factor in turn 1 (\"cat\"), \"Table load factor = 0.1\"; then "
-         "it goes on as the reference does",
+         "the output lacks the load factor in turn 1 (\"cat\"), \"Table load factor = 0.1\"; the "
+         "next 5 lines are the reference's",
          1},
     };
     for (const Case& c : cases) {

@@ -204,6 +204,29 @@ std::string checkClaim(const Claim& c, const Lines& ref, const Lines& got) {
     return "no such claim";
 }
 
+// Empty where the lines the claim says are the same after the difference
+// are, and the words say how many; else what is wrong.
+std::string checkSameAfter(const Statement& s, const Lines& ref, const Lines& got) {
+    const Claim& c = s.claim;
+    if (!c.goesOn) return "";
+    // Where each side goes on after the difference.
+    std::size_t r = c.refLine + 1, g = c.gotLine + 1;
+    if (c.kind == Claim::Kind::missing) r = c.refLine + c.distance, g = c.gotLine;
+    if (c.kind == Claim::Kind::extra) r = c.refLine, g = c.gotLine + c.distance;
+    for (std::size_t k = 0; k < c.sameLines; ++k)
+        if (r + k >= ref.size() || g + k >= got.size() || ref[r + k] != got[g + k])
+            return "a line after the difference said to be the same is not";
+    if (c.restSame && (r + c.sameLines != ref.size() || g + c.sameLines != got.size()))
+        return "the rest is said to be the same, but more follows";
+    const std::string said =
+        c.restSame ? "the rest of the output is the reference's"
+        : c.sameLines == 1 ? "the next line is the reference's"
+                           : "the next " + std::to_string(c.sameLines) + " lines are the reference's";
+    if (c.sameLines > 0 && s.text.find(said) == std::string::npos)
+        return "the words do not say how many lines after it are the same";
+    return "";
+}
+
 struct Fault {
     std::string name;
     std::string output;
@@ -287,7 +310,8 @@ std::string judgeStatement(const Session& session, const Expected& expected,
     said = s.text;
     if (statementMeaning(s.key).empty()) return "the key " + s.key + " is not in the table";
     const Lines ref = linesOf(expected.out.substr(0, expected.judged)), all = linesOf(output);
-    const std::string wrong = checkClaim(s.claim, ref, all);
+    std::string wrong = checkClaim(s.claim, ref, all);
+    if (wrong.empty()) wrong = checkSameAfter(s, ref, all);
     return wrong.empty() ? checkWords(s, ref, session) : wrong;
 }
 

@@ -236,7 +236,9 @@ void insert(Table& t, std::string word) {
     for (int i = 0; i < t.M && is("duplicate-skipped"); ++i)
         known = known || (t.taken[static_cast<std::size_t>(i)] && t.keys[static_cast<std::size_t>(i)] == word);
     const int home = hashOf(word, t.M);
-    put("Your key word hashed to " + (differsThen && turns == 1 ? "99" : std::to_string(home)));
+    // hash-shown-plus-one writes the home bucket one up, and uses the right one.
+    const int shownHome = is("hash-shown-plus-one") ? home + 1 : home;
+    put("Your key word hashed to " + (differsThen && turns == 1 ? "99" : std::to_string(shownHome)));
     if (!is("missing-line-end")) endLine();
     if (is("differs-then-sleeps") && turns == 1) sleep(30);  // and reads no more
     if (is("debug-line")) line("[debug] " + word + " -> " + std::to_string(home));
