@@ -38,9 +38,7 @@ Verdict check(const std::string& mode, const Session& session, const Expected& e
     Program program{STUDENT_PROGRAM, {"student", mode}, {}, {}};
     const Run run = runCandidate(program, expected, limits);
     EXPECT_NE(run.outcome, RunOutcome::notStarted);
-    Verdict verdict = judge(session, expected, run, limits);
-    tellReadingAhead(program, expected, run, limits, {}, verdict);
-    return verdict;
+    return judge(session, expected, run, limits);
 }
 
 Verdict check(const std::string& mode, const Session& session, bool strict,
@@ -70,6 +68,10 @@ TEST(Checker, reportsEachMisbehaviour) {
         {"line-buffered", "worked_example_cat_act", Outcome::wrongOutput, "prompt_not_flushed", 4},
         // Its prompt is out, but it waits for the next word before it answers.
         {"reads-ahead", "worked_example_cat_act", Outcome::wrongOutput, "reads_ahead", 2},
+        // The same after the last word of a line, where the reference reads
+        // no line, as its next word is on the line it has.
+        {"skips-blanks-after-word", "several_words_on_one_line", Outcome::wrongOutput,
+         "reads_ahead", 12},
         {"crash", "worked_example_cat_act", Outcome::crashed, "", 8},
         {"flood", "worked_example_cat_act", Outcome::wrongOutput, "", 1},
         {"closes-input", "worked_example_cat_act", Outcome::wrongOutput, "", 2},

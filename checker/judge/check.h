@@ -18,14 +18,6 @@ struct CheckOptions {
     const SessionObserver* observer = nullptr;
 };
 
-// Where `verdict` says the prompts are not on the output when the program
-// reads, but it waited just where the reference reads a line it was given
-// (its prompt out, nothing after it), runs it once more with each line typed
-// one line ahead of the reference: where its output then goes on past the
-// place where it waited, it reads ahead, and the verdict says so instead.
-void tellReadingAhead(const Program& program, const Expected& expected, const Run& run,
-                      const Limits& limits, const RunSettings& settings, Verdict& verdict);
-
 // Runs `program` on `session`, whose reference is `expected`. False, with
 // `startError` set to an errno, when the program could not be started at all.
 bool checkSession(const Program& program, const Session& session, const Expected& expected,

@@ -236,9 +236,8 @@ const std::vector<Mistake> rows = {
      nullptr, 0, ""},
     {"reads_ahead",
      "with all its input at once the transcript is right, and when it waits its prompt is on "
-     "its output and nothing after it, but it reads more than the reference before it answers: "
-     "typed one line ahead of the reference, its output goes on past the place where it "
-     "waited. A format that waits for the next non-blank does this (scanf(\"%d \") or "
+     "its output and nothing after it, where the reference goes on without reading: it reads "
+     "more than the reference before it answers. A format that waits for the next non-blank does this (scanf(\"%d \") or "
      "\"%s\\n\", cin >> ws), as does reading the next word before writing the answer and the "
      "next prompt: read one word per prompt, and write what it leads to before reading again.",
      nullptr, 0, ""},

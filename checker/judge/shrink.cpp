@@ -169,8 +169,7 @@ bool Search::tries(const ShrinkInput& candidate) {
         shrunk.stop = ShrinkStop::timeBound;
         return false;
     }
-    Verdict verdict = judge(session, expected, run, options_.limits);
-    tellReadingAhead(program_, expected, run, limits, options_.run, verdict);
+    const Verdict verdict = judge(session, expected, run, options_.limits);
     if (!shows(mistake_, verdict)) return false;
     best = candidate;
     shrunk.found = true;

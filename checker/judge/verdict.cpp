@@ -263,6 +263,17 @@ std::string Judging::ending(const std::string& when) const {
 
 // It waits where the reference first writes more: that is the difference,
 // whatever it does with its input given at once.
+// Whether the reference's output right up to `at` ends with a whole prompt.
+bool endsWithPrompt(const std::string& out, std::size_t at) {
+    const std::string_view before = std::string_view(out).substr(0, at);
+    for (std::string_view prompt : {text::keyPrompt, text::sizePrompt}) {
+        if (before.size() >= prompt.size() &&
+            before.substr(before.size() - prompt.size()) == prompt)
+            return true;
+    }
+    return false;
+}
+
 void Judging::waitedForInput() {
     verdict.outcome = Outcome::wrongOutput;
     const std::size_t at = run.waitedAt;
@@ -283,7 +294,10 @@ void Judging::waitedForInput() {
                                           gotSize(run) == expected.out.size() &&
                                           run.signal == 0 && run.exitStatus == expected.status);
     if (right) {
-        useHint(notFlushedHint());
+        // Its prompt all out and nothing after it, where the reference goes
+        // on without reading: it reads more than the reference before it
+        // answers. Else its prompt is held, or not written yet.
+        useHint(endsWithPrompt(expected.out, at) ? readsAheadHint() : notFlushedHint());
         verdict.explanations = {{{verdict.hintId}, {}, false, verdict.hintId}};
         verdict.onlyWhenTyped = true;
     } else if (run.differs) {

@@ -296,6 +296,9 @@ bool readWord(std::istream& in, std::string& word) {
         read = static_cast<bool>(std::getline(in, word));
     } else {
         read = static_cast<bool>(in >> word);
+        // skips-blanks-after-word reads as scanf("%s ") does: past the blanks
+        // after its word, which waits for the next word at a line end.
+        if (read && is("skips-blanks-after-word")) in >> std::ws;
     }
     first = false;
     // A program that ends its input at a line "quit".
