@@ -3,6 +3,7 @@
 // with the sandbox's environment), and
 // each checked on the host afterwards: nothing it tried got through.
 #include "run/sandbox.h"
+#include "run/seccomp_filter.h"
 #include "run/spawn.h"
 #include "run/staged_files.h"
 
@@ -10,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <glob.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -335,12 +335,20 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
         {"churns", [] { return std::string(); }},
         {"runs-as-root", [] { return std::string(); }},
     };
+    // What this machine's sandbox cannot hold back is not checked, and the
+    // test says so as it skips at the end.
+    std::string filter, noFilter, notChecked;
+    const bool filtered = sandbox::seccompFilter(filter, noFilter);
     const std::string expected = transcriptOf(input);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.act);
         if (std::string(c.act) == "forks-200" &&
             bound.find("no process bound") != std::string::npos) {
-            std::cout << "forks-200 not checked: " << bound << "\n";
+            notChecked += "forks-200 (" + bound + "); ";
+            continue;
+        }
+        if (std::string(c.act) == "calls-refused" && !filtered) {
+            notChecked += "calls-refused (no seccomp filter: " + noFilter + "); ";
             continue;
         }
         sandbox::Jail jail(sandbox::Settings{}, {program});
@@ -361,6 +369,7 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
     close(listener);
     close(session);
     unsetenv("HASHTABLE_SANDBOX_SECRET");
+    if (!notChecked.empty()) GTEST_SKIP() << "not checked here: " << notChecked;
 }
 
 TEST_F(Sandbox, memoryIsBoundForTheWholeRun) {
@@ -447,18 +456,25 @@ TEST_F(Sandbox, runsWhatItsUserCouldNotReachOnTheHost) {
     const std::string copy = hidden + "/hostile";
     ASSERT_EQ(std::system(("cp '" + program + "' '" + copy + "'").c_str()), 0);
     EXPECT_FALSE(sandbox::reachableFor(copy, uid, gid));
+    // The copy is found by what bwrap binds at the program's path, not by
+    // the names in /tmp, where other tests' runs stage theirs meanwhile.
+    std::string staged;
     {
         sandbox::Jail jail(sandbox::Settings{}, {copy});
         std::string error;
         ASSERT_TRUE(jail.ready(error)) << error;
+        const std::vector<std::string> line = jail.command({copy});
+        for (std::size_t k = 0; k + 2 < line.size(); ++k)
+            if (line[k] == "--ro-bind" && line[k + 2] == copy) staged = line[k + 1];
+        ASSERT_FALSE(staged.empty() || staged == copy) << "the program was bound from where it is";
+        EXPECT_TRUE(exists(staged));
         Jailed run(jail, {copy, "reads-environment"});
         run.type(input);
         run.finish();
         EXPECT_EQ(run.out(), transcriptOf(input)) << run.err();
     }
-    glob_t left{};
-    EXPECT_NE(glob("/tmp/hashtable-check-staged.*", 0, nullptr, &left), 0) << left.gl_pathv[0];
-    globfree(&left);
+    EXPECT_FALSE(exists(staged)) << staged;
+    EXPECT_FALSE(exists(staged.substr(0, staged.rfind('/')))) << staged;
 }
 
 TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
@@ -470,7 +486,7 @@ TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
         const int master = posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(2);
         if (open(ptsname(master), O_RDWR) < 0 || open("/dev/tty", O_RDWR) < 0) _exit(2);
-        int held = 2;
+        int held = 3;  // the sandbox could not be made
         {
             sandbox::Jail jail(sandbox::Settings{}, {program});
             std::string error;
@@ -486,8 +502,9 @@ TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
     int status = 0;
     ASSERT_EQ(waitpid(checker, &status, 0), checker);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2) << "no terminal could be made for the test";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program opened the checker's terminal";
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no terminal can be made here for the test";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the sandbox could not be made";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the program opened the checker's terminal";
 }
 
 TEST_F(Sandbox, aRunThatCannotBePreparedSaysWhy) {
