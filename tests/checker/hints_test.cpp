@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -258,6 +259,36 @@ TEST(Hints, idsForOneOutput) {
     EXPECT_EQ(hintIdsFor(session, output), std::vector<std::string>{"slope_spelling"});
     output.replace(output.find("0.2"), 3, "0.3");
     EXPECT_EQ(hintIdsFor(session, output), std::vector<std::string>{});
+}
+
+// A mistake's model explains a difference its judged part holds: where its
+// input ends before the difference, what it prints after is not judged, and
+// it explains nothing there, however it goes on. Words on the size line,
+// read with it as one line: with a word on the next line, its hash is where
+// the two depart; without one, the model's input ends right there.
+TEST(Hints, explainOnlyWhatTheirJudgedPartHolds) {
+    struct Case {
+        const char* input;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"10 cat\ndog\n", {"size_whole_line", "key_whole_line"}},
+        {"10 cat\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Session session{"words_on_the_size_line", c.input, ""};
+        FILE* student = popen(("printf '" + std::string(c.input) + "' | " STUDENT_PROGRAM
+                               " size-whole-line").c_str(), "r");
+        ASSERT_NE(student, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, student)) > 0;)
+            output.append(buffer, n);
+        pclose(student);
+        ASSERT_NE(output, expectedFor(session, false).out);
+        EXPECT_EQ(hintIdsFor(session, output), c.ids);
+    }
 }
 
 // Every row of the table has an id of its own and a sentence; every id is
