@@ -75,9 +75,19 @@ TEST(Checker, reportsEachMisbehaviour) {
     }
 }
 
+// Whatever the signal, a program killed by one crashed, and the note names it.
 TEST(Checker, crashNamesTheSignal) {
-    const Verdict verdict = check("crash", builtIn("worked_example_cat_act"), false);
-    EXPECT_EQ(verdict.note, "killed by SIGSEGV (segmentation fault)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"crash", "killed by SIGSEGV (segmentation fault)"},
+        {"crash-abort", "killed by SIGABRT (aborted)"},
+        {"crash-fpe", "killed by SIGFPE (arithmetic error, such as a division by zero)"},
+    };
+    for (const auto& [mode, note] : cases) {
+        SCOPED_TRACE(mode);
+        const Verdict verdict = check(mode, builtIn("worked_example_cat_act"), false);
+        EXPECT_STREQ(outcomeName(verdict.outcome), outcomeName(Outcome::crashed));
+        EXPECT_EQ(verdict.note, note);
+    }
 }
 
 // A program that waits for input where the reference first writes more is

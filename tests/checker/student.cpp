@@ -207,9 +207,10 @@ void boundReached(Table& t) {
 void insert(Table& t, std::string word) {
     static int turns = 0;
     ++turns;
-    if (is("crash") && turns == 2) {
-        signal(SIGSEGV, SIG_DFL);  // not a sanitizer's handler: die of it
-        raise(SIGSEGV);
+    if ((is("crash") || is("crash-abort") || is("crash-fpe")) && turns == 2) {
+        const int dies = is("crash") ? SIGSEGV : is("crash-abort") ? SIGABRT : SIGFPE;
+        signal(dies, SIG_DFL);  // not a sanitizer's handler: die of it
+        raise(dies);
     }
     if (is("loop"))
         for (volatile int spin = 0;; spin = spin + 1) {
