@@ -416,6 +416,22 @@ TEST_F(Build, copySubmissionFollowsNoLinkOut) {
          }, "one file too many"},
         {"too many bytes", [](const std::string& s) { std::ofstream(s + "/big.h") << std::string(2048, 'x'); },
          "at most 1024 bytes"},
+        // The bound is the submission's, not each file's.
+        {"too many bytes together", [](const std::string& s) {
+             std::ofstream(s + "/a.h") << std::string(600, 'x');
+             std::ofstream(s + "/b.h") << std::string(600, 'x');
+         }, "at most 1024 bytes"},
+        {"one folder too deep", [](const std::string& s) {
+             std::string folder = s;
+             for (const char* name : {"/a", "/b", "/c", "/d"}) mkdir((folder += name).c_str(), 0755);
+             std::ofstream(folder + "/x.h") << "\n";
+         }, "a/b/c/d is more than 3 folders deep"},
+        // Beside the submission, a folder whose name starts with its name.
+        {"a link into a sibling of a like name", [](const std::string& s) {
+             mkdir((s + "-evil").c_str(), 0755);
+             std::ofstream(s + "-evil/x.cpp") << "int evil;\n";
+             symlink(("../" + s.substr(s.rfind('/') + 1) + "-evil/x.cpp").c_str(), (s + "/x.cpp").c_str());
+         }, "x.cpp is a link to outside the submission"},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -426,6 +442,7 @@ TEST_F(Build, copySubmissionFollowsNoLinkOut) {
         CopyLimits limits;
         limits.files = 4;
         limits.bytes = 1024;
+        limits.depth = 3;
         const std::string into = dir + "/copy-" + folder;
         ASSERT_EQ(mkdir(into.c_str(), 0755), 0);
         std::string copied, why;
