@@ -221,6 +221,17 @@ TEST(Checker, holdsToTheLimitsItIsGiven) {
         EXPECT_NE((verdict.note + verdict.ending).find(c.said), std::string::npos)
             << verdict.note << verdict.ending;
     }
+    // The output is cut at the cap: past it by one read at most.
+    {
+        const Session session = builtIn("worked_example_cat_act");
+        const Expected expected = expectedFor(session, false);
+        const Limits limits = defaultLimits();
+        const Program flood{STUDENT_PROGRAM, {"student", "flood"}, {}, {}};
+        const checker::Run run = runCandidate(flood, expected, limits);
+        EXPECT_EQ(run.stop, Stop::outputCap);
+        EXPECT_GT(run.written, limits.outputCap(expected.out.size()));
+        EXPECT_LE(run.written, limits.outputCap(expected.out.size()) + (1 << 16));
+    }
     // The standard error kept, and the report's words for it.
     Limits limits = defaultLimits();
     limits.errorsKept = 16;
