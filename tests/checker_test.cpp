@@ -2,6 +2,7 @@
 // time: each must get its outcome and, where it is a classic mistake, its hint.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -349,6 +350,30 @@ TEST(Checker, longSessionCatchesTheLastProbeExamined) {
         SCOPED_TRACE(session.name);
         EXPECT_EQ(check("examines-last-probe", session, false).outcome, Outcome::passed);
     }
+}
+
+// The rerun line types the session's input byte for byte, whatever printf or
+// the shell would make of it, and names a session's file as it is.
+TEST(Checker, rerunTypesTheInputAsItWas) {
+    RunContext context;
+    context.command = "./mine";
+    for (const std::string input :
+         {"10\ncat\n", "10\nit's\n", "10\n100%\n%s%d%%\n", "10\na\\nb\\\n",
+          "10\n\t\x01\x7f\x80\xff\n", "10\n$HOME `id`\n", "10\ncat"}) {
+        SCOPED_TRACE(input);
+        const std::string rerun = rerunCommand(input, context);
+        ASSERT_NE(rerun.find(" | ./mine"), std::string::npos) << rerun;
+        FILE* shell = popen(rerun.substr(0, rerun.rfind(" | ")).c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        std::string typed;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;)
+            typed.append(buffer, n);
+        pclose(shell);
+        EXPECT_EQ(typed, input) << rerun;
+    }
+    const Session fromFile{"it's", "10\ncat\n", "/tmp/a folder/it's.in"};
+    EXPECT_EQ(rerunCommand(fromFile, context), "cat '/tmp/a folder/it'\\''s.in' | ./mine");
 }
 
 // Every mistake of the exercise's fixed behaviour fails some built-in session.
