@@ -187,6 +187,8 @@ TEST(Hints, sayWhatTheTranscriptShowsWhereNoMistakeReproducesIt) {
         {"debug-line", "worked_example_cat_act",
          "a line the reference does not write: \"[debug] cat -> 7\"", 1},
         {"no-load-factor", "worked_example_cat_act", "no load factor after turn 1", 1},
+        {"listing-keys-swapped", "worked_example_cat_act",
+         "bucket 2 of the listing holds \"cat\", the reference's \"act\"", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);

@@ -128,11 +128,19 @@ void listing(const Table& t) {
     const bool skipsFree = is("listing-skips-free"), byPointer = is("keys-by-pointer"),
                noLast = is("no-last-separator");
     const std::string after = separator();
+    // The keys of the first two taken buckets each in the other's place.
+    std::vector<std::string> keys = t.keys;
+    if (is("listing-keys-swapped")) {
+        std::vector<std::size_t> taken;
+        for (std::size_t i = 0; i < keys.size() && taken.size() < 2; ++i)
+            if (t.taken[i]) taken.push_back(i);
+        if (taken.size() == 2) std::swap(keys[taken[0]], keys[taken[1]]);
+    }
     std::string text;
     for (int i = 0; i < buckets; ++i) {
         const bool full = i < t.M && t.taken[static_cast<std::size_t>(i)];
         if (!full && skipsFree) continue;
-        if (full) text += byPointer ? t.latest : t.keys[static_cast<std::size_t>(i)];
+        if (full) text += byPointer ? t.latest : keys[static_cast<std::size_t>(i)];
         if (!(noLast && i + 1 == buckets)) text += after;
     }
     line(text);
