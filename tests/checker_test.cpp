@@ -10,6 +10,7 @@
 #include "judge/reference.h"
 #include "judge/sessions.h"
 #include "judge/verdict.h"
+#include "judge/visible.h"
 #include "report/report.h"
 #include "run/candidate.h"
 
@@ -350,6 +351,40 @@ TEST(Checker, longSessionCatchesTheLastProbeExamined) {
         SCOPED_TRACE(session.name);
         EXPECT_EQ(check("examines-last-probe", session, false).outcome, Outcome::passed);
     }
+}
+
+// The visible form, read back as its legend says, gives the bytes it was
+// made from: no two texts look alike in a report.
+TEST(Checker, visibleFormReadsBackAsItsLegendSays) {
+    auto readBack = [](const std::string& shown) {
+        std::string bytes;
+        for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+            if (shown[i] == '$') {
+                bytes += '\n';
+            } else if (shown[i] != '\\') {
+                bytes += shown[i];
+            } else if (shown[++i] == 'x') {
+                bytes += static_cast<char>(std::stoi(shown.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                const std::string from = "trn0\\\"$", to = std::string("\t\r\n\0\\\"$", 7);
+                const std::size_t k = from.find(shown[i]);
+                bytes += k == std::string::npos ? '?' : to[k];
+            }
+        }
+        return bytes;
+    };
+    std::string every;
+    for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+    for (const std::string& bytes :
+         {every, std::string("a$\nb\\$\"x\\x41"), std::string("$$\n\n"), std::string()}) {
+        const std::string shown = visible(bytes);
+        EXPECT_EQ(shown.front(), '"');
+        EXPECT_EQ(shown.back(), '"');
+        EXPECT_EQ(readBack(shown), bytes) << shown;
+    }
+    for (const std::string word : {"\\t", "\\r", "\\0", "\\xNN", "\\\\", "\\\"", "\\$"})
+        EXPECT_NE(std::string(visibleLegend).find(word), std::string::npos) << word;
 }
 
 // The rerun line types the session's input byte for byte, whatever printf or
