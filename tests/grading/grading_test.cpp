@@ -18,6 +18,7 @@
 #include "grading/grades_csv.h"
 #include "grading/junit.h"
 #include "grading/points.h"
+#include "grading/result_record.h"
 #include "grading/submission.h"
 #include "grading/submission_copy.h"
 #include "grading/submission_hash.h"
@@ -26,6 +27,90 @@
 using namespace checker;
 
 namespace {
+
+// A grading whose sessions are "a" and "b", else as the options leave it.
+void twoSessions(Grading& grading) {
+    grading.sessions = {{"a", "10\ncat\n", ""}, {"b", "10\nact\n", ""}};
+}
+
+// Whatever changes what a grade would be changes the key of the records, so
+// that a regrade grades again; the same grading gives the same key.
+TEST(Record, keyChangesWithWhatChangesAGrade) {
+    unsetenv("CXX");
+    Grading base;
+    twoSessions(base);
+    const std::string key = gradingKey(base);
+    const std::pair<const char*, std::function<void(Grading&)>> changes[] = {
+        {"strict", [](Grading& g) { g.options.strict = true; }},
+        {"time limit", [](Grading& g) { g.check.limits.cpuSeconds = 2; }},
+        {"memory limit", [](Grading& g) { g.check.limits.memoryBytes = 1ULL << 30; }},
+        {"limits of the sandbox",
+         [](Grading& g) { g.context.sandboxed = true, g.context.limitsLine = "64 processes"; }},
+        {"student budget", [](Grading& g) { g.studentBudget = 30; }},
+        {"entry", [](Grading& g) { g.options.entry = "solution.py"; }},
+        {"build time", [](Grading& g) { g.check.limits.buildSeconds = 10; }},
+        {"environment", [](Grading& g) { g.check.run.environment = {"LC_ALL=C"}; }},
+        {"smallest inputs", [](Grading& g) { g.shrink = true; }},
+        {"a session's input", [](Grading& g) { g.sessions[1].input = "10\ndog\n"; }},
+        {"a session's name", [](Grading& g) { g.sessions[1].name = "c"; }},
+        {"the sessions' order", [](Grading& g) { std::swap(g.sessions[0], g.sessions[1]); }},
+        {"the compiler", [](Grading&) { setenv("CXX", "clang++-99", 1); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        Grading changed;
+        twoSessions(changed);
+        EXPECT_EQ(gradingKey(changed), key);
+        change(changed);
+        EXPECT_NE(gradingKey(changed), key);
+        unsetenv("CXX");
+    }
+    Grading shrinking, longer;
+    twoSessions(shrinking);
+    twoSessions(longer);
+    shrinking.shrink = longer.shrink = true;
+    longer.check.limits.shrink.seconds = 5;
+    EXPECT_NE(gradingKey(shrinking), gradingKey(longer));
+}
+
+// A record is read back under its key and its sessions by name: one that
+// names other sessions, or was written under another key, is not.
+TEST(Record, readsBackOnlyWhatItsGradingWrote) {
+    Grading grading;
+    twoSessions(grading);
+    StudentResult student;
+    student.name = "alice";
+    student.bytesHash = "0123456789abcdef";
+    for (const Session& session : grading.sessions) {
+        SessionResult result;
+        result.session = session;
+        result.verdict.outcome = session.name == "a" ? Outcome::passed : Outcome::wrongOutput;
+        result.verdict.note = "a note\nof two lines";
+        student.results.push_back(result);
+    }
+    std::ostringstream record;
+    writeRecord(record, student, gradingKey(grading));
+
+    StudentResult read;
+    std::istringstream same(record.str());
+    ASSERT_TRUE(readRecord(same, gradingKey(grading), grading, read));
+    EXPECT_EQ(read.bytesHash, student.bytesHash);
+    ASSERT_EQ(read.results.size(), 2u);
+    EXPECT_EQ(read.results[1].verdict.outcome, Outcome::wrongOutput);
+    EXPECT_EQ(read.results[1].verdict.note, "a note\nof two lines");
+    EXPECT_EQ(read.passed, 1u);
+
+    std::istringstream otherKey(record.str());
+    EXPECT_FALSE(readRecord(otherKey, "fedcba9876543210", grading, read));
+    Grading renamed;
+    twoSessions(renamed);
+    renamed.sessions[1].name = "c";
+    std::istringstream otherSessions(record.str());
+    EXPECT_FALSE(readRecord(otherSessions, gradingKey(grading), renamed, read));
+    const std::string text = record.str();
+    std::istringstream cut(text.substr(0, text.size() / 2));
+    EXPECT_FALSE(readRecord(cut, gradingKey(grading), grading, read));
+}
 
 TEST(Points, of) {
     std::istringstream file(
