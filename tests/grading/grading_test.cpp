@@ -19,6 +19,7 @@
 #include "grading/junit.h"
 #include "grading/points.h"
 #include "grading/result_record.h"
+#include "grading/roster.h"
 #include "grading/submission.h"
 #include "grading/submission_copy.h"
 #include "grading/submission_hash.h"
@@ -110,6 +111,37 @@ TEST(Record, readsBackOnlyWhatItsGradingWrote) {
     const std::string text = record.str();
     std::istringstream cut(text.substr(0, text.size() / 2));
     EXPECT_FALSE(readRecord(cut, gradingKey(grading), grading, read));
+}
+
+// A roster is read as RFC 4180 has it, and refused, naming the line, where
+// its rows could be read two ways.
+TEST(Roster, readsEachRowOrSaysWhyNot) {
+    Roster roster;
+    std::string error;
+    std::istringstream good(
+        "\xEF\xBB\xBFname,id,email\r\nalice,1,a@x\r\n\"bob, jr\",\"2\"\"\",\"b\nx\"\n\ncarol,3,\n");
+    ASSERT_TRUE(readRoster(good, "roster.csv", roster, error)) << error;
+    EXPECT_EQ(roster.columns, (std::vector<std::string>{"name", "id", "email"}));
+    ASSERT_EQ(roster.rows.size(), 3u);
+    EXPECT_EQ(roster.rows[1], (std::vector<std::string>{"bob, jr", "2\"", "b\nx"}));
+    EXPECT_EQ(roster.rows[2], (std::vector<std::string>{"carol", "3", ""}));
+    ASSERT_NE(roster.rowOf("alice.cpp"), nullptr);
+    EXPECT_EQ((*roster.rowOf("alice.cpp"))[1], "1");
+    const std::pair<const char*, const char*> refused[] = {
+        {"name,id\nalice,1\nalice,2\n", "roster.csv:3: alice is named twice"},
+        {"name,id\nalice\n", "roster.csv:2: 1 fields where the header has 2"},
+        {"name,id\nalice,1,x\n", "roster.csv:2: 3 fields where the header has 2"},
+        {"name,id\n,1\n", "roster.csv:2: the entry's name is empty"},
+        {"name,id\n\"alice,1\n", "a quote is not closed"},
+        {"", "roster.csv: no header line"},
+    };
+    for (const auto& [text, why] : refused) {
+        SCOPED_TRACE(text);
+        Roster read;
+        std::istringstream in(text);
+        EXPECT_FALSE(readRoster(in, "roster.csv", read, error));
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+    }
 }
 
 TEST(Points, of) {
