@@ -585,6 +585,24 @@ TEST_F(Build, copySubmissionFollowsNoLinkOut) {
 // A submission's fingerprints read its files as its copy would: a FIFO is
 // never waited on and a link never followed, to a device least of all, nor
 // its ignore file; what is refused adds nothing.
+// A fingerprint tells apart submissions whose names and bytes run together
+// the same way: a file "a" holding "bc" and a file "ab" holding "c"; a
+// change of one byte, or of a name, changes it.
+TEST_F(Build, fingerprintsTellApartWhatRunsTogether) {
+    write("one/a", "bc");
+    write("two/ab", "c");
+    write("three/a", "bd");
+    write("four/b", "bc");
+    const std::string one = bytesHash(dir + "/one");
+    EXPECT_EQ(one.size(), 16u);
+    for (const char* other : {"two", "three", "four"}) {
+        SCOPED_TRACE(other);
+        EXPECT_NE(bytesHash(dir + "/" + other), one);
+    }
+    EXPECT_EQ(bytesHash(dir + "/one"), one);
+    EXPECT_NE(textHash("ab"), textHash("ba"));
+}
+
 TEST_F(Build, fingerprintsFollowNoLinkAndWaitOnNoFifo) {
     write("plain/main.cpp", "int main() {}\n");
     write("odd/main.cpp", "int main() {}\n");
