@@ -477,6 +477,24 @@ TEST_F(Sandbox, runsWhatItsUserCouldNotReachOnTheHost) {
     EXPECT_FALSE(exists(staged.substr(0, staged.rfind('/')))) << staged;
 }
 
+// What a run is given to read is bound read-only: a file that anyone may
+// write on the host stays as it was.
+TEST_F(Sandbox, whatItIsGivenToReadStaysUnwritten) {
+    const std::string given = scratch + "/class/notes.txt";
+    std::ofstream(given) << "as it was\n";
+    ASSERT_EQ(chmod(given.c_str(), 0666), 0);
+    {
+        sandbox::Jail jail(sandbox::Settings{}, {program, given});
+        std::string error;
+        ASSERT_TRUE(jail.ready(error)) << error;
+        Jailed run(jail, {program, "writes-given", given});
+        run.type(input);
+        run.finish();
+        EXPECT_EQ(run.out(), transcriptOf(input)) << run.err();
+    }
+    EXPECT_EQ(readAll(given), "as it was\n");
+}
+
 TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
     // A checker with a terminal of its own: a session led by a child of this
     // test, with a pseudo-terminal as its controlling terminal.
