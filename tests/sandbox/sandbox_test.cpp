@@ -10,11 +10,16 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -213,6 +218,48 @@ class Sandbox : public ::testing::Test {
     }
     std::string scratch, tag, program;
 };
+
+// The filter itself, loaded in a child of this test: each call it names is
+// refused with its error, new namespaces of every kind among them, clone3
+// (whose flags it cannot see) as ENOSYS; a plain fork still works.
+TEST(SeccompFilter, refusesWhatItNamesAndNothingAProgramNeeds) {
+    std::string filter, why;
+    if (!sandbox::seccompFilter(filter, why)) GTEST_SKIP() << "no seccomp filter here: " << why;
+    const pid_t child = fork();
+    if (child == 0) {
+        sock_fprog program{static_cast<unsigned short>(filter.size() / sizeof(sock_filter)),
+                           reinterpret_cast<sock_filter*>(&filter[0])};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(100);
+        int failed = 0;  // the number of the first check that failed
+        auto refused = [](long result, int error) { return result == -1 && errno == error; };
+        const int kinds[] = {CLONE_NEWUSER, CLONE_NEWNS,  CLONE_NEWPID,   CLONE_NEWNET,
+                             CLONE_NEWIPC,  CLONE_NEWUTS, CLONE_NEWCGROUP};
+        for (int k = 0; k < 7 && failed == 0; ++k)
+            if (!refused(unshare(kinds[k]), EPERM)) failed = 1 + k;
+        if (failed == 0 && !refused(syscall(SYS_clone3, nullptr, 0), ENOSYS)) failed = 10;
+        if (failed == 0 && !refused(syscall(SYS_keyctl, 0, -3, 0), EPERM)) failed = 11;
+        if (failed == 0 && !refused(syscall(SYS_ptrace, 0 /* PTRACE_TRACEME */, 0, 0, 0), EPERM))
+            failed = 12;
+        if (failed == 0 && !refused(syscall(SYS_mount, "none", "/mnt", "tmpfs", 0, nullptr), EPERM))
+            failed = 13;
+        if (failed == 0) {
+            const pid_t forked = fork();
+            if (forked == 0) _exit(0);
+            int status = 0;
+            if (forked < 0 || waitpid(forked, &status, 0) != forked || status != 0) failed = 20;
+        }
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 100) << "the filter could not be loaded";
+    // 1-7 a new namespace of the k-th kind, 10 clone3, 11 keyctl, 12 ptrace,
+    // 13 mount were allowed; 20 fork was refused.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
 
 TEST_F(Sandbox, describeNamesTheProcessBound) {
     const std::string text = sandbox::describe(sandbox::Settings{});
