@@ -424,8 +424,37 @@ TEST_F(Sandbox, memoryIsBoundForTheWholeRun) {
     if (sandbox::describe(settings).find("for the whole run") == std::string::npos)
         GTEST_SKIP() << "no memory cgroup here: " << sandbox::describe(settings);
     settings.limits.memoryBytes = 256ULL << 20;
-    sandbox::Jail jail(settings, {program});
     std::string error;
+    {
+        // A run's memory group bounds its memory, and swap with it (v2: no
+        // swap; v1, with swap accounting: memory and swap together), whether
+        // or not this machine has any swap.
+        sandbox::Jail jail(settings, {program});
+        ASSERT_TRUE(jail.ready(error)) << error;
+        Jailed run(jail, {program, "right"});
+        std::vector<pid_t> pids;
+        for (int wait = 0; wait < 100 && (pids = jail.processes()).empty(); ++wait) usleep(20000);
+        ASSERT_FALSE(pids.empty());
+        const std::string groups = readAll("/proc/" + std::to_string(pids.front()) + "/cgroup");
+        const std::string bound = std::to_string(256 << 20) + "\n";
+        const std::size_t v1 = groups.find(":memory:/");
+        if (groups.rfind("0::/", 0) == 0 && groups.find('\n') == groups.size() - 1) {
+            const std::string dir = "/sys/fs/cgroup" + groups.substr(3, groups.size() - 4);
+            EXPECT_EQ(readAll(dir + "/memory.max"), bound) << dir;
+            EXPECT_EQ(readAll(dir + "/memory.swap.max"), "0\n") << dir;
+        } else if (v1 != std::string::npos) {
+            const std::size_t from = v1 + 8, end = groups.find('\n', from);
+            const std::string dir = "/sys/fs/cgroup/memory" + groups.substr(from, end - from);
+            EXPECT_EQ(readAll(dir + "/memory.limit_in_bytes"), bound) << dir;
+            if (exists(dir + "/memory.memsw.limit_in_bytes")) {
+                EXPECT_EQ(readAll(dir + "/memory.memsw.limit_in_bytes"), bound) << dir;
+            }
+        }
+        run.type(input);
+        run.finish();
+        EXPECT_EQ(run.out(), transcriptOf(input)) << run.err();
+    }
+    sandbox::Jail jail(settings, {program});
     ASSERT_TRUE(jail.ready(error)) << error;
     {
         Jailed run(jail, {program, "eats-memory", "256"});
