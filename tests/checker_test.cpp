@@ -209,6 +209,12 @@ TEST(Checker, holdsToTheLimitsItIsGiven) {
          Outcome::wrongOutput, "then stopped at the time limit: no output", "long_word"},
         {"right", [](Limits& l) { l.outputCapFactor = 0, l.outputCapExtraBytes = 100; },
          Outcome::outputLimit, "more than 100 bytes of output"},
+        // The CPU limit holds for each `mibPerCpuLimit` of the transcript:
+        // here every 100 bytes, some 20 times 0.3 s for this session.
+        {"busy", [](Limits& l) { l.cpuSeconds = 0.3; }, Outcome::timeLimit,
+         "no output for the last"},
+        {"busy", [](Limits& l) { l.cpuSeconds = 0.3, l.mibPerCpuLimit = 100.0 / (1 << 20); },
+         Outcome::passed, ""},
         {"pauses",
          [](Limits& l) { l.cpuSeconds = 0.3, l.wallFactor = 1, l.wallExtraSeconds = 0.2; },
          Outcome::timeLimit,

@@ -373,6 +373,12 @@ bool before() {
 
 int main(int argc, char** argv) {
     mode = argc > 1 ? argv[1] : "right";
+    if (is("busy")) {
+        // 0.6 s of CPU before it starts, then right.
+        const std::clock_t until = std::clock() + CLOCKS_PER_SEC * 6 / 10;
+        while (std::clock() < until) {
+        }
+    }
     if (!before()) return 1;
     // A program that reads all its input before it writes anything.
     std::istringstream all;
