@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/text.h"
 #include "dialogue_text.h"
 #include "html/html_text.h"
 
@@ -40,10 +41,6 @@ const std::int64_t slope = 5;
 // A program that writes far more probe lines than the bound gets only this
 // many of them marked in its table.
 const std::uint64_t probesMarked = 1000000;
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 // A program's output, or the reference's: the bytes before `head.size()`
 // are one piece and the rest another, since a run keeps only what it wrote

@@ -15,10 +15,6 @@ namespace {
 
 const std::size_t none = std::string::npos;
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 // A line without its line end and without a prompt it stands behind.
 std::string bare(std::string line) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
