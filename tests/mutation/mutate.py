@@ -6,7 +6,8 @@ survived, and wants a test.
 A fault whose original text is not found (exactly once) in its file does not
 apply: the code moved on and the fault wants rewriting. It is reported as
 such, never counted as killed. A fault that does not build is reported too,
-and not counted: the compiler, not a test, refused it.
+and not counted: the compiler, not a test, refused it; so is one in code
+this machine never runs (its `needs` is missing: "not here").
 
 Usage: mutate.py [--faults FILE] [--only ID[,ID...]] [--jobs N]
                  [--keep DIR] [--full]
@@ -15,7 +16,7 @@ The scratch copy holds the files git tracks, as they are in the working tree,
 under a temporary folder (or DIR, kept for a next run to build only what
 changed). Each fault runs the tests its entry names (ctest -R), or with
 --full, or where it names none, the whole suite. The exit status is 0 when
-every fault that applies was killed."""
+every fault that applies was killed, and none failed to apply or to build."""
 import argparse
 import os
 import re
@@ -32,7 +33,7 @@ PROJECT = os.path.dirname(os.path.dirname(HERE))
 class Fault:
     def __init__(self, ident, what):
         self.ident, self.what = ident, what
-        self.file, self.tests = None, None
+        self.file, self.tests, self.needs = None, None, None
         self.original, self.replacement = [], []
 
 
@@ -42,6 +43,8 @@ def read_faults(path):
         == ID: what goes wrong
         file: PATH (from the project's top)
         tests: REGEX (optional; ctest -R)
+        needs: PATH (optional: where PATH does not exist, this machine never
+               runs the code the fault is in, and it is not planted)
         <<<
         the original lines
         ===
@@ -73,6 +76,8 @@ def read_faults(path):
                 fault.file = line[6:].strip()
             elif line.startswith("tests: "):
                 fault.tests = line[7:].strip()
+            elif line.startswith("needs: "):
+                fault.needs = line[7:].strip()
             elif line == "<<<":
                 part = "original"
             else:
@@ -172,6 +177,8 @@ def main():
         found = text.count(original)
         if found != 1:
             result = "does not apply" if found == 0 else f"does not apply ({found} places)"
+        elif fault.needs and not os.path.exists(fault.needs):
+            result = "not here"  # the machine lacks what the code is for
         else:
             with open(path, "w", encoding="utf-8") as f:
                 f.write(text.replace(original, planted))
@@ -199,13 +206,14 @@ def main():
     killed = applied.count("killed")
     print(f"\n{killed} of {len(applied)} faults killed", end="")
     others = len(results) - len(applied)
-    print(f"; {others} did not apply or build" if others else "")
+    print(f"; {others} not planted or not built" if others else "")
     for fault, result in results:
         if result != "killed":
             print(f"  {result}: {fault.ident}")
     if not args.keep:
         print(f"(the scratch copy stays in {scratch} until you remove it)")
-    return 0 if killed == len(applied) and others == 0 else 1
+    broken = [r for f, r in results if r not in ("killed", "SURVIVED", "not here")]
+    return 0 if killed == len(applied) and not broken else 1
 
 
 if __name__ == "__main__":
