@@ -10,7 +10,7 @@ and not counted: the compiler, not a test, refused it; so is one in code
 this machine never runs (its `needs` is missing: "not here").
 
 Usage: mutate.py [--faults FILE] [--only ID[,ID...]] [--jobs N]
-                 [--keep DIR] [--full]
+                 [--keep DIR] [--full] [--list]
 
 The scratch copy holds the files git tracks, as they are in the working tree,
 under a temporary folder (or DIR, kept for a next run to build only what
