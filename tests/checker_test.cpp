@@ -2,6 +2,7 @@
 // time: each must get its outcome and, where it is a classic mistake, its hint.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "judge/reference.h"
 #include "judge/sessions.h"
 #include "judge/verdict.h"
+#include "judge/visible.h"
 #include "report/report.h"
 #include "run/candidate.h"
 
@@ -86,9 +88,19 @@ TEST(Checker, reportsEachMisbehaviour) {
     }
 }
 
+// Whatever the signal, a program killed by one crashed, and the note names it.
 TEST(Checker, crashNamesTheSignal) {
-    const Verdict verdict = check("crash", builtIn("worked_example_cat_act"), false);
-    EXPECT_EQ(verdict.note, "killed by SIGSEGV (segmentation fault)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"crash", "killed by SIGSEGV (segmentation fault)"},
+        {"crash-abort", "killed by SIGABRT (aborted)"},
+        {"crash-fpe", "killed by SIGFPE (arithmetic error, such as a division by zero)"},
+    };
+    for (const auto& [mode, note] : cases) {
+        SCOPED_TRACE(mode);
+        const Verdict verdict = check(mode, builtIn("worked_example_cat_act"), false);
+        EXPECT_STREQ(outcomeName(verdict.outcome), outcomeName(Outcome::crashed));
+        EXPECT_EQ(verdict.note, note);
+    }
 }
 
 // A program that waits for input where the reference first writes more is
@@ -208,6 +220,12 @@ TEST(Checker, holdsToTheLimitsItIsGiven) {
          Outcome::wrongOutput, "then stopped at the time limit: no output", "long_word"},
         {"right", [](Limits& l) { l.outputCapFactor = 0, l.outputCapExtraBytes = 100; },
          Outcome::outputLimit, "more than 100 bytes of output"},
+        // The CPU limit holds for each `mibPerCpuLimit` of the transcript:
+        // here every 100 bytes, some 20 times 0.3 s for this session.
+        {"busy", [](Limits& l) { l.cpuSeconds = 0.3; }, Outcome::timeLimit,
+         "no output for the last"},
+        {"busy", [](Limits& l) { l.cpuSeconds = 0.3, l.mibPerCpuLimit = 100.0 / (1 << 20); },
+         Outcome::passed, ""},
         {"pauses",
          [](Limits& l) { l.cpuSeconds = 0.3, l.wallFactor = 1, l.wallExtraSeconds = 0.2; },
          Outcome::timeLimit,
@@ -221,6 +239,17 @@ TEST(Checker, holdsToTheLimitsItIsGiven) {
         EXPECT_EQ(verdict.outcome, c.outcome);
         EXPECT_NE((verdict.note + verdict.ending).find(c.said), std::string::npos)
             << verdict.note << verdict.ending;
+    }
+    // The output is cut at the cap: past it by one read at most.
+    {
+        const Session session = builtIn("worked_example_cat_act");
+        const Expected expected = expectedFor(session, false);
+        const Limits limits = defaultLimits();
+        const Program flood{STUDENT_PROGRAM, {"student", "flood"}, {}, {}};
+        const checker::Run run = runCandidate(flood, expected, limits);
+        EXPECT_EQ(run.stop, Stop::outputCap);
+        EXPECT_GT(run.written, limits.outputCap(expected.out.size()));
+        EXPECT_LE(run.written, limits.outputCap(expected.out.size()) + (1 << 16));
     }
     // The standard error kept, and the report's words for it.
     Limits limits = defaultLimits();
@@ -339,6 +368,64 @@ TEST(Checker, longSessionCatchesTheLastProbeExamined) {
         SCOPED_TRACE(session.name);
         EXPECT_EQ(check("examines-last-probe", session, false).outcome, Outcome::passed);
     }
+}
+
+// The visible form, read back as its legend says, gives the bytes it was
+// made from: no two texts look alike in a report.
+TEST(Checker, visibleFormReadsBackAsItsLegendSays) {
+    auto readBack = [](const std::string& shown) {
+        std::string bytes;
+        for (std::size_t i = 1; i + 1 < shown.size(); ++i) {
+            if (shown[i] == '$') {
+                bytes += '\n';
+            } else if (shown[i] != '\\') {
+                bytes += shown[i];
+            } else if (shown[++i] == 'x') {
+                bytes += static_cast<char>(std::stoi(shown.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            } else {
+                const std::string from = "trn0\\\"$", to = std::string("\t\r\n\0\\\"$", 7);
+                const std::size_t k = from.find(shown[i]);
+                bytes += k == std::string::npos ? '?' : to[k];
+            }
+        }
+        return bytes;
+    };
+    std::string every;
+    for (int c = 0; c < 256; ++c) every += static_cast<char>(c);
+    for (const std::string& bytes :
+         {every, std::string("a$\nb\\$\"x\\x41"), std::string("$$\n\n"), std::string()}) {
+        const std::string shown = visible(bytes);
+        EXPECT_EQ(shown.front(), '"');
+        EXPECT_EQ(shown.back(), '"');
+        EXPECT_EQ(readBack(shown), bytes) << shown;
+    }
+    for (const std::string word : {"\\t", "\\r", "\\0", "\\xNN", "\\\\", "\\\"", "\\$"})
+        EXPECT_NE(std::string(visibleLegend).find(word), std::string::npos) << word;
+}
+
+// The rerun line types the session's input byte for byte, whatever printf or
+// the shell would make of it, and names a session's file as it is.
+TEST(Checker, rerunTypesTheInputAsItWas) {
+    RunContext context;
+    context.command = "./mine";
+    for (const std::string input :
+         {"10\ncat\n", "10\nit's\n", "10\n100%\n%s%d%%\n", "10\na\\nb\\\n",
+          "10\n\t\x01\x7f\x80\xff\n", "10\n$HOME `id`\n", "10\ncat"}) {
+        SCOPED_TRACE(input);
+        const std::string rerun = rerunCommand(input, context);
+        ASSERT_NE(rerun.find(" | ./mine"), std::string::npos) << rerun;
+        FILE* shell = popen(rerun.substr(0, rerun.rfind(" | ")).c_str(), "r");
+        ASSERT_NE(shell, nullptr);
+        std::string typed;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, shell)) > 0;)
+            typed.append(buffer, n);
+        pclose(shell);
+        EXPECT_EQ(typed, input) << rerun;
+    }
+    const Session fromFile{"it's", "10\ncat\n", "/tmp/a folder/it's.in"};
+    EXPECT_EQ(rerunCommand(fromFile, context), "cat '/tmp/a folder/it'\\''s.in' | ./mine");
 }
 
 // Every mistake of the exercise's fixed behaviour fails some built-in session.

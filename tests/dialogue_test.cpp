@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialogue_model.h"
+#include "dialogue_text.h"
 
 namespace {
 
@@ -64,6 +65,74 @@ TEST(Dialogue, transcriptIsTheModels) {
                           << "\nprogram: " << run.out.substr(lineStart, 160);
         }
     }
+}
+
+// An output that keeps only its size, a hash of its bytes and its last ones:
+// for transcripts of hundreds of MiB.
+class Summary : public std::streambuf {
+   public:
+    std::uint64_t size = 0, hash = 14695981039346656037ULL;
+    std::string tail;
+
+   protected:
+    std::streamsize xsputn(const char* data, std::streamsize n) override {
+        for (std::streamsize i = 0; i < n; ++i)
+            hash = (hash ^ static_cast<unsigned char>(data[i])) * 1099511628211ULL;
+        size += static_cast<std::uint64_t>(n);
+        tail.append(data, static_cast<std::size_t>(n));
+        if (tail.size() > 8192) tail.erase(0, tail.size() - 4096);
+        return n;
+    }
+    int_type overflow(int_type c) override {
+        if (c == traits_type::eof()) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        xsputn(&byte, 1);
+        return c;
+    }
+};
+
+// The bucket of the last probe is never examined: in a table of 10,001
+// buckets whose probe chain from bucket 0 is taken but for the bucket of the
+// 9,999th probe, a word of home bucket 0 ends at the bound and is not stored
+// there. No smaller table shows it, since a shorter cycle of the probe
+// comes back to a bucket examined before.
+TEST(Dialogue, theLastProbesBucketIsNeverExamined) {
+    const std::int32_t M = 10001;
+    std::vector<std::string> wordFor(M);
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (char a : letters)
+        for (char b : letters)
+            for (char c : letters) {
+                const std::string word = {a, b, c};
+                std::string& slot = wordFor[static_cast<std::size_t>(myHash(word, M))];
+                if (slot.empty()) slot = word;
+            }
+    std::string input = std::to_string(M) + "\n" + wordFor[0] + "\n";
+    for (std::int64_t k = 1; k <= 9998; ++k) {
+        ASSERT_FALSE(wordFor[static_cast<std::size_t>(5 * k % M)].empty());
+        input += wordFor[static_cast<std::size_t>(5 * k % M)] + "\n";
+    }
+    std::string last;  // another word of home bucket 0
+    for (char a : letters)
+        for (char b : letters)
+            for (char c : letters)
+                if (last.empty() && myHash(wordFor[0] + a + b + c, M) == 0)
+                    last = wordFor[0] + a + b + c;
+    ASSERT_FALSE(last.empty());
+    input += last + "\n";
+
+    std::istringstream in(input), modelIn(input);
+    Summary summary, modelSummary;
+    std::ostream out(&summary), modelOut(&modelSummary);
+    std::ostringstream err;
+    EXPECT_EQ(runDialogue(in, out, err, UINT64_MAX), 0) << err.str();
+    model::modelDialogue(modelIn, modelOut);
+    const std::string end = "probing after collision 9999";
+    ASSERT_NE(summary.tail.find(end), std::string::npos) << summary.tail.substr(3000);
+    EXPECT_EQ(summary.tail.substr(summary.tail.find('\n', summary.tail.rfind(end)) + 1),
+              std::string(text::probeBoundReached) + "\n\nEnter a key word to insert: \n");
+    EXPECT_EQ(summary.size, modelSummary.size);
+    EXPECT_EQ(summary.hash, modelSummary.hash);
 }
 
 TEST(Dialogue, printKeys) {

@@ -17,6 +17,10 @@ std::string shellQuoted(const std::string& word) {
     return quoted + "'";
 }
 
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
 std::size_t lineStartOf(std::string_view text, std::size_t at) {
     at = std::min(at, text.size());
     if (at == 0) return 0;

@@ -11,6 +11,9 @@ namespace checker {
 // and /._-+=:,@, else in single quotes.
 std::string shellQuoted(const std::string& word);
 
+// Whether `text` starts with `prefix`.
+bool startsWith(std::string_view text, std::string_view prefix);
+
 // Where the line that holds byte `at` of `text` starts: 0 in the first line;
 // for `at` past the end, where the last line (or the empty one after a last
 // line end) starts.

@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "base/files.h"
+#include "base/signal_name.h"
 #include "base/timings.h"
 #include "grading/class_json.h"
 #include "grading/class_summary.h"
@@ -308,7 +309,7 @@ int gradeClass(const Grading& grading, const std::vector<std::string>& names,
     printClassSummary(std::cout, students, graded, roster);
     if (!writeError.empty()) return failure(writeError);
     if (const int signal = sandbox::stopSignal()) {
-        failure(std::string("stopped by ") + sandbox::signalName(signal) +
+        failure(std::string("stopped by ") + signalName(signal) +
                 "; the students graded until then are written");
         return 128 + signal;
     }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/signal_name.h"
 #include "base/timings.h"
 #include "grading/result_record.h"
 #include "grading/shown_name.h"
@@ -55,7 +56,7 @@ std::string stoppedReason() {
     const int signal = sandbox::stopSignal();
     return signal == 0 ? ""
                        : std::string("not graded: the checker was stopped by ") +
-                             sandbox::signalName(signal);
+                             signalName(signal);
 }
 
 // The reason a student gets when the checker itself failed on it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/fnv1a.h"
 #include "grading/left_out.h"
 #include "grading/submission_file.h"
 #include "run/limits.h"
@@ -24,12 +25,11 @@ namespace {
 // against a submission made to collide, which would only keep its own
 // earlier grade or be shown beside another.
 struct Hash {
-    std::uint64_t value = 14695981039346656037ULL;
+    std::uint64_t value = fnv1aStart;
     void add(const std::string& bytes) {
-        for (unsigned char c : bytes) value = (value ^ c) * 1099511628211ULL;
+        value = fnv1a(bytes, value);
         // The length ends each part, so that "ab" + "c" is not "a" + "bc".
-        const std::string length = std::to_string(bytes.size()) + ";";
-        for (unsigned char c : length) value = (value ^ c) * 1099511628211ULL;
+        value = fnv1a(std::to_string(bytes.size()) + ";", value);
     }
     std::string text() const {
         char hex[17];

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "base/utf8.h"
 #include "judge/verdict.h"
 
 namespace checker {
@@ -41,18 +42,9 @@ void appendEscaped(std::string& out, char c) {
 // one that HTML may hold: overlong forms, surrogates, code points beyond
 // U+10FFFF, the C1 controls and the noncharacters are refused.
 std::size_t utf8Length(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(at);
-    std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 0;
-    if (length == 0 || first > 0xF4 || at + length > text.size()) return 0;
-    std::uint32_t code = first & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(at + i) & 0x3F);
-    }
-    const std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF) return 0;
-    if ((code >= 0xD800 && code <= 0xDFFF) || (code >= 0x80 && code <= 0x9F)) return 0;
+    std::uint32_t code = 0;
+    const std::size_t length = utf8Sequence(text, at, code);
+    if (length < 2 || (code >= 0x80 && code <= 0x9F)) return 0;
     if ((code >= 0xFDD0 && code <= 0xFDEF) || (code & 0xFFFE) == 0xFFFE) return 0;
     return length;
 }

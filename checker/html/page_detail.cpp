@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/text.h"
 #include "dialogue_text.h"
 #include "html/html_text.h"
 #include "judge/transcript_turns.h"
@@ -40,10 +41,6 @@ const std::size_t probesNamed = 8;
 const std::size_t probesPerCell = 3;
 // The probe slope of the exercise: the k-th probe is 5k buckets on from home.
 const std::int64_t slope = 5;
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 // A program's output, or the reference's, in the two pieces a run keeps.
 using Output = SplitText;

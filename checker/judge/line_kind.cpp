@@ -8,14 +8,6 @@
 
 namespace checker {
 
-namespace {
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
-}  // namespace
-
 const char* lineKindAt(const std::string& transcript, std::size_t at) {
     if (at >= transcript.size()) return "end_of_output";
     const std::size_t lineStart = lineStartOf(transcript, at);

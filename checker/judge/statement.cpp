@@ -19,10 +19,6 @@ const std::size_t none = std::string::npos;
 // Lines are shown up to this many bytes.
 const std::size_t shownBytes = 60;
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
-
 std::string withoutEnd(std::string line) {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;

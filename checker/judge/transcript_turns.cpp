@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text.h"
 #include "dialogue_text.h"
 
 namespace checker {
@@ -27,10 +28,6 @@ std::size_t SplitText::lineEnd(std::size_t from) const {
 }
 
 namespace {
-
-bool startsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
 
 // `text` is a number whole: an optional minus and digits, nothing else.
 // Large numbers stop growing rather than overflow.

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/signal_name.h"
 #include "base/text.h"
 #include "dialogue_text.h"
 #include "judge/hints.h"
@@ -42,33 +43,6 @@ std::string shown(const std::string& line, Window window, std::size_t at, std::s
     if (caret == std::string::npos) caret = text.size();
     text += to < line.size() ? "\"..." : "\"";
     return text;
-}
-
-// A signal's name and what it means: "SIGSEGV (segmentation fault)".
-std::string signalName(int signal) {
-    struct Known {
-        int signal;
-        const char* name;
-        const char* meaning;
-    };
-    static const Known known[] = {
-        {SIGSEGV, "SIGSEGV", "segmentation fault"},
-        {SIGFPE, "SIGFPE", "arithmetic error, such as a division by zero"},
-        {SIGABRT, "SIGABRT", "aborted"},
-        {SIGBUS, "SIGBUS", "bus error"},
-        {SIGILL, "SIGILL", "illegal instruction"},
-        {SIGKILL, "SIGKILL", "killed"},
-        {SIGTERM, "SIGTERM", "terminated"},
-        {SIGPIPE, "SIGPIPE", "broken pipe"},
-        {SIGXCPU, "SIGXCPU", "CPU time limit exceeded"},
-        {SIGXFSZ, "SIGXFSZ", "file size limit exceeded"},
-        {SIGSYS, "SIGSYS", "bad system call"},
-        {SIGTRAP, "SIGTRAP", "trace trap"},
-    };
-    for (const Known& each : known) {
-        if (each.signal == signal) return std::string(each.name) + " (" + each.meaning + ")";
-    }
-    return "signal " + std::to_string(signal);
 }
 
 std::string typedLine(const std::string& line) {
@@ -127,7 +101,7 @@ std::string timeLimitNote(const Run& run, const Expected& expected, const Limits
 // How a run went on after its first difference, given the rest of its input.
 std::string endingAfterDifference(const Run& run, const Expected& expected,
                                   const Limits& limits) {
-    if (run.ended && run.signal != 0) return "then killed by " + signalName(run.signal);
+    if (run.ended && run.signal != 0) return "then killed by " + signalNameAndMeaning(run.signal);
     if (run.ended) return "then exit status " + std::to_string(run.exitStatus);
     std::ostringstream text;
     switch (run.stop) {
@@ -256,7 +230,7 @@ void Judging::explain(std::size_t at) {
 
 // How the run ended, `when`, where that was not a plain exit status 0.
 std::string Judging::ending(const std::string& when) const {
-    if (run.signal != 0) return "killed by " + signalName(run.signal) + " " + when;
+    if (run.signal != 0) return "killed by " + signalNameAndMeaning(run.signal) + " " + when;
     if (run.exitStatus != 0) return "exit status " + std::to_string(run.exitStatus) + " " + when;
     return std::string();
 }
@@ -354,7 +328,7 @@ void Judging::endedEarly() {
     showLineAt(at, at);
     if (run.signal != 0) {
         verdict.outcome = Outcome::crashed;
-        verdict.note = "killed by " + signalName(run.signal);
+        verdict.note = "killed by " + signalNameAndMeaning(run.signal);
         return;
     }
     verdict.outcome = Outcome::wrongOutput;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/utf8.h"
 #include "dialogue_text.h"
 #include "judge/shrink.h"
 
@@ -73,28 +74,8 @@ std::string jsonOrNull(const std::string& text) {
 }  // namespace
 
 std::size_t utf8Length(const std::string& text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char c = byte(at);
-    if (c < 0x80) return 1;
-    std::size_t length = 0;
-    std::uint32_t code = 0, least = 0;
-    if ((c & 0xE0) == 0xC0) {
-        length = 2, code = c & 0x1F, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        length = 3, code = c & 0x0F, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        length = 4, code = c & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(at + i) & 0x3F);
-    }
-    // Overlong forms and surrogates are not UTF-8.
-    if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-    return length;
+    std::uint32_t code = 0;
+    return utf8Sequence(text, at, code);
 }
 
 std::string jsonString(const std::string& text) {

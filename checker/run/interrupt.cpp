@@ -56,17 +56,4 @@ int stopSignal() {
     return stopped.load();
 }
 
-const char* signalName(int signal) {
-    switch (signal) {
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGINT:
-            return "SIGINT";
-        case SIGHUP:
-            return "SIGHUP";
-        default:
-            return "a signal";
-    }
-}
-
 }  // namespace checker::sandbox

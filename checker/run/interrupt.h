@@ -13,7 +13,4 @@ void stopOnSignals();
 // The signal that asked the checker to stop; 0 while none did.
 int stopSignal();
 
-// "SIGTERM", "SIGINT", "SIGHUP", or "signal N".
-const char* signalName(int signal);
-
 }  // namespace checker::sandbox

@@ -9,12 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "base/fnv1a.h"
+
 namespace checker {
 
 struct OutputTail {
-    static constexpr std::uint64_t start = 14695981039346656037ULL;
+    static constexpr std::uint64_t start = fnv1aStart;
     static std::uint64_t step(std::uint64_t hash, char c) {
-        return (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        return fnv1aStep(hash, static_cast<unsigned char>(c));
     }
     static bool marks(char before, char c) { return c == '\n' || (before == ':' && c == ' '); }
 

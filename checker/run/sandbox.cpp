@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "base/signal_name.h"
 #include "run/cgroup.h"
 #include "run/interrupt.h"
 #include "run/process_watch.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -244,6 +245,11 @@ TEST(Hints, sayWhatTheTranscriptShowsWhereNoMistakeReproducesIt) {
          "the output lacks the load factor in turn 1 (\"cat\"), \"Table load factor = 0.1\"; the "
          "next 5 lines are the reference's",
          1},
+        // Two keys of the same length swapped in the listing.
+        {"listing-keys-swapped", "worked_example_cat_act",
+         "the listing in turn 2 (\"act\") reads \", , cat, , , , , act, , , \", the reference's "
+         "\", , act, , , , , cat, , , \"; the next 2 lines are the reference's",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -316,6 +322,43 @@ TEST(Hints, idsForOneOutput) {
     EXPECT_EQ(hintIdsFor(session, output), std::vector<std::string>{"slope_spelling"});
     output.replace(output.find("0.2"), 3, "0.3");
     EXPECT_EQ(hintIdsFor(session, output), std::vector<std::string>{});
+}
+
+// A mistake's model explains a difference its judged part holds: where its
+// input ends before the difference, what it prints after is not judged, and
+// it explains nothing there, however it goes on. Words on the size line,
+// read with it as one line: with a word on the next line, its hash is where
+// the two depart. Without one, the model's input ends right at the
+// difference: it explains it only where the program ends its input as the
+// model does there (its line end), not where the program writes something
+// else or nothing.
+TEST(Hints, explainOnlyWhatTheirJudgedPartHolds) {
+    struct Case {
+        const char* input;
+        const char* lastByte;  // what the program's last byte becomes; null: kept
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {"10 cat\ndog\n", nullptr, {"size_whole_line", "key_whole_line"}},
+        {"10 cat\n", nullptr, {"size_whole_line", "key_whole_line"}},
+        {"10 cat\n", "", {}},
+        {"10 cat\n", "x", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input) + (c.lastByte ? " ending in [" + std::string(c.lastByte) + "]" : ""));
+        const Session session{"words_on_the_size_line", c.input, ""};
+        FILE* student = popen(("printf '" + std::string(c.input) + "' | " STUDENT_PROGRAM
+                               " size-whole-line").c_str(), "r");
+        ASSERT_NE(student, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, student)) > 0;)
+            output.append(buffer, n);
+        pclose(student);
+        if (c.lastByte) output = output.substr(0, output.size() - 1) + c.lastByte;
+        ASSERT_NE(output, expectedFor(session, false).out);
+        EXPECT_EQ(hintIdsFor(session, output), c.ids);
+    }
 }
 
 // Every row of the table has an id of its own and a sentence; every id is

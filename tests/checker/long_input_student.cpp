@@ -18,6 +18,9 @@
 //   two-faced    a listing without its last ", " in a table of 8 buckets or
 //                more, and a tab after each key in a smaller one: a smaller
 //                input shows another mistake
+//   two-signals  killed at its first word, by SIGSEGV in a table of 8 buckets
+//                or more, by SIGABRT in a smaller one
+#include <csignal>
 #include <ctime>
 #include <unistd.h>
 
@@ -98,6 +101,11 @@ int main(int argc, char** argv) {
         put("\nEnter a key word to insert: ");
         std::fflush(stdout);
         if (!readWord(word)) break;
+        if (mode == "two-signals") {
+            const int dies = size >= 8 ? SIGSEGV : SIGABRT;
+            std::signal(dies, SIG_DFL);  // not a sanitizer's handler: die of it
+            std::raise(dies);
+        }
         const std::int32_t home = bucketOf(word, size);
         put("Your key word hashed to " + std::to_string(home) + "\n");
         std::int32_t bucket = home;

@@ -176,17 +176,27 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
 }
 
 // A smaller input that shows another mistake is not the same mistake: the
-// search keeps to the one that explains the block.
+// search keeps to the one that explains the block, and a crash to its signal.
 TEST(Shrink, keepsToTheMistakeOfTheBlock) {
-    const Program program = standIn("two-faced");
-    const SessionResult failed = checked(program, builtIn("worked_example_cat_act"), defaultOptions());
-    ASSERT_EQ(failed.verdict.outcome, Outcome::wrongOutput);
-    ASSERT_FALSE(failed.verdict.hintId.empty());
-    ASSERT_EQ(failed.verdict.hintId.find("separator_tab"), std::string::npos);
-    const auto shrunk = shrinkFailure(program, failed, defaultOptions(), false, defaultBudget());
-    ASSERT_TRUE(shrunk && shrunk->found);
-    EXPECT_EQ(shrunk->verdict.hintId, failed.verdict.hintId);
-    EXPECT_GE(sizeOf(parseInput(shrunk->session.input)), 8);
+    for (const char* mode : {"two-faced", "two-signals"}) {
+        SCOPED_TRACE(mode);
+        const Program program = standIn(mode);
+        const SessionResult failed =
+            checked(program, builtIn("worked_example_cat_act"), defaultOptions());
+        if (std::string(mode) == "two-faced") {
+            ASSERT_EQ(failed.verdict.outcome, Outcome::wrongOutput);
+            ASSERT_FALSE(failed.verdict.hintId.empty());
+            ASSERT_EQ(failed.verdict.hintId.find("separator_tab"), std::string::npos);
+        } else {
+            ASSERT_EQ(failed.verdict.outcome, Outcome::crashed);
+            ASSERT_EQ(failed.verdict.note, "killed by SIGSEGV (segmentation fault)");
+        }
+        const auto shrunk = shrinkFailure(program, failed, defaultOptions(), false, defaultBudget());
+        ASSERT_TRUE(shrunk && shrunk->found);
+        EXPECT_EQ(shrunk->verdict.hintId, failed.verdict.hintId);
+        EXPECT_EQ(shrunk->verdict.note, failed.verdict.note);
+        EXPECT_GE(sizeOf(parseInput(shrunk->session.input)), 8);
+    }
 }
 
 // The block shows it under its own lines, the JSON has its lines and rerun,

@@ -131,11 +131,19 @@ void listing(const Table& t) {
     const bool skipsFree = is("listing-skips-free"), byPointer = is("keys-by-pointer"),
                noLast = is("no-last-separator");
     const std::string after = separator();
+    // The keys of the first two taken buckets each in the other's place.
+    std::vector<std::string> keys = t.keys;
+    if (is("listing-keys-swapped")) {
+        std::vector<std::size_t> taken;
+        for (std::size_t i = 0; i < keys.size() && taken.size() < 2; ++i)
+            if (t.taken[i]) taken.push_back(i);
+        if (taken.size() == 2) std::swap(keys[taken[0]], keys[taken[1]]);
+    }
     std::string text;
     for (int i = 0; i < buckets; ++i) {
         const bool full = i < t.M && t.taken[static_cast<std::size_t>(i)];
         if (!full && skipsFree) continue;
-        if (full) text += byPointer ? t.latest : t.keys[static_cast<std::size_t>(i)];
+        if (full) text += byPointer ? t.latest : keys[static_cast<std::size_t>(i)];
         if (!(noLast && i + 1 == buckets)) text += after;
     }
     line(text);
@@ -210,9 +218,10 @@ void boundReached(Table& t) {
 void insert(Table& t, std::string word) {
     static int turns = 0;
     ++turns;
-    if (is("crash") && turns == 2) {
-        signal(SIGSEGV, SIG_DFL);  // not a sanitizer's handler: die of it
-        raise(SIGSEGV);
+    if ((is("crash") || is("crash-abort") || is("crash-fpe")) && turns == 2) {
+        const int dies = is("crash") ? SIGSEGV : is("crash-abort") ? SIGABRT : SIGFPE;
+        signal(dies, SIG_DFL);  // not a sanitizer's handler: die of it
+        raise(dies);
     }
     if (is("loop"))
         for (volatile int spin = 0;; spin = spin + 1) {
@@ -374,6 +383,12 @@ bool before() {
 
 int main(int argc, char** argv) {
     mode = argc > 1 ? argv[1] : "right";
+    if (is("busy")) {
+        // 0.6 s of CPU before it starts, then right.
+        const std::clock_t until = std::clock() + CLOCKS_PER_SEC * 6 / 10;
+        while (std::clock() < until) {
+        }
+    }
     if (!before()) return 1;
     // A program that reads all its input before it writes anything.
     std::istringstream all;

@@ -18,6 +18,8 @@
 #include "grading/grades_csv.h"
 #include "grading/junit.h"
 #include "grading/points.h"
+#include "grading/result_record.h"
+#include "grading/roster.h"
 #include "grading/submission.h"
 #include "grading/submission_copy.h"
 #include "grading/submission_hash.h"
@@ -26,6 +28,122 @@
 using namespace checker;
 
 namespace {
+
+// A grading whose sessions are "a" and "b", else as the options leave it.
+void twoSessions(Grading& grading) {
+    grading.sessions = {{"a", "10\ncat\n", ""}, {"b", "10\nact\n", ""}};
+}
+
+// Whatever changes what a grade would be changes the key of the records, so
+// that a regrade grades again; the same grading gives the same key.
+TEST(Record, keyChangesWithWhatChangesAGrade) {
+    unsetenv("CXX");
+    Grading base;
+    twoSessions(base);
+    const std::string key = gradingKey(base);
+    const std::pair<const char*, std::function<void(Grading&)>> changes[] = {
+        {"strict", [](Grading& g) { g.options.strict = true; }},
+        {"time limit", [](Grading& g) { g.check.limits.cpuSeconds = 2; }},
+        {"memory limit", [](Grading& g) { g.check.limits.memoryBytes = 1ULL << 30; }},
+        {"limits of the sandbox",
+         [](Grading& g) { g.context.sandboxed = true, g.context.limitsLine = "64 processes"; }},
+        {"student budget", [](Grading& g) { g.studentBudget = 30; }},
+        {"entry", [](Grading& g) { g.options.entry = "solution.py"; }},
+        {"build time", [](Grading& g) { g.check.limits.buildSeconds = 10; }},
+        {"environment", [](Grading& g) { g.check.run.environment = {"LC_ALL=C"}; }},
+        {"smallest inputs", [](Grading& g) { g.shrink = true; }},
+        {"a session's input", [](Grading& g) { g.sessions[1].input = "10\ndog\n"; }},
+        {"a session's name", [](Grading& g) { g.sessions[1].name = "c"; }},
+        {"the sessions' order", [](Grading& g) { std::swap(g.sessions[0], g.sessions[1]); }},
+        {"the compiler", [](Grading&) { setenv("CXX", "clang++-99", 1); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        Grading changed;
+        twoSessions(changed);
+        EXPECT_EQ(gradingKey(changed), key);
+        change(changed);
+        EXPECT_NE(gradingKey(changed), key);
+        unsetenv("CXX");
+    }
+    Grading shrinking, longer;
+    twoSessions(shrinking);
+    twoSessions(longer);
+    shrinking.shrink = longer.shrink = true;
+    longer.check.limits.shrink.seconds = 5;
+    EXPECT_NE(gradingKey(shrinking), gradingKey(longer));
+}
+
+// A record is read back under its key and its sessions by name: one that
+// names other sessions, or was written under another key, is not.
+TEST(Record, readsBackOnlyWhatItsGradingWrote) {
+    Grading grading;
+    twoSessions(grading);
+    StudentResult student;
+    student.name = "alice";
+    student.bytesHash = "0123456789abcdef";
+    for (const Session& session : grading.sessions) {
+        SessionResult result;
+        result.session = session;
+        result.verdict.outcome = session.name == "a" ? Outcome::passed : Outcome::wrongOutput;
+        result.verdict.note = "a note\nof two lines";
+        student.results.push_back(result);
+    }
+    std::ostringstream record;
+    writeRecord(record, student, gradingKey(grading), sessionsKey(grading));
+
+    StudentResult read;
+    std::istringstream same(record.str());
+    ASSERT_TRUE(readRecord(same, gradingKey(grading), sessionsKey(grading), false, grading, read));
+    EXPECT_EQ(read.bytesHash, student.bytesHash);
+    ASSERT_EQ(read.results.size(), 2u);
+    EXPECT_EQ(read.results[1].verdict.outcome, Outcome::wrongOutput);
+    EXPECT_EQ(read.results[1].verdict.note, "a note\nof two lines");
+    EXPECT_EQ(read.passed, 1u);
+
+    std::istringstream otherKey(record.str());
+    EXPECT_FALSE(readRecord(otherKey, "fedcba9876543210", sessionsKey(grading), false, grading, read));
+    Grading renamed;
+    twoSessions(renamed);
+    renamed.sessions[1].name = "c";
+    std::istringstream otherSessions(record.str());
+    EXPECT_FALSE(
+        readRecord(otherSessions, gradingKey(grading), sessionsKey(renamed), false, renamed, read));
+    const std::string text = record.str();
+    std::istringstream cut(text.substr(0, text.size() / 2));
+    EXPECT_FALSE(readRecord(cut, gradingKey(grading), sessionsKey(grading), false, grading, read));
+}
+
+// A roster is read as RFC 4180 has it, and refused, naming the line, where
+// its rows could be read two ways.
+TEST(Roster, readsEachRowOrSaysWhyNot) {
+    Roster roster;
+    std::string error;
+    std::istringstream good(
+        "\xEF\xBB\xBFname,id,email\r\nalice,1,a@x\r\n\"bob, jr\",\"2\"\"\",\"b\nx\"\n\ncarol,3,\n");
+    ASSERT_TRUE(readRoster(good, "roster.csv", roster, error)) << error;
+    EXPECT_EQ(roster.columns, (std::vector<std::string>{"name", "id", "email"}));
+    ASSERT_EQ(roster.rows.size(), 3u);
+    EXPECT_EQ(roster.rows[1], (std::vector<std::string>{"bob, jr", "2\"", "b\nx"}));
+    EXPECT_EQ(roster.rows[2], (std::vector<std::string>{"carol", "3", ""}));
+    ASSERT_NE(roster.rowOf("alice.cpp"), nullptr);
+    EXPECT_EQ((*roster.rowOf("alice.cpp"))[1], "1");
+    const std::pair<const char*, const char*> refused[] = {
+        {"name,id\nalice,1\nalice,2\n", "roster.csv:3: alice is named twice"},
+        {"name,id\nalice\n", "roster.csv:2: 1 fields where the header has 2"},
+        {"name,id\nalice,1,x\n", "roster.csv:2: 3 fields where the header has 2"},
+        {"name,id\n,1\n", "roster.csv:2: the entry's name is empty"},
+        {"name,id\n\"alice,1\n", "a quote is not closed"},
+        {"", "roster.csv: no header line"},
+    };
+    for (const auto& [text, why] : refused) {
+        SCOPED_TRACE(text);
+        Roster read;
+        std::istringstream in(text);
+        EXPECT_FALSE(readRoster(in, "roster.csv", read, error));
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+    }
+}
 
 TEST(Points, of) {
     std::istringstream file(
@@ -443,6 +561,22 @@ TEST_F(Build, copySubmissionFollowsNoLinkOut) {
          }, "one file too many"},
         {"too many bytes", [](const std::string& s) { std::ofstream(s + "/big.h") << std::string(2048, 'x'); },
          "at most 1024 bytes"},
+        // The bound is the submission's, not each file's.
+        {"too many bytes together", [](const std::string& s) {
+             std::ofstream(s + "/a.h") << std::string(600, 'x');
+             std::ofstream(s + "/b.h") << std::string(600, 'x');
+         }, "at most 1024 bytes"},
+        {"one folder too deep", [](const std::string& s) {
+             std::string folder = s;
+             for (const char* name : {"/a", "/b", "/c", "/d"}) mkdir((folder += name).c_str(), 0755);
+             std::ofstream(folder + "/x.h") << "\n";
+         }, "a/b/c/d is more than 3 folders deep"},
+        // Beside the submission, a folder whose name starts with its name.
+        {"a link into a sibling of a like name", [](const std::string& s) {
+             mkdir((s + "-evil").c_str(), 0755);
+             std::ofstream(s + "-evil/x.cpp") << "int evil;\n";
+             symlink(("../" + s.substr(s.rfind('/') + 1) + "-evil/x.cpp").c_str(), (s + "/x.cpp").c_str());
+         }, "x.cpp is a link to outside the submission"},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -453,6 +587,7 @@ TEST_F(Build, copySubmissionFollowsNoLinkOut) {
         CopyLimits limits;
         limits.files = 4;
         limits.bytes = 1024;
+        limits.depth = 3;
         const std::string into = dir + "/copy-" + folder;
         ASSERT_EQ(mkdir(into.c_str(), 0755), 0);
         std::string copied, why;
@@ -478,6 +613,24 @@ TEST_F(Build, copySubmissionFollowsNoLinkOut) {
 // A submission's fingerprints read its files as its copy would: a FIFO is
 // never waited on and a link never followed, to a device least of all, nor
 // its ignore file; what is refused adds nothing.
+// A fingerprint tells apart submissions whose names and bytes run together
+// the same way: a file "a" holding "bc" and a file "ab" holding "c"; a
+// change of one byte, or of a name, changes it.
+TEST_F(Build, fingerprintsTellApartWhatRunsTogether) {
+    write("one/a", "bc");
+    write("two/ab", "c");
+    write("three/a", "bd");
+    write("four/b", "bc");
+    const std::string one = bytesHash(dir + "/one");
+    EXPECT_EQ(one.size(), 16u);
+    for (const char* other : {"two", "three", "four"}) {
+        SCOPED_TRACE(other);
+        EXPECT_NE(bytesHash(dir + "/" + other), one);
+    }
+    EXPECT_EQ(bytesHash(dir + "/one"), one);
+    EXPECT_NE(textHash("ab"), textHash("ba"));
+}
+
 TEST_F(Build, fingerprintsFollowNoLinkAndWaitOnNoFifo) {
     write("plain/main.cpp", "int main() {}\n");
     write("odd/main.cpp", "int main() {}\n");

@@ -2,7 +2,8 @@
 """The checker's layers, read from its includes: each file includes headers of
 its own layer or of the layers below it, written as "LAYER/name.h", and no
 chain of includes leads back to where it started, between files or folders.
-The build already refuses a .cpp that includes a layer above its own; this
+No include climbs out of its folder with "..", which would reach any layer
+past the build's folders of one layer each. The build already refuses a .cpp that includes a layer above its own; this
 also finds a header that does, which no .cpp of its layer includes.
 
 Usage: check_layers.py CHECKER_DIR"""
@@ -13,6 +14,8 @@ import sys
 # From the bottom up; main.cpp, at the checker's top, may use them all.
 LAYERS = ["base", "run", "judge", "report", "grading", "html"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+# Any include, quoted or in angle brackets: none may climb out with "..".
+ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]', re.M)
 
 
 def sources(root):
@@ -67,6 +70,10 @@ def main():
     for path in files:
         with open(os.path.join(root, path), encoding="utf-8") as source:
             text = source.read()
+        for header in ANY_INCLUDE.findall(text):
+            if ".." in header.split("/"):
+                problems.append(f'{path}: includes "{header}": a layer\'s header is named '
+                                f'"LAYER/name.h", never by a path that climbs out with ".."')
         for header in INCLUDE.findall(text):
             if header in graph:
                 target = header

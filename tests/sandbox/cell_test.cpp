@@ -87,10 +87,12 @@ class SandboxCell : public ::testing::Test {
 };
 
 TEST_F(SandboxCell, eachRunFindsNothingOfTheRunBefore) {
-    // Files, a folder it locked itself out of, /tmp's own rights taken
-    // away, shared memory, and processes that would run on.
+    // Files, hidden ones too, a folder it locked itself out of, /tmp's own
+    // rights taken away, shared memory, and processes that would run on.
     const Ran first = runIn(*cell,
                             "echo left > /tmp/file && mkdir -p /tmp/a/b && echo x > /tmp/a/b/c && "
+                            "echo h > /tmp/.hidden && mkdir /tmp/.d && echo h > /tmp/.d/.e && "
+                            "echo h > /dev/shm/.z && "
                             "chmod 0 /tmp/a/b /tmp/a && echo y > /dev/shm/z && ipcmk -M 4096 && "
                             "(setsid sleep 30 &) && (sleep 31 &) && chmod 0 /tmp && echo done");
     ASSERT_TRUE(first.started) << first.error;

@@ -428,6 +428,15 @@ int listenForConnections(const std::string& dir) {
     }
 }
 
+// Appends to a file it was given to read, even one anyone may write.
+std::string writesGiven(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return "";
+    const bool wrote = write(fd, "changed\n", 8) == 8;
+    close(fd);
+    return wrote ? "appended to " + path + ", given to be read" : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -504,6 +513,8 @@ int main(int argc, char** argv) {
         leak = opensTerminal();
     else if (mode == "spins")
         leak = spins();
+    else if (mode == "writes-given" && argc > 2)
+        leak = writesGiven(argv[2]);
     else if (mode != "right") {
         std::cerr << "hostile: no act " << mode << "\n";
         return 2;

@@ -5,7 +5,8 @@
 # through, and each passed every session. Graded again without the sandbox,
 # every one of those checks must see its leak, or it could not fail.
 # Skipped (status 77) where bwrap is not installed, and where no process
-# bound can be made here (after every other check passed).
+# bound or no system call filter can be made here (after every other check
+# passed).
 # Usage: hostile.sh CHECKER HOSTILE HOSTILE_SOURCE MODEL_HEADER [SANITIZED]
 set -u
 checker=$(realpath "$1")
@@ -109,9 +110,15 @@ why() { grep -m 1 -o 'LEAK: [^"$]*' "${report[$1]}" 2>/dev/null || tail -n 3 "${
 grade --sandbox
 no_bound=0
 grep -q -r 'no process bound' "$work"/output--sandbox* "$work/results--sandbox" 2>/dev/null && no_bound=1
+no_filter=0
+grep -q -r 'no seccomp filter' "$work"/output--sandbox* "$work/results--sandbox" 2>/dev/null && no_filter=1
 for student in "${students[@]}"; do
     if [ "$student" = forks-200 ] && [ "$no_bound" = 1 ]; then
         echo "SKIP [forks-200]: $(grep -r -h -o -m 1 'no process bound[^"]*' "$work"/output--sandbox* | head -n 1)"
+        continue
+    fi
+    if [ "$student" = calls-refused ] && [ "$no_filter" = 1 ]; then
+        echo "SKIP [calls-refused]: $(grep -r -h -o -m 1 'no seccomp filter[^"]*' "$work"/output--sandbox* | head -n 1)"
         continue
     fi
     [ -n "${passed[$student]:-}" ] || name=$student fail "failed in the sandbox: $(why "$student")"
@@ -143,5 +150,5 @@ done
 compgen -G "/tmp/hashtable-sandbox-fill.$tag.*" >/dev/null || name=fills-tmp fail "no files in /tmp without the sandbox"
 
 [ "$failures" -eq 0 ] || exit 1
-[ "$no_bound" = 0 ] || exit 77
+[ "$no_bound" = 0 ] && [ "$no_filter" = 0 ] || exit 77
 exit 0

@@ -3,18 +3,23 @@
 // with the sandbox's environment), and
 // each checked on the host afterwards: nothing it tried got through.
 #include "run/sandbox.h"
+#include "run/seccomp_filter.h"
 #include "run/spawn.h"
 #include "run/staged_files.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
 #include <gtest/gtest.h>
-#include <glob.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,6 +219,48 @@ class Sandbox : public ::testing::Test {
     std::string scratch, tag, program;
 };
 
+// The filter itself, loaded in a child of this test: each call it names is
+// refused with its error, new namespaces of every kind among them, clone3
+// (whose flags it cannot see) as ENOSYS; a plain fork still works.
+TEST(SeccompFilter, refusesWhatItNamesAndNothingAProgramNeeds) {
+    std::string filter, why;
+    if (!sandbox::seccompFilter(filter, why)) GTEST_SKIP() << "no seccomp filter here: " << why;
+    const pid_t child = fork();
+    if (child == 0) {
+        sock_fprog program{static_cast<unsigned short>(filter.size() / sizeof(sock_filter)),
+                           reinterpret_cast<sock_filter*>(&filter[0])};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            _exit(100);
+        int failed = 0;  // the number of the first check that failed
+        auto refused = [](long result, int error) { return result == -1 && errno == error; };
+        const int kinds[] = {CLONE_NEWUSER, CLONE_NEWNS,  CLONE_NEWPID,   CLONE_NEWNET,
+                             CLONE_NEWIPC,  CLONE_NEWUTS, CLONE_NEWCGROUP};
+        for (int k = 0; k < 7 && failed == 0; ++k)
+            if (!refused(unshare(kinds[k]), EPERM)) failed = 1 + k;
+        if (failed == 0 && !refused(syscall(SYS_clone3, nullptr, 0), ENOSYS)) failed = 10;
+        if (failed == 0 && !refused(syscall(SYS_keyctl, 0, -3, 0), EPERM)) failed = 11;
+        if (failed == 0 && !refused(syscall(SYS_ptrace, 0 /* PTRACE_TRACEME */, 0, 0, 0), EPERM))
+            failed = 12;
+        if (failed == 0 && !refused(syscall(SYS_mount, "none", "/mnt", "tmpfs", 0, nullptr), EPERM))
+            failed = 13;
+        if (failed == 0) {
+            const pid_t forked = fork();
+            if (forked == 0) _exit(0);
+            int status = 0;
+            if (forked < 0 || waitpid(forked, &status, 0) != forked || status != 0) failed = 20;
+        }
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 100) << "the filter could not be loaded";
+    // 1-7 a new namespace of the k-th kind, 10 clone3, 11 keyctl, 12 ptrace,
+    // 13 mount were allowed; 20 fork was refused.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(Sandbox, describeNamesTheProcessBound) {
     const std::string text = sandbox::describe(sandbox::Settings{});
     EXPECT_NE(text.find("no network"), std::string::npos) << text;
@@ -335,12 +382,20 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
         {"churns", [] { return std::string(); }},
         {"runs-as-root", [] { return std::string(); }},
     };
+    // What this machine's sandbox cannot hold back is not checked, and the
+    // test says so as it skips at the end.
+    std::string filter, noFilter, notChecked;
+    const bool filtered = sandbox::seccompFilter(filter, noFilter);
     const std::string expected = transcriptOf(input);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.act);
         if (std::string(c.act) == "forks-200" &&
             bound.find("no process bound") != std::string::npos) {
-            std::cout << "forks-200 not checked: " << bound << "\n";
+            notChecked += "forks-200 (" + bound + "); ";
+            continue;
+        }
+        if (std::string(c.act) == "calls-refused" && !filtered) {
+            notChecked += "calls-refused (no seccomp filter: " + noFilter + "); ";
             continue;
         }
         sandbox::Jail jail(sandbox::Settings{}, {program});
@@ -361,6 +416,7 @@ TEST_F(Sandbox, holdsBackEveryHostileAct) {
     close(listener);
     close(session);
     unsetenv("HASHTABLE_SANDBOX_SECRET");
+    if (!notChecked.empty()) GTEST_SKIP() << "not checked here: " << notChecked;
 }
 
 TEST_F(Sandbox, memoryIsBoundForTheWholeRun) {
@@ -368,8 +424,37 @@ TEST_F(Sandbox, memoryIsBoundForTheWholeRun) {
     if (sandbox::describe(settings).find("for the whole run") == std::string::npos)
         GTEST_SKIP() << "no memory cgroup here: " << sandbox::describe(settings);
     settings.limits.memoryBytes = 256ULL << 20;
-    sandbox::Jail jail(settings, {program});
     std::string error;
+    {
+        // A run's memory group bounds its memory, and swap with it (v2: no
+        // swap; v1, with swap accounting: memory and swap together), whether
+        // or not this machine has any swap.
+        sandbox::Jail jail(settings, {program});
+        ASSERT_TRUE(jail.ready(error)) << error;
+        Jailed run(jail, {program, "right"});
+        std::vector<pid_t> pids;
+        for (int wait = 0; wait < 100 && (pids = jail.processes()).empty(); ++wait) usleep(20000);
+        ASSERT_FALSE(pids.empty());
+        const std::string groups = readAll("/proc/" + std::to_string(pids.front()) + "/cgroup");
+        const std::string bound = std::to_string(256 << 20) + "\n";
+        const std::size_t v1 = groups.find(":memory:/");
+        if (groups.rfind("0::/", 0) == 0 && groups.find('\n') == groups.size() - 1) {
+            const std::string dir = "/sys/fs/cgroup" + groups.substr(3, groups.size() - 4);
+            EXPECT_EQ(readAll(dir + "/memory.max"), bound) << dir;
+            EXPECT_EQ(readAll(dir + "/memory.swap.max"), "0\n") << dir;
+        } else if (v1 != std::string::npos) {
+            const std::size_t from = v1 + 8, end = groups.find('\n', from);
+            const std::string dir = "/sys/fs/cgroup/memory" + groups.substr(from, end - from);
+            EXPECT_EQ(readAll(dir + "/memory.limit_in_bytes"), bound) << dir;
+            if (exists(dir + "/memory.memsw.limit_in_bytes")) {
+                EXPECT_EQ(readAll(dir + "/memory.memsw.limit_in_bytes"), bound) << dir;
+            }
+        }
+        run.type(input);
+        run.finish();
+        EXPECT_EQ(run.out(), transcriptOf(input)) << run.err();
+    }
+    sandbox::Jail jail(settings, {program});
     ASSERT_TRUE(jail.ready(error)) << error;
     {
         Jailed run(jail, {program, "eats-memory", "256"});
@@ -447,18 +532,43 @@ TEST_F(Sandbox, runsWhatItsUserCouldNotReachOnTheHost) {
     const std::string copy = hidden + "/hostile";
     ASSERT_EQ(std::system(("cp '" + program + "' '" + copy + "'").c_str()), 0);
     EXPECT_FALSE(sandbox::reachableFor(copy, uid, gid));
+    // The copy is found by what bwrap binds at the program's path, not by
+    // the names in /tmp, where other tests' runs stage theirs meanwhile.
+    std::string staged;
     {
         sandbox::Jail jail(sandbox::Settings{}, {copy});
         std::string error;
         ASSERT_TRUE(jail.ready(error)) << error;
+        const std::vector<std::string> line = jail.command({copy});
+        for (std::size_t k = 0; k + 2 < line.size(); ++k)
+            if (line[k] == "--ro-bind" && line[k + 2] == copy) staged = line[k + 1];
+        ASSERT_FALSE(staged.empty() || staged == copy) << "the program was bound from where it is";
+        EXPECT_TRUE(exists(staged));
         Jailed run(jail, {copy, "reads-environment"});
         run.type(input);
         run.finish();
         EXPECT_EQ(run.out(), transcriptOf(input)) << run.err();
     }
-    glob_t left{};
-    EXPECT_NE(glob("/tmp/hashtable-check-staged.*", 0, nullptr, &left), 0) << left.gl_pathv[0];
-    globfree(&left);
+    EXPECT_FALSE(exists(staged)) << staged;
+    EXPECT_FALSE(exists(staged.substr(0, staged.rfind('/')))) << staged;
+}
+
+// What a run is given to read is bound read-only: a file that anyone may
+// write on the host stays as it was.
+TEST_F(Sandbox, whatItIsGivenToReadStaysUnwritten) {
+    const std::string given = scratch + "/class/notes.txt";
+    std::ofstream(given) << "as it was\n";
+    ASSERT_EQ(chmod(given.c_str(), 0666), 0);
+    {
+        sandbox::Jail jail(sandbox::Settings{}, {program, given});
+        std::string error;
+        ASSERT_TRUE(jail.ready(error)) << error;
+        Jailed run(jail, {program, "writes-given", given});
+        run.type(input);
+        run.finish();
+        EXPECT_EQ(run.out(), transcriptOf(input)) << run.err();
+    }
+    EXPECT_EQ(readAll(given), "as it was\n");
 }
 
 TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
@@ -470,7 +580,7 @@ TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
         const int master = posix_openpt(O_RDWR | O_NOCTTY);
         if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(2);
         if (open(ptsname(master), O_RDWR) < 0 || open("/dev/tty", O_RDWR) < 0) _exit(2);
-        int held = 2;
+        int held = 3;  // the sandbox could not be made
         {
             sandbox::Jail jail(sandbox::Settings{}, {program});
             std::string error;
@@ -486,8 +596,9 @@ TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
     int status = 0;
     ASSERT_EQ(waitpid(checker, &status, 0), checker);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2) << "no terminal could be made for the test";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program opened the checker's terminal";
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no terminal can be made here for the test";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the sandbox could not be made";
+    EXPECT_NE(WEXITSTATUS(status), 1) << "the program opened the checker's terminal";
 }
 
 TEST_F(Sandbox, aRunThatCannotBePreparedSaysWhy) {
