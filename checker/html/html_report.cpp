@@ -703,6 +703,13 @@ void writeDrawing(std::ostream& out, const Verdict& v, const PageDetail* detail,
     }
 }
 
+// Under a rerun through a pipe where the failure shows only when typed.
+void writeTypedOnly(std::ostream& out) {
+    std::string why = typedOnlyWhy;
+    why[0] = 'T';
+    out << "<p class=\"typedonly\">" << htmlEscaped(why) << ".</p>\n";
+}
+
 // The smallest input found that shows the block's mistake: its lines, its
 // two transcripts and its table drawn as the block's own, its rerun.
 void writeSmallest(std::ostream& out, const Shrunk& shrunk, std::size_t number,
@@ -719,7 +726,9 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, std::size_t number,
     writeDrawing(out, shrunk.verdict, pageDetailOf(shrunk.recording), session + ", its smallest input",
                  "smallest-table-" + std::to_string(number));
     out << "<pre class=\"rerun\" tabindex=\"0\"><code>"
-        << htmlEscaped(rerunCommand(shrunk.session.input, context)) << "</code></pre>\n</section>\n";
+        << htmlEscaped(rerunCommand(shrunk.session.input, context)) << "</code></pre>\n";
+    if (shrunk.verdict.onlyWhenTyped) writeTypedOnly(out);
+    out << "</section>\n";
 }
 
 // `anchor`: the heading's id, for links to the mistake from elsewhere; none
@@ -766,10 +775,7 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
             << "<pre class=\"stderr\">" << htmlEscaped(v.errors) << "</pre>\n";
     out << "<h3>Rerun</h3>\n<pre class=\"rerun\" tabindex=\"0\"><code>"
         << htmlEscaped(rerunCommand(result.session, context)) << "</code></pre>\n";
-    if (v.onlyWhenTyped) {
-        out << "<p>This pipe gives all the input at once, and then the transcript is right: the "
-               "failure shows only when input is typed line by line.</p>\n";
-    }
+    if (v.onlyWhenTyped) writeTypedOnly(out);
     out << "</section>\n";
     // Beside the block rather than in it, so that the block's own tables
     // stay the only ones in its section.
@@ -904,6 +910,7 @@ void writeCards(std::ostream& out, const std::vector<SessionResult>& results,
                 << "<pre class=\"rerun\"><code>"
                 << htmlEscaped(rerunCommand(shrunk.session.input, context))
                 << "</code></pre></section>\n";
+            if (shrunk.verdict.onlyWhenTyped) writeTypedOnly(out);
         }
         const std::size_t sessions = blocks[b].sessions.size();
         out << "<p class=\"shown\">" << (sessions == 1 ? "Session" : "Sessions") << ":";

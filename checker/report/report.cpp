@@ -194,10 +194,7 @@ std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
 
 namespace {
 
-// Under a rerun whose pipe shows nothing: why.
-const char* const typedOnlyNote =
-    "(this pipe gives all the input at once, and then the transcript is right: "
-    "the failure shows only when input is typed line by line)";
+const std::string typedOnlyNote = "(" + typedOnlyWhy + ")";
 
 // Why a block has no smallest input.
 std::string noneSmaller(const Shrunk& shrunk) {

@@ -16,6 +16,12 @@
 
 namespace checker {
 
+// Under a rerun through a pipe that shows nothing: why. The text report puts
+// it in parentheses, a page as a sentence of its own.
+inline const std::string typedOnlyWhy =
+    "this pipe gives all the input at once, and then the transcript is right: the failure "
+    "shows only when input is typed line by line";
+
 // What every block of a report needs to know of the run as a whole.
 struct RunContext {
     std::string command;  // the candidate's command line, quoted for a shell

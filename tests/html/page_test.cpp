@@ -588,6 +588,19 @@ TEST(HtmlReport, APageOpensWithTheMistakesCards) {
     EXPECT_NE(html.find("memory not bounded"), std::string::npos);
     EXPECT_NE(html.find("no sandbox"), std::string::npos);
     EXPECT_EQ(html.find("none given"), std::string::npos);
+    // A smallest input that shows the mistake only when typed says so under
+    // its rerun, in the card and in its own section, and only there.
+    EXPECT_EQ(html.find("class=\"typedonly\""), std::string::npos);
+    shrunk->verdict.onlyWhenTyped = true;
+    std::ostringstream typed;
+    writeRunPage(typed, context, {result});
+    const std::string t = typed.str();
+    const std::size_t typedCard = t.find("<article class=\"card\" id=\"card-1\"");
+    EXPECT_NE(t.substr(typedCard, t.find("</article>", typedCard) - typedCard).find("class=\"typedonly\""),
+              std::string::npos);
+    const std::size_t section = t.find("<section class=\"smallest\"");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_NE(t.find("class=\"typedonly\"", section), std::string::npos);
 }
 
 // A run stopped where it stood, with no line that differs: its page shows
