@@ -31,9 +31,16 @@ const int answerMs = 30000;
 // How many cells a thread keeps between runs.
 const std::size_t keptCells = 2;
 
-// The checker's own executable, found once.
-const std::string& selfPath() {
-    static const std::string path = realPath("/proc/self/exe");
+// The agent's executable, beside this program's own, found once: empty
+// where it is not there.
+const std::string& agentExecutable() {
+    static const std::string path = [] {
+        const std::string self = realPath("/proc/self/exe");
+        const std::size_t slash = self.rfind('/');
+        if (slash == std::string::npos) return std::string();
+        const std::string beside = self.substr(0, slash + 1) + cell::agentName;
+        return isExecutable(beside) ? realPath(beside) : std::string();
+    }();
     return path;
 }
 
@@ -126,11 +133,12 @@ bool Cell::State::make() {
     // file systems) that lives only until bwrap has bound it.
     StagedFiles staged;
     std::vector<std::string> sources;
-    if (selfPath().empty()) {
-        error = "cannot find the checker's own executable for the sandbox";
+    if (agentExecutable().empty()) {
+        error = std::string("cannot find the sandbox's agent: ") + cell::agentName +
+                " is not installed beside the checker";
         return false;
     }
-    if (!staged.stage({selfPath()}, uid, gid, sources, error, true)) return false;
+    if (!staged.stage({agentExecutable()}, uid, gid, sources, error, true)) return false;
     const std::string& source = sources[0];
     int pair[2], errors[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {

@@ -46,8 +46,10 @@ bool send(int socket, const Header& header, const char* payload = nullptr,
 // bytes. Async-signal-safe.
 int receive(int socket, Header& header, char* payload, std::size_t& size, int (&fds)[3]) noexcept;
 
-// The argument that makes the checker's own executable a cell's agent:
-// "EXE --hashtable-check-cell-agent FD" runs it on socket FD and nothing else.
+// The argument the agent's executable is started with:
+// "hashtable-check-agent --hashtable-check-cell-agent FD" serves socket FD.
 extern const char agentArgument[];
+// The agent's executable, installed beside the checker's.
+extern const char agentName[];
 
 }  // namespace checker::sandbox::cell
