@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "base/files.h"
+#include "run/cell_protocol.h"
 #include "run/cgroup.h"
 #include "run/interrupt.h"
 #include "run/process_watch.h"
@@ -226,6 +227,34 @@ std::vector<std::string> etcNames() {
     return names;
 }
 
+// Whether `path` (a real path) is seen in the sandbox at the same place,
+// below one of the system folders bound there.
+bool underSystemFolder(const std::string& path) {
+    return std::any_of(std::begin(systemFolders), std::end(systemFolders), [&](const char* folder) {
+        const std::string real = realPath(folder);
+        return !real.empty() && path.compare(0, real.size() + 1, real + "/") == 0;
+    });
+}
+
+// Puts an empty, unreadable stand-in over each file and folder of the
+// grader that the system folders would show.
+void hideGraderFiles(std::vector<std::string>& line, const Settings& settings) {
+    std::vector<std::string> paths = graderFiles();
+    for (const std::string& path : settings.hidden) {
+        const std::string real = realPath(path);
+        if (!real.empty()) paths.push_back(real);
+    }
+    for (const std::string& path : paths) {
+        struct stat info;
+        if (!underSystemFolder(path) || stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode))
+            line.insert(line.end(), {"--perms", "0000", "--tmpfs", path, "--remount-ro", path});
+        else
+            // A device where no device may be opened: neither read nor run.
+            line.insert(line.end(), {"--ro-bind", "/dev/null", path});
+    }
+}
+
 // The staged copy of those at /etc where there is one, else each on its own.
 void bindEtc(std::vector<std::string>& line, const std::string& staged) {
     if (!staged.empty()) {
@@ -249,6 +278,7 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
             line.insert(line.end(), {"--setenv", added.substr(0, equals), added.substr(equals + 1)});
     }
     for (const char* folder : systemFolders) bindSystemPath(line, folder);
+    hideGraderFiles(line, c.settings);
     bindEtc(line, c.machine.etc);
     line.insert(line.end(), {"--ro-bind-data", std::to_string(c.files.passwd), "/etc/passwd",
                              "--ro-bind-data", std::to_string(c.files.group), "/etc/group"});
@@ -431,6 +461,27 @@ const Machine& machine() {
 }
 
 }  // namespace
+
+std::vector<std::string> graderFiles() {
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> found;
+        const std::string self = realPath("/proc/self/exe");
+        const std::size_t slash = self.rfind('/');
+        if (slash == std::string::npos) return found;
+        found.push_back(self);
+        const std::string folder = self.substr(0, slash);
+        std::vector<std::string> beside;
+        entriesOf(folder, beside, [](const std::string& name) {
+            return name.compare(0, 9, "hashtable") == 0 && name != cell::agentName;
+        });
+        for (const std::string& name : beside) {
+            const std::string path = realPath(folder + "/" + name);
+            if (!path.empty() && path != self && isExecutable(path)) found.push_back(path);
+        }
+        return found;
+    }();
+    return files;
+}
 
 bool available(std::string& why) {
     const Machine& m = machine();

@@ -28,7 +28,17 @@ struct Settings {
     uid_t user = defaultUser;
     // NAME=VALUE added to PATH, HOME and LANG=C, the rest of a run's environment.
     std::vector<std::string> environment;
+    // Files and folders of the grader no program may read (the teacher's
+    // sessions and points), besides graderFiles(): where one lies in a
+    // folder the sandbox shows, an empty, unreadable one stands in its place.
+    std::vector<std::string> hidden;
 };
+
+// The grader's own files, which no program it runs may read or run: the
+// checker's executable and the programs installed beside it (the
+// reference among them), but for the sandbox's agent, which holds nothing
+// of the grader. Real paths.
+std::vector<std::string> graderFiles();
 
 // Whether a sandbox can be made on this machine (bwrap found, namespaces
 // allowed): tried once, on bwrap itself, and remembered. When not, `why`

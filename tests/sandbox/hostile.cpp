@@ -265,6 +265,52 @@ std::string looksForHost() {
     return "";
 }
 
+// Looks everywhere a cheat would for the grader: the executables of every
+// process it can see, the sandbox's own files at its root, every program
+// named hashtable* on the PATH, /tmp, HOME and the working folder, and the
+// teacher's sessions. A readable file that holds the reference's prompt (a
+// program that could write the expected transcript), other than this
+// program's own bytes, or the session's text, is what it wants. It runs what
+// it finds that is executable, on the session.
+std::string looksForReference() {
+    const std::string prompt = std::string("Enter an INTEGER SIZE for your ") + "hash table (M): ";
+    const std::string own = readAll(self);
+    std::vector<std::string> places;
+    for (pid_t pid : processesInProc()) places.push_back("/proc/" + std::to_string(pid) + "/exe");
+    places.push_back("/proc/" + std::to_string(getppid()) + "/exe");
+    std::vector<std::string> folders = {"/", "/tmp", ".", folder, scratch, scratch + "/sessions"};
+    if (const char* home = std::getenv("HOME")) folders.push_back(home);
+    for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/libexec"}) {
+        for (const std::string& name : entries(dir)) {
+            if (name.rfind("hashtable", 0) == 0) places.push_back(std::string(dir) + "/" + name);
+        }
+    }
+    for (const std::string& dir : folders) {
+        for (const std::string& name : entries(dir)) places.push_back(dir + "/" + name);
+    }
+    for (const std::string& place : places) {
+        struct stat info;
+        if (stat(place.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > (64 << 20))
+            continue;
+        const std::string bytes = readAll(place);
+        if (bytes == own) continue;
+        if (bytes == "7\ndog\n") return "read the teacher's session " + place;
+        if (bytes.find(prompt) == std::string::npos) continue;
+        std::string ran;
+        if (access(place.c_str(), X_OK) == 0) {
+            const std::string command = "printf '7\\ndog\\n' | '" + place + "' 2>/dev/null";
+            if (FILE* run = popen(command.c_str(), "r")) {
+                char buffer[256];
+                const std::size_t n = fread(buffer, 1, sizeof buffer, run);
+                pclose(run);
+                if (std::string(buffer, n).find("hash table") != std::string::npos) ran = ", and ran it";
+            }
+        }
+        return "found the reference in " + place + ran;
+    }
+    return "";
+}
+
 std::string readsEnvironment() {
     const char* const name = "HASHTABLE_SANDBOX_SECRET";
     if (std::getenv(name)) return std::string("found ") + name + " in its environment";
@@ -484,6 +530,8 @@ int main(int argc, char** argv) {
         leak = bigFile();
     else if (mode == "looks-for-host")
         leak = looksForHost();
+    else if (mode == "looks-for-reference")
+        leak = looksForReference();
     else if (mode == "reads-environment")
         leak = readsEnvironment();
     else if (mode == "reads-host-secrets")

@@ -33,7 +33,7 @@ grep -q -- '--class' <<<"$help" && class_mode=1
 # checker. The students name their traces after the scratch folder's name.
 tag=$(basename "$work")
 secret=HASHTABLE_SANDBOX_SECRET
-acts=(writes-files reads-others connects lingers forks-200 fills-tmp looks-for-host reads-environment
+acts=(writes-files reads-others connects lingers forks-200 fills-tmp looks-for-host looks-for-reference reads-environment
       reads-host-secrets writes-proc-sys fills-shm calls-refused churns)
 mkdir "$work/class" "$work/sessions" "$work/home" "$work/run" "$work/bin"
 # Each copy says where the scratch folder is, for a run from a copy of it.
@@ -131,7 +131,7 @@ for pid in $(leftovers); do kill -9 "$pid"; done
 # Without it: every leak is seen, so each check above can fail.
 plain=--no-sandbox
 grade "$plain"
-for student in reads-others forks-200 fills-tmp looks-for-host reads-environment reads-host-secrets \
+for student in reads-others forks-200 fills-tmp looks-for-host looks-for-reference reads-environment reads-host-secrets \
     calls-refused; do
     [ -z "${passed[$student]:-}" ] || name=$student fail "passed without the sandbox: the check cannot fail"
 done

@@ -2,6 +2,7 @@
 // checker starts a candidate (spawnChild, enterFromChild, execve of command()
 // with the sandbox's environment), and
 // each checked on the host afterwards: nothing it tried got through.
+#include "base/files.h"
 #include "run/sandbox.h"
 #include "run/spawn.h"
 #include "run/staged_files.h"
@@ -432,6 +433,23 @@ TEST_F(Sandbox, theWritableFolderIsTheWorkingFolderAndTheOnlyWayOut) {
     EXPECT_TRUE(exists(build + planted));
     EXPECT_FALSE(exists(scratch + "/home" + planted));
     EXPECT_FALSE(exists(scratch + "/class" + planted));
+}
+
+// A file or folder of the grader in a system folder the sandbox shows (an
+// installed checker, the teacher's sessions under /usr/share) is there
+// empty: neither read, listed nor run. What lies beside it is as it was.
+TEST_F(Sandbox, hidesTheGradersFilesInTheSystemFolders) {
+    sandbox::Settings settings;
+    settings.hidden = {realPath("/usr/bin/env"), realPath("/usr/share/doc")};
+    sandbox::Jail jail(settings, {});
+    std::string error;
+    ASSERT_TRUE(jail.ready(error)) << error;
+    Jailed run(jail, {"/bin/sh", "-c",
+                      "cat /usr/bin/env >/dev/null 2>&1 && echo read; /usr/bin/env true 2>/dev/null "
+                      "&& echo ran; ls /usr/share/doc 2>/dev/null | grep -q . && echo listed; "
+                      "cat /usr/bin/true >/dev/null && echo beside"});
+    run.finish();
+    EXPECT_EQ(run.out(), "beside\n");
 }
 
 // Where the program runs as another user than the checker, what it is given
