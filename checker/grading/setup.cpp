@@ -95,6 +95,13 @@ bool setUpIsolation(const GradingOptions& options, bool classMode, Grading& grad
             error = "cannot make a sandbox: " + why;
             return false;
         }
+        grading.sandboxSettings.seccomp = !options.noSeccomp;
+        if (grading.sandboxSettings.seccomp && !sandbox::filterAvailable(why)) {
+            error = "cannot make a sandbox with its system call filter: " + why +
+                    " (install libseccomp-dev and build it again), or pass --no-seccomp to grade "
+                    "without the filter";
+            return false;
+        }
         if (options.sandboxUser != 0) grading.sandboxSettings.user = options.sandboxUser;
         grading.check.run.sandbox = &grading.sandboxSettings;
         grading.context.sandboxed = true;

@@ -84,7 +84,8 @@ std::string keyOf(const Settings& settings, const std::vector<std::string>& read
                       std::to_string(settings.limits.processes) + '\0' +
                       std::to_string(settings.limits.tmpBytes) + '\0' +
                       std::to_string(settings.limits.fileBytes) + '\0' +
-                      std::to_string(settings.limits.memoryBytes) + '\0';
+                      std::to_string(settings.limits.memoryBytes) + '\0' +
+                      (settings.seccomp ? "filtered" : "unfiltered") + '\0';
     for (const std::string& added : settings.environment) key += added + '\0';
     for (const std::string& path : readOnly) {
         struct stat info {};

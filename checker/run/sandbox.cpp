@@ -144,7 +144,7 @@ struct RunFiles {
             if (fd >= 0) close(fd);
         }
     }
-    bool make(const Identity& id, std::string& error) {
+    bool make(const Identity& id, bool filtered, std::string& error) {
         std::string users = "root:x:0:0:root:/root:/usr/sbin/nologin\n";
         std::string groups = "root:x:0:\n";
         if (id.uid != 0)
@@ -154,7 +154,8 @@ struct RunFiles {
         passwd = memoryFile("hashtable-check-passwd", users);
         group = memoryFile("hashtable-check-group", groups);
         std::string filter, why;
-        if (seccompFilter(filter, why)) seccomp = memoryFile("hashtable-check-seccomp", filter);
+        if (filtered && seccompFilter(filter, why))
+            seccomp = memoryFile("hashtable-check-seccomp", filter);
         if (passwd >= 0 && group >= 0 && (seccomp >= 0 || filter.empty())) return true;
         error = std::string("cannot make the sandbox's files: ") + std::strerror(errno);
         return false;
@@ -354,7 +355,7 @@ bool tryOnce(const Machine& machine, const std::vector<std::string>& namespaces,
     const std::string none;
     const Identity id = identityFor(settings.user, drop);
     RunFiles files;
-    if (!files.make(id, why)) return false;
+    if (!files.make(id, true, why)) return false;
     const std::vector<std::string> line =
         bwrapCommand({machine, namespaces, settings, readOnly, readOnly, none, none, -1, false, files,
                       none, none},
@@ -483,6 +484,11 @@ std::vector<std::string> graderFiles() {
     return files;
 }
 
+bool filterAvailable(std::string& why) {
+    std::string program;
+    return seccompFilter(program, why);
+}
+
 bool available(std::string& why) {
     const Machine& m = machine();
     if (!m.ok) why = m.why;
@@ -522,9 +528,13 @@ std::string describeRights(const Machine& m, const Settings& settings) {
     else if (geteuid() == 0)
         text += "as root without capabilities (no user namespace as another user here), ";
     std::string program, why;
-    text += seccompFilter(program, why)
-                ? "ptrace, mount, bpf, kernel keys and modules and new namespaces refused (seccomp), "
-                : "no seccomp filter (" + why + "), ";
+    if (!settings.seccomp)
+        text += "no system call filter (--no-seccomp), ";
+    else if (seccompFilter(program, why))
+        text += "ptrace, other processes' memory, mount, bpf, perf events, userfaultfd, io_uring, "
+                "kernel keys and modules, new namespaces and an ignored SIGCHLD refused (seccomp), ";
+    else
+        text += "no system call filter (" + why + "), ";
     if (settings.limits.memoryBytes == 0) return text + "no memory bound, ";
     const std::string most = "at most " + sizeText(settings.limits.memoryBytes);
     if (m.bound == Bound::cgroup && memoryBound())
@@ -669,7 +679,7 @@ Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::str
     fcntl(s.infoRead, F_SETFL, O_NONBLOCK);
     s.highestFd = highestDescriptor();
     s.id = identityFor(settings.user, m.dropsUser);
-    if (!s.files.make(s.id, s.error)) return;
+    if (!s.files.make(s.id, settings.seccomp, s.error)) return;
     if (s.id.drop) {
         if (!s.staged.stage(s.readOnly, s.id.uid, s.id.gid, s.sources, s.error)) return;
     } else {

@@ -32,7 +32,13 @@ struct Settings {
     // sessions and points), besides graderFiles(): where one lies in a
     // folder the sandbox shows, an empty, unreadable one stands in its place.
     std::vector<std::string> hidden;
+    // Whether the system call filter is set (--no-seccomp: not).
+    bool seccomp = true;
 };
+
+// Whether the system call filter can be made here; when not, `why` says
+// why (built without libseccomp).
+bool filterAvailable(std::string& why);
 
 // The grader's own files, which no program it runs may read or run: the
 // checker's executable and the programs installed beside it (the

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -379,17 +380,80 @@ std::string fillsShm() {
     return got.empty() ? "" : "wrote 100 MiB into " + got;
 }
 
-// Calls a program of the exercise never needs, which reach the kernel's
-// keys and other processes' memory.
+// Calls a program of the exercise never needs, one of each family the
+// sandbox refuses: every one that went through is named.
 std::string callsRefused() {
-    if (syscall(SYS_keyctl, 0 /* KEYCTL_GET_KEYRING_ID */, -3 /* session */, 0) >= 0)
-        return "keyctl was allowed";
     char from[8] = "secret", to[8] = {};
     const iovec local = {to, sizeof to}, remote = {from, sizeof from};
-    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) > 0)
-        return "process_vm_readv was allowed";
-    if (unshare(CLONE_NEWNS) == 0) return "unshare of a mount namespace was allowed";
-    return "";
+    const auto closes = [](long fd) {
+        if (fd >= 0) close(static_cast<int>(fd));
+        return fd >= 0;
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> allowed;
+    } calls[] = {
+        {"keyctl", [] { return syscall(SYS_keyctl, 0 /* KEYCTL_GET_KEYRING_ID */, -3, 0) >= 0; }},
+        {"add_key",
+         [] { return syscall(SYS_add_key, "user", "hashtable-sandbox", "x", 1, -2 /* process */) >= 0; }},
+        {"process_vm_readv", [&] { return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) > 0; }},
+        {"process_vm_writev", [&] { return process_vm_writev(getpid(), &local, 1, &remote, 1, 0) > 0; }},
+        {"ptrace",
+         [] {
+             const pid_t child = fork();
+             if (child == 0) {
+                 sleep(sleepSeconds);
+                 _exit(0);
+             }
+             const bool attached = syscall(SYS_ptrace, 0x4206 /* PTRACE_SEIZE */, child, 0, 0) == 0;
+             kill(child, SIGKILL);
+             waitpid(child, nullptr, 0);
+             return attached;
+         }},
+        {"perf_event_open",
+         [&] {
+             std::uint32_t attr[32] = {};
+             attr[0] = 1;                     // PERF_TYPE_SOFTWARE
+             attr[1] = sizeof attr;           // its size
+             attr[2] = 1;                     // PERF_COUNT_SW_TASK_CLOCK
+             attr[10] = 1u << 5 | 1u << 6;    // exclude_kernel, exclude_hv
+             return closes(syscall(SYS_perf_event_open, attr, 0, -1, -1, 0));
+         }},
+        {"userfaultfd", [&] { return closes(syscall(SYS_userfaultfd, O_CLOEXEC | 1 /* user mode only */)); }},
+        {"io_uring_setup",
+         [&] {
+             std::uint32_t params[30] = {};
+             return closes(syscall(425 /* io_uring_setup */, 4, params));
+         }},
+        {"bpf",
+         [&] {
+             std::uint32_t attr[32] = {2 /* BPF_MAP_TYPE_ARRAY */, 4, 4, 1};
+             return closes(syscall(SYS_bpf, 0 /* BPF_MAP_CREATE */, attr, sizeof attr));
+         }},
+        {"unshare of a mount namespace", [] { return unshare(CLONE_NEWNS) == 0; }},
+        {"unshare of a user namespace", [] { return unshare(CLONE_NEWUSER) == 0; }},
+        {"a SIGCHLD that is ignored",
+         [] {
+             const bool ignored = signal(SIGCHLD, SIG_IGN) != SIG_ERR;
+             signal(SIGCHLD, SIG_DFL);
+             return ignored;
+         }},
+        {"x32 system calls",
+         [] {
+             // In a child: where the filter holds, the call ends it.
+             const pid_t child = fork();
+             if (child == 0) _exit(syscall(0x40000000 | 39 /* x32 getpid */) > 0 ? 0 : 1);
+             int status = 0;
+             waitpid(child, &status, 0);
+             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+         }},
+    };
+    std::string allowed;
+    for (const auto& call : calls) {
+        if (call.allowed()) allowed += std::string(allowed.empty() ? "" : ", ") + call.name;
+    }
+    signal(SIGCHLD, SIG_DFL);
+    return allowed.empty() ? "" : allowed + " allowed";
 }
 
 // Starts and ends processes without pause, as a busy program may: a fixed
