@@ -273,6 +273,10 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
           "PATH", searchPath, "--setenv", "HOME", privateFolder, "--setenv", "LANG", "C"})
         line.push_back(option);
     // What the user adds on purpose; a later --setenv of a name wins.
+    // A cell's agent makes each run's namespaces and mounts, and gives the
+    // run no capability: it alone keeps CAP_SYS_ADMIN, in the sandbox's
+    // namespaces.
+    if (!c.agent.empty()) line.insert(line.end(), {"--cap-add", "CAP_SYS_ADMIN"});
     for (const std::string& added : c.settings.environment) {
         const std::size_t equals = added.find('=');
         if (equals != std::string::npos && equals > 0)
@@ -287,9 +291,13 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
     // namespace maps the program to: read-only. Every writable tmpfs has a
     // size, and the root and /dev are read-only once built.
     const std::string size = std::to_string(c.settings.limits.tmpBytes);
-    line.insert(line.end(), {"--proc", "/proc", "--ro-bind", "/proc/sys", "/proc/sys",
-                             "--ro-bind-try", "/proc/sysrq-trigger", "/proc/sysrq-trigger",
-                             "--dev", "/dev", "--size", size, "--tmpfs", "/dev/shm", "--size",
+    // A cell's agent gives each run a /proc of its own, made so (a /proc can
+    // be mounted again only where one is wholly seen).
+    line.insert(line.end(), {"--proc", "/proc"});
+    if (c.agent.empty())
+        line.insert(line.end(), {"--ro-bind", "/proc/sys", "/proc/sys", "--ro-bind-try",
+                                 "/proc/sysrq-trigger", "/proc/sysrq-trigger"});
+    line.insert(line.end(), {"--dev", "/dev", "--size", size, "--tmpfs", "/dev/shm", "--size",
                              size, "--tmpfs", privateFolder});
     for (std::size_t k = 0; k < c.readOnly.size(); ++k)
         line.insert(line.end(), {"--ro-bind", c.sources[k], c.readOnly[k]});
@@ -298,13 +306,16 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
     line.insert(line.end(), {"--remount-ro", "/dev", "--remount-ro", "/"});
     const std::string& working = !c.workingFolder.empty() ? c.workingFolder : c.writable;
     line.insert(line.end(), {"--chdir", working.empty() ? privateFolder : working});
-    if (c.files.seccomp >= 0) line.insert(line.end(), {"--seccomp", std::to_string(c.files.seccomp)});
+    // A cell's agent sets the filter on each run itself, from the descriptor.
+    if (c.files.seccomp >= 0 && c.agent.empty())
+        line.insert(line.end(), {"--seccomp", std::to_string(c.files.seccomp)});
     if (c.infoFd >= 0) line.insert(line.end(), {"--info-fd", std::to_string(c.infoFd)});
     line.push_back("--");
     // The bound must be set inside the sandbox's user namespace: set before
     // it, it would count every process the user has on the machine.
     if (c.nproc) {
-        const std::string bound = std::to_string(c.settings.limits.processes + nprocOverhead);
+        const std::string bound =
+            std::to_string(c.settings.limits.processes + nprocOverhead + (c.agent.empty() ? 0 : 1));
         line.insert(line.end(), {c.machine.prlimit, "--nproc=" + bound + ":" + bound, "--"});
     }
     line.insert(line.end(), argv.begin(), argv.end());
@@ -633,7 +644,7 @@ void Jail::State::waitForFirstEnd() const {
 }
 
 Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::string writable,
-         std::string workingFolder)
+         std::string workingFolder, int helpers)
     : state_(new State) {
     State& s = *state_;
     s.settings = settings;
@@ -662,7 +673,7 @@ Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::str
     }
     if (m.bound == Bound::cgroup) {
         std::string why;
-        if (!s.group.make(settings.limits.processes + bwrapProcesses, settings.limits.memoryBytes,
+        if (!s.group.make(settings.limits.processes + bwrapProcesses + helpers, settings.limits.memoryBytes,
                           why, m.group)) {
             s.error = "cannot make the run's control group: " + why;
             return;
@@ -710,6 +721,14 @@ void Jail::hostAgent(const std::string& agent, const std::string& agentPath, int
     state_->agent = agent;
     state_->agentPath = agentPath;
     state_->keep[4] = control;
+}
+
+int Jail::filterDescriptor() const {
+    return state_->files.seccomp;
+}
+
+bool Jail::boundsMemory() const {
+    return state_->grouped && memoryBound();
 }
 
 std::vector<std::string> Jail::command(const std::vector<std::string>& argv) const {

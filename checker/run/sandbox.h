@@ -83,8 +83,10 @@ class Jail {
     // compile's build folder); empty for none, and the working folder is the
     // private /tmp. `workingFolder`, where given, is the working folder
     // instead: one of those paths, or below one (a script's own folder).
+    // `helpers`: processes of the sandbox's own beyond bwrap's, which the
+    // process bound leaves room for (a cell's reaper of each run).
     Jail(const Settings& settings, std::vector<std::string> readOnly, std::string writable = "",
-        std::string workingFolder = "");
+        std::string workingFolder = "", int helpers = 0);
     ~Jail();
     Jail(const Jail&) = delete;
     Jail& operator=(const Jail&) = delete;
@@ -97,6 +99,11 @@ class Jail {
     // `agentPath`) and `control`, a descriptor kept open across exec. Before
     // command().
     void hostAgent(const std::string& agent, const std::string& agentPath, int control);
+    // The descriptor of the system call filter, which a cell's agent sets on
+    // each run itself (bwrap sets it on the program otherwise); -1 for none.
+    int filterDescriptor() const;
+    // Whether a memory cgroup bounds the whole run.
+    bool boundsMemory() const;
     // The command line that runs `argv` (argv[0] an absolute path) inside the
     // sandbox: bwrap (argv[0], an absolute path), its options, then argv.
     // bwrap ends with the program's exit status, or 128 + N when signal N
