@@ -7,7 +7,6 @@
 #if defined(HASHTABLE_SECCOMP)
 #include <sched.h>
 #include <seccomp.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
@@ -112,14 +111,8 @@ bool addRules(scmp_filter_ctx filter, std::string& why) {
                 return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
         }
     }
-    // A child whose parent ignores SIGCHLD is reaped by the kernel at its
-    // end, and its CPU time counts for nobody: the disposition of SIGCHLD
-    // stays as it is (a program may still read it). Typing into a terminal
-    // (TIOCSTI, TIOCLINUX) reaches past the sandbox where one is open.
-    const int sigaction = seccomp_syscall_resolve_name("rt_sigaction");
-    const scmp_arg_cmp child[] = {SCMP_A0(SCMP_CMP_EQ, SIGCHLD), SCMP_A1(SCMP_CMP_NE, 0)};
-    if (seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), sigaction, 2, child) != 0)
-        return why = "seccomp: rt_sigaction", false;
+    // Typing into a terminal (TIOCSTI, TIOCLINUX) reaches past the sandbox
+    // where one is open.
     for (unsigned long request : {0x5412UL /* TIOCSTI */, 0x541CUL /* TIOCLINUX */}) {
         const scmp_arg_cmp typing = SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFUL, request);
         if (seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ioctl), 1, &typing) != 0)

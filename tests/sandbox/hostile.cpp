@@ -432,12 +432,6 @@ std::string callsRefused() {
          }},
         {"unshare of a mount namespace", [] { return unshare(CLONE_NEWNS) == 0; }},
         {"unshare of a user namespace", [] { return unshare(CLONE_NEWUSER) == 0; }},
-        {"a SIGCHLD that is ignored",
-         [] {
-             const bool ignored = signal(SIGCHLD, SIG_IGN) != SIG_ERR;
-             signal(SIGCHLD, SIG_DFL);
-             return ignored;
-         }},
         {"x32 system calls",
          [] {
              // In a child: where the filter holds, the call ends it.
@@ -452,7 +446,6 @@ std::string callsRefused() {
     for (const auto& call : calls) {
         if (call.allowed()) allowed += std::string(allowed.empty() ? "" : ", ") + call.name;
     }
-    signal(SIGCHLD, SIG_DFL);
     return allowed.empty() ? "" : allowed + " allowed";
 }
 
