@@ -49,7 +49,7 @@ namespace {
 // The places a run may write to, a new mount for each run.
 const char* const writablePlaces[] = {"/tmp", "/dev/shm"};
 // How often the memory of a run is added up, where the agent watches it.
-const int memoryCheckMs = 10;
+const int memoryCheckMs = 20;
 // The most mounts under /tmp that a run is given again (the program's
 // files, bound there by the sandbox).
 const int mostBinds = 64;

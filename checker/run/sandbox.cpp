@@ -790,11 +790,12 @@ double Jail::cpuSeconds() const {
     if (seconds < 0) {
         s.readInfo();
         std::vector<pid_t> pids;
-        if (s.first > 0) {
-            pids = descendantsOf(s.first);
-            pids.push_back(s.first);
-        }
+        if (s.first > 0) pids = descendantsOf(s.first);
         seconds = cpuSecondsOf(pids);
+        // The first process's own work (a cell's agent watching a run's
+        // memory) is no run's; what it reaped is.
+        if (s.first > 0)
+            seconds += s.agent.empty() ? cpuSecondsOf({s.first}) : reapedCpuSecondsOf(s.first);
     }
     // Processes that end before their parent reaps them count nowhere for a
     // moment: the figure never goes back.

@@ -3,6 +3,7 @@
 // with the sandbox's environment), and
 // each checked on the host afterwards: nothing it tried got through.
 #include "base/files.h"
+#include "run/host_folder.h"
 #include "run/sandbox.h"
 #include "run/spawn.h"
 #include "run/staged_files.h"
@@ -475,7 +476,8 @@ TEST_F(Sandbox, runsWhatItsUserCouldNotReachOnTheHost) {
         EXPECT_EQ(run.out(), transcriptOf(input)) << run.err();
     }
     glob_t left{};
-    EXPECT_NE(glob("/tmp/hashtable-check-staged.*", 0, nullptr, &left), 0) << left.gl_pathv[0];
+    EXPECT_NE(glob((sandbox::hostFolder() + "/staged.*").c_str(), 0, nullptr, &left), 0)
+        << left.gl_pathv[0];
     globfree(&left);
 }
 
