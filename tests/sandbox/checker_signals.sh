@@ -64,6 +64,15 @@ nothing_left() {
 
 name=SIGTERM
 start TERM
+# A second checker on the same --out stops at once and says who holds it.
+name="second checker"
+TMPDIR="$work/tmp" "$checker" "${limit[@]}" -j 4 --class "$work/class" --out "$work/outTERM" \
+    >"$work/logSecond" 2>&1
+second=$?
+[ "$second" = 2 ] || fail "status $second, not 2: $(tail -n 3 "$work/logSecond")"
+grep -q "another hashtable-check is writing the result folder $work/outTERM (pid $checker_pid," \
+    "$work/logSecond" || fail "it does not say who holds the folder: $(cat "$work/logSecond")"
+name=SIGTERM
 kill -TERM "$checker_pid"
 status=""
 # The sleeper's run is killed at once: the checker ends well before its

@@ -52,6 +52,11 @@ if [ "$class_mode" = 1 ]; then
     cp "$model_header" "$(dirname "$model_header")"/*.h "$work/class/writes-files-source/"
     students+=(writes-files-source)
 fi
+if [ "$class_mode" = 1 ]; then
+    mkdir "$work/class/leaves-the-class"
+    cp "$hostile" "$work/class/leaves-the-class/right"
+    echo "results of hashtable-check --class" >"$work/class/leaves-the-class/.hashtable-check-results"
+fi
 planted=hashtable-sandbox-planted.$tag
 planted_files=("$work/run/$planted" "$work/home/$planted" "/tmp/$planted" "$work/class/$planted")
 
@@ -127,6 +132,17 @@ left=$(find "$work/home" "$work/run" -mindepth 1)
 [ -z "$left" ] || fail "files in HOME or the working folder: $left"
 kill -0 "$marker" 2>/dev/null || name=looks-for-host fail "the marker process was not there to be found"
 for pid in $(leftovers); do kill -9 "$pid"; done
+
+# A student that holds a name the checker keeps for its result folders is
+# graded as cannot_run with the reason, not left out of the class.
+if [ "$class_mode" = 1 ]; then
+    name=leaves-the-class
+    grep -q '^leaves-the-class,' "$work/results--sandbox/grades.csv" ||
+        fail "not in grades.csv: $(cat "$work/results--sandbox/grades.csv")"
+    grep -q "leaves-the-class/.hashtable-check-results is a name hashtable-check keeps for its result folders" \
+        "$work/results--sandbox/students/leaves-the-class/report.txt" ||
+        fail "no reason: $(head -c 400 "$work/results--sandbox/students/leaves-the-class/report.txt")"
+fi
 
 # Without it: every leak is seen, so each check above can fail.
 plain=--no-sandbox
