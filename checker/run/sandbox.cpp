@@ -777,8 +777,13 @@ std::vector<pid_t> Jail::processes() const {
     // has not started.
     if (s.first <= 0) return {};
     std::vector<pid_t> pids = s.grouped ? s.group.processes() : descendantsOf(s.first);
+    // A cell's agent starts each run's reaper, which is the sandbox's own
+    // too (and, undumpable, shows the checker nothing of what it does).
     pids.erase(std::remove_if(pids.begin(), pids.end(),
-                              [&](pid_t pid) { return pid == s.first || pid == s.outer; }),
+                              [&](pid_t pid) {
+                                  return pid == s.first || pid == s.outer ||
+                                         (!s.agent.empty() && parentOf(pid) == s.first);
+                              }),
                pids.end());
     return pids;
 }

@@ -119,7 +119,7 @@ class Jail {
     // the sandbox.
     char* const* environment() const;
     // The program's processes now, as this checker sees their pids: bwrap's
-    // own are left out. Empty until bwrap has started the program.
+    // own and a cell's (its agent, the reaper of each run) are left out. Empty until bwrap has started the program.
     std::vector<pid_t> processes() const;
     // CPU seconds (user and system) used so far by every process of the run,
     // those that ended included (with a control group, bwrap's few
