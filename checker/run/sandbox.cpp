@@ -551,8 +551,9 @@ std::string describeRights(const Machine& m, const Settings& settings) {
     if (m.bound == Bound::cgroup && memoryBound())
         return text + most + " of memory for the whole run, tmpfs included (memory cgroup " +
                (m.group == GroupKind::pidsV2 ? "v2), " : "v1), ");
-    return text + most + " of address space per process (RLIMIT_AS: no memory cgroup can be made "
-                         "here), ";
+    return text + most + " of resident memory for a run's processes together, added up by the "
+                         "sandbox's agent, and of address space per process (RLIMIT_AS; no memory "
+                         "cgroup can be made here), ";
 }
 
 std::string describe(const Settings& settings) {
