@@ -144,6 +144,16 @@ if [ "$class_mode" = 1 ]; then
         fail "no reason: $(head -c 400 "$work/results--sandbox/students/leaves-the-class/report.txt")"
 fi
 
+# Without the filter, as --no-seccomp asks, the refused calls go through and
+# the report says there is no filter: the filter is what holds them.
+name=calls-refused
+(cd "$work/run" && HOME="$work/home" "$checker" "${limit[@]}" --sandbox --no-seccomp \
+    "$work/class/calls-refused") >"$work/unfiltered" 2>&1 && fail "passed without the filter"
+grep -q 'no system call filter (--no-seccomp)' "$work/unfiltered" ||
+    fail "the report does not say there is no filter: $(grep sandboxed "$work/unfiltered")"
+grep -q 'LEAK: .*io_uring_setup' "$work/unfiltered" ||
+    fail "io_uring held without the filter: $(grep -m 1 -o 'LEAK: [^"$]*' "$work/unfiltered")"
+
 # Without it: every leak is seen, so each check above can fail.
 plain=--no-sandbox
 grade "$plain"
