@@ -230,6 +230,10 @@ void Agent::reaper(const Header& header, char** argv, const int (&fds)[3], int r
         const pid_t ended = waitpid(-1, &status, __WALL);
         if (ended < 0 && errno == EINTR) continue;
         if (ended == pid || ended < 0) {
+            // Every other process of the run is killed and reaped before the
+            // status goes: once the agent has it, the run is gone (but for
+            // this process, whose namespaces the kernel takes down after).
+            killTheRest();
             (void)!write(statusPipe, &status, sizeof status);
             _exit(0);
         }
@@ -365,9 +369,16 @@ void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) 
     if (!say(Kind::started)) _exit(0);
     const int watched = header.value;
     bool byItself = true;
+    bool told = false;  // the reaper sent the program's status
     for (;;) {
-        pollfd ready[2] = {{control, POLLIN, 0}, {children, POLLIN, 0}};
-        if (poll(ready, 2, watched > 0 ? memoryCheckMs : -1) < 0) continue;
+        pollfd ready[3] = {{control, POLLIN, 0}, {children, POLLIN, 0}, {statusPipe[0], POLLIN, 0}};
+        if (poll(ready, 3, watched > 0 ? memoryCheckMs : -1) < 0) continue;
+        if (ready[2].revents != 0) {
+            status = SIGKILL;  // where the reaper died without a word
+            told = read(statusPipe[0], &status, sizeof status) == static_cast<ssize_t>(sizeof status);
+            if (!told) status = SIGKILL;
+            break;
+        }
         if (watched > 0 && residentMib() > static_cast<unsigned long long>(watched)) {
             // As a memory cgroup would: the run is killed.
             byItself = false;
@@ -409,8 +420,13 @@ void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) 
         }
     }
     close(statusPipe[0]);
-    if (run > 0) kill(run, SIGKILL);
-    killTheRest();
+    // The reaper, once it has told, is reaped later (its namespaces take a
+    // while to go, and nothing of the run is left in them); else every
+    // process of the run is killed and reaped now.
+    if (!told) {
+        if (run > 0) kill(run, SIGKILL);
+        killTheRest();
+    }
     say(Kind::ended, status, byItself ? 1 : 0);
 }
 
