@@ -347,6 +347,17 @@ unsigned long long residentMib() {
     return pages * static_cast<unsigned long long>(page) >> 20;
 }
 
+// Reaps the agent's children that have ended (a run's reaper, one that
+// ended earlier too); whether `run` was among them.
+bool reaped(int children, pid_t run) {
+    signalfd_siginfo info;
+    while (read(children, &info, sizeof info) > 0) {
+    }
+    bool ended = false;
+    for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG | __WALL)) > 0;) ended = ended || pid == run;
+    return ended;
+}
+
 // One run: started, watched until the program ends or the checker stops it.
 void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) {
     int error = 0, status = 0, statusPipe[2] = {-1, -1};
@@ -387,13 +398,7 @@ void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) 
             break;
         }
         if (ready[1].revents != 0) {
-            signalfd_siginfo info;
-            while (read(children, &info, sizeof info) > 0) {
-            }
-            bool ended = false;
-            for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG | __WALL)) > 0;)
-                ended = ended || pid == run;
-            if (ended) {
+            if (reaped(children, run)) {
                 status = SIGKILL;  // where the reaper died without a word
                 (void)!read(statusPipe[0], &status, sizeof status);
                 run = -1;
