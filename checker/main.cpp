@@ -72,6 +72,8 @@ const char* const usageTemplate =
     "  --sandbox-user UID  run as root, the sandboxed programs and compiles run as\n"
     "                      this uid (default {user}, nobody); with --no-sandbox too\n"
     "  --no-sandbox        run it with your own rights (the default for one program)\n"
+    "  --no-seccomp        sandbox the programs without the system call filter, which\n"
+    "                      a sandboxed run otherwise refuses to go without\n"
     "  --json FILE         also write the results as JSON to FILE\n"
     "  --html FILE         also write the results as an HTML page to FILE\n"
     "  -j N                run N sessions at a time (default: one per processor);\n"
@@ -345,6 +347,8 @@ const std::vector<Option>& options() {
              line.sandboxed = false;
              return line.sandboxChosen = true;
          }},
+        {"--no-seccomp", nullptr,
+         [](CommandLine& line, const std::string&) { return line.grading.noSeccomp = true; }},
         {"--class", "a folder", into(&GradingOptions::classDir)},
         {"--out", "a folder", into(&GradingOptions::outDir)},
         {"--only", "a student's name", addOnly},

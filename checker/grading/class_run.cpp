@@ -21,6 +21,8 @@
 #include "grading/grades_csv.h"
 #include "grading/gradescope.h"
 #include "grading/junit.h"
+#include "grading/reserved_names.h"
+#include "grading/result_lock.h"
 #include "grading/result_record.h"
 #include "grading/roster.h"
 #include "grading/shown_name.h"
@@ -31,9 +33,9 @@ namespace checker {
 
 namespace {
 
-// Marks a folder as this checker's result, so that a later run may replace
-// it; a folder without it that holds anything is never written into.
-const char* const markerName = ".hashtable-check-results";
+// A folder that holds markerName is this checker's result, so that a later
+// run may replace it; a folder without it that holds anything is never
+// written into.
 const char* const classFiles[] = {"grades.csv", "junit.xml", "class.json", "index.html"};
 // The students' folders live in a folder of their own, so that no name of
 // a student can be the name of a class file.
@@ -113,6 +115,7 @@ bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& 
         return false;
     }
     for (const std::string& name : names) {
+        if (name == lockName) continue;  // this run's own
         const bool ours = name == markerName || isClassFile(name) ||
                           (name == studentsFolder && isFolderItself(studentsDir));
         if (!earlier || !ours) {
@@ -130,7 +133,7 @@ bool clearEarlierResult(const std::string& dir, const std::vector<std::string>& 
         }
     }
     for (const std::string& name : names) {
-        if (!isFolderItself(dir + "/" + name)) unlink((dir + "/" + name).c_str());
+        if (name != lockName && !isFolderItself(dir + "/" + name)) unlink((dir + "/" + name).c_str());
     }
     for (const std::string& name : folders) {
         const bool student = std::find(students.begin(), students.end(), name) != students.end();
@@ -318,16 +321,24 @@ int gradeClass(const Grading& grading, const std::vector<std::string>& names,
 
 }  // namespace
 
-bool listStudents(const std::string& dir, std::vector<std::string>& names, std::string& error) {
+bool listStudents(const std::string& dir, std::vector<std::string>& names, std::string& error,
+                  const std::string& outDir) {
     std::vector<std::string> all;
     if (!entriesOf(dir, all)) {
         error = "cannot read the class folder " + dir + ": " + std::strerror(errno);
         return false;
     }
+    struct stat out {};
+    const bool outThere = !outDir.empty() && stat(outDir.c_str(), &out) == 0;
     for (const std::string& name : all) {
         if (name[0] == '.') continue;
-        // An earlier result kept inside the class folder is not a student.
-        if (access((dir + "/" + name + "/" + markerName).c_str(), F_OK) == 0) continue;
+        // The result folder this run writes, inside the class folder, is not
+        // a student; any other entry is, and one that holds a name the
+        // checker keeps for itself is refused with the reason.
+        struct stat info {};
+        if (outThere && stat((dir + "/" + name).c_str(), &info) == 0 && info.st_dev == out.st_dev &&
+            info.st_ino == out.st_ino)
+            continue;
         names.push_back(name);
     }
     return true;
@@ -374,7 +385,7 @@ int runClass(const GradingOptions& options) {
             "class.json, index.html, junit.xml and students/NAME/results.json into --out");
     std::vector<std::string> names;
     std::string error;
-    if (!listStudents(options.classDir, names, error)) return failure(error);
+    if (!listStudents(options.classDir, names, error, options.outDir)) return failure(error);
     if (names.empty())
         return failure("the class folder " + options.classDir + " holds no submission");
     struct stat classInfo, outInfo;
@@ -389,6 +400,9 @@ int runClass(const GradingOptions& options) {
     }
     Roster roster;
     if (!readClassRoster(options, roster, error)) return failure(error);
+    // One checker at a time writes a result folder.
+    ResultLock lock;
+    if (!lock.take(options.outDir, error)) return failure(error);
     Grading grading;
     if (!prepareGrading(options, grading, error)) return failure(error);
     if (!prepareResultFolder(options.outDir, names, !options.only.empty(), error))

@@ -11,9 +11,10 @@
 namespace checker {
 
 // The students of `dir`: every entry whose name does not start with a dot,
-// in name order, but for a folder of earlier results. False, with `error`
-// set, when the folder cannot be read.
-bool listStudents(const std::string& dir, std::vector<std::string>& names, std::string& error);
+// in name order, but for the result folder `outDir` where it lies inside.
+// False, with `error` set, when the folder cannot be read.
+bool listStudents(const std::string& dir, std::vector<std::string>& names, std::string& error,
+                  const std::string& outDir = "");
 
 // Makes `dir` ready for a new result: it is created, or it is empty, or it
 // holds an earlier result only, whose class files are removed, and unless

@@ -8,6 +8,7 @@
 
 #include "judge/sessions.h"
 #include "run/interrupt.h"
+#include "run/staged_files.h"
 
 namespace checker {
 
@@ -65,6 +66,19 @@ bool resultFilesWritable(const GradingOptions& options, std::string& error) {
     return true;
 }
 
+// What no program the checker runs may read: its own executable and the
+// reference beside it, the teacher's sessions (their folder too, which
+// names them) and the points file.
+std::vector<std::string> privateFiles(const GradingOptions& options, const Grading& grading) {
+    std::vector<std::string> files = sandbox::graderFiles();
+    if (!options.sessionsDir.empty()) files.push_back(options.sessionsDir);
+    for (const Session& session : grading.sessions) {
+        if (!session.file.empty()) files.push_back(session.file);
+    }
+    if (!options.pointsFile.empty()) files.push_back(options.pointsFile);
+    return files;
+}
+
 // Where the programs run: in a sandbox, or as another user without one, or
 // as they are; and what the reports say of it.
 bool setUpIsolation(const GradingOptions& options, bool classMode, Grading& grading,
@@ -73,10 +87,19 @@ bool setUpIsolation(const GradingOptions& options, bool classMode, Grading& grad
                                                     (classMode || !options.gradescopeFile.empty()));
     grading.sandboxSettings.limits = options.check.limits;
     grading.sandboxSettings.environment = options.check.run.environment;
+    const std::vector<std::string> hidden = privateFiles(options, grading);
+    grading.sandboxSettings.hidden = hidden;
     if (sandboxed) {
         std::string why;
         if (!sandbox::available(why)) {
             error = "cannot make a sandbox: " + why;
+            return false;
+        }
+        grading.sandboxSettings.seccomp = !options.noSeccomp;
+        if (grading.sandboxSettings.seccomp && !sandbox::filterAvailable(why)) {
+            error = "cannot make a sandbox with its system call filter: " + why +
+                    " (install libseccomp-dev and build it again), or pass --no-seccomp to grade "
+                    "without the filter";
             return false;
         }
         if (options.sandboxUser != 0) grading.sandboxSettings.user = options.sandboxUser;
@@ -86,7 +109,16 @@ bool setUpIsolation(const GradingOptions& options, bool classMode, Grading& grad
     }
     if (!sandboxed && options.sandboxUser != 0 && geteuid() == 0) {
         // No namespaces, yet no rights of the checker's: where a container
-        // cannot make a sandbox.
+        // cannot make a sandbox. That user must not read what grades it.
+        const gid_t group = sandbox::groupOf(options.sandboxUser);
+        for (const std::string& path : hidden) {
+            if (sandbox::reachableFor(path, options.sandboxUser, group)) {
+                error = "cannot grade as uid " + std::to_string(options.sandboxUser) +
+                        " without a sandbox: it can read " + path +
+                        "; make that unreadable to it (chmod go-rwx) first";
+                return false;
+            }
+        }
         grading.check.run.runAsUser = options.sandboxUser;
         grading.check.run.runAsGroup = sandbox::groupOf(options.sandboxUser);
         grading.context.limitsLine = "not sandboxed: the programs and compiles run as uid " +

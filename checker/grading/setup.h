@@ -44,6 +44,9 @@ struct GradingOptions {
     // the sandbox (sandbox::defaultUser when 0) or, given with --no-sandbox,
     // without one; 0 when not given.
     uid_t sandboxUser = 0;
+    // --no-seccomp: the sandbox runs without its system call filter, which a
+    // sandboxed run otherwise needs.
+    bool noSeccomp = false;
     // What draws the HTML pages; none are written when null.
     const Pages* pages = nullptr;
 };

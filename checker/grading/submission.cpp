@@ -25,6 +25,7 @@
 #include "grading/left_out.h"
 #include "grading/python_entry.h"
 #include "grading/submission_copy.h"
+#include "run/host_folder.h"
 #include "run/spawn.h"
 
 namespace checker {
@@ -321,10 +322,8 @@ std::string buildCommandOf(const std::vector<std::string>& cxx, const std::vecto
 bool makeBuildFolder(Submission& submission) {
     // The folder the submission was copied into serves the build too.
     if (!submission.folder.path().empty()) return true;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                          "/hashtable-check-build.XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) {
+    const std::string pattern = sandbox::makeHostFolder("build.");
+    if (pattern.empty()) {
         submission.why = "cannot make a build folder: " + std::string(std::strerror(errno));
         return false;
     }

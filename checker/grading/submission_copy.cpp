@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "grading/reserved_names.h"
 #include "grading/shown_name.h"
 #include "grading/student.h"
 #include "grading/submission_file.h"
@@ -93,6 +94,14 @@ bool Copier::copyFolder(const std::string& from, const std::string& to, const st
     std::vector<std::string> names;
     if (!entriesOf(from, names, notHidden, limits.files + 1))
         return refuse(shown, std::string("cannot be read: ") + std::strerror(errno));
+    // Hidden names are left out, but for those the checker keeps for
+    // itself: a submission that holds one is refused, not left out.
+    for (const char* reserved : {markerName, lockName}) {
+        struct stat info;
+        if (lstat((from + "/" + reserved).c_str(), &info) == 0)
+            return refuse(shown + "/" + reserved,
+                          "is a name hashtable-check keeps for its result folders: refused");
+    }
     for (const std::string& name : names) {
         if (!copyEntry(from + "/" + name, to + "/" + name, shown + "/" + name, depth + 1))
             return false;

@@ -31,9 +31,16 @@ const int answerMs = 30000;
 // How many cells a thread keeps between runs.
 const std::size_t keptCells = 2;
 
-// The checker's own executable, found once.
-const std::string& selfPath() {
-    static const std::string path = realPath("/proc/self/exe");
+// The agent's executable, beside this program's own, found once: empty
+// where it is not there.
+const std::string& agentExecutable() {
+    static const std::string path = [] {
+        const std::string self = realPath("/proc/self/exe");
+        const std::size_t slash = self.rfind('/');
+        if (slash == std::string::npos) return std::string();
+        const std::string beside = self.substr(0, slash + 1) + cell::agentName;
+        return isExecutable(beside) ? realPath(beside) : std::string();
+    }();
     return path;
 }
 
@@ -76,8 +83,10 @@ std::string keyOf(const Settings& settings, const std::vector<std::string>& read
     std::string key = workingFolder + '\0' + std::to_string(settings.user) + '\0' +
                       std::to_string(settings.limits.processes) + '\0' +
                       std::to_string(settings.limits.tmpBytes) + '\0' +
+                      std::to_string(settings.limits.tmpFiles) + '\0' +
                       std::to_string(settings.limits.fileBytes) + '\0' +
-                      std::to_string(settings.limits.memoryBytes) + '\0';
+                      std::to_string(settings.limits.memoryBytes) + '\0' +
+                      (settings.seccomp ? "filtered" : "unfiltered") + '\0';
     for (const std::string& added : settings.environment) key += added + '\0';
     for (const std::string& path : readOnly) {
         struct stat info {};
@@ -102,7 +111,7 @@ thread_local std::vector<Kept> kept;
 
 struct Cell::State {
     State(const Settings& settings, std::vector<std::string> readOnly, std::string workingFolder)
-        : settings(settings), jail(settings, std::move(readOnly), "", std::move(workingFolder)) {}
+        : settings(settings), jail(settings, std::move(readOnly), "", std::move(workingFolder), 1) {}
     const Settings settings;
     Jail jail;
     std::string error;  // empty when ready
@@ -126,11 +135,12 @@ bool Cell::State::make() {
     // file systems) that lives only until bwrap has bound it.
     StagedFiles staged;
     std::vector<std::string> sources;
-    if (selfPath().empty()) {
-        error = "cannot find the checker's own executable for the sandbox";
+    if (agentExecutable().empty()) {
+        error = std::string("cannot find the sandbox's agent: ") + cell::agentName +
+                " is not installed beside the checker";
         return false;
     }
-    if (!staged.stage({selfPath()}, uid, gid, sources, error, true)) return false;
+    if (!staged.stage({agentExecutable()}, uid, gid, sources, error, true)) return false;
     const std::string& source = sources[0];
     int pair[2], errors[2];
     if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
@@ -147,7 +157,10 @@ bool Cell::State::make() {
     }
     jail.hostAgent(source, agentPath, pair[1]);
     const std::vector<std::string> command =
-        jail.command({agentPath, cell::agentArgument, std::to_string(pair[1])});
+        jail.command({agentPath, cell::agentArgument, std::to_string(pair[1]),
+                      std::to_string(jail.filterDescriptor()),
+                      std::to_string(settings.limits.tmpBytes),
+                      std::to_string(settings.limits.tmpFiles)});
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -223,7 +236,12 @@ bool Cell::start(const std::vector<std::string>& argv, std::uint64_t addressSpac
     }
     s.cpuAtStart = s.jail.cpuSeconds();
     const int fds[3] = {input, output, errors};
-    if (!cell::send(s.control, {cell::Kind::run, 0, addressSpace}, line.data(), line.size(), fds, 3)) {
+    // Where no memory cgroup bounds the run, the agent adds up its processes'
+    // memory and ends it past the bound.
+    const std::uint64_t watched = s.jail.boundsMemory() ? 0 : s.settings.limits.memoryBytes;
+    const int watchedMib = static_cast<int>(std::min<std::uint64_t>((watched + (1 << 20) - 1) >> 20, 1 << 30));
+    if (!cell::send(s.control, {cell::Kind::run, watchedMib, addressSpace}, line.data(), line.size(),
+                    fds, 3)) {
         s.broken = true;
         error = EIO;
         return false;

@@ -1,27 +1,40 @@
 // The agent of a cell: the first process of a sandbox that lives for many
-// runs of one program. It starts each run on the descriptors it is sent,
-// ends the run as the end of a pid namespace would (at the program's end
-// every other process of it is killed) and empties the writable places
-// before the next. It is the checker's own executable, started with
-// cell::agentArgument: it takes over before main, so that any program
-// linking this library can be its own agent.
+// runs of one program. It gives each run namespaces of its own, inside the
+// cell's: a pid namespace whose first process (the run's reaper) starts the
+// program on the descriptors the checker sent, an IPC namespace, a mount
+// namespace with a fresh /tmp and /dev/shm bounded in bytes and in files,
+// and a session keyring of its own; the end of the program ends all of it,
+// and nothing of one run is left for the next. Where no memory cgroup bounds
+// a run, it adds up the resident memory of the run's processes and ends the
+// run past its bound. It alone keeps a capability (CAP_SYS_ADMIN in the
+// sandbox's namespaces, to make the runs' namespaces); each program is
+// started without any, under the system call filter.
+//
+// It is a small executable of its own, hashtable-check-agent, installed
+// beside the checker: it holds nothing of the grader (no reference, no
+// sessions, no model), since the programs of the cell can read and run it.
+// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER BYTES FILES"
+// serves socket FD; anything else ends it with status 2.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <sys/ipc.h>
-#include <sys/msg.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/sem.h>
-#include <sys/shm.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,77 +44,25 @@ extern char** environ;
 
 namespace checker::sandbox::cell {
 
-const char agentArgument[] = "--hashtable-check-cell-agent";
-
-bool send(int socket, const Header& header, const char* payload, std::size_t size, const int* fds,
-          int count) noexcept {
-    iovec parts[2] = {{const_cast<Header*>(&header), sizeof header},
-                      {const_cast<char*>(payload), size}};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = size > 0 ? 2 : 1;
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))] = {};
-    if (count > 0) {
-        message.msg_control = control;
-        message.msg_controllen = CMSG_SPACE(count * sizeof(int));
-        cmsghdr* rights = CMSG_FIRSTHDR(&message);
-        rights->cmsg_level = SOL_SOCKET;
-        rights->cmsg_type = SCM_RIGHTS;
-        rights->cmsg_len = CMSG_LEN(count * sizeof(int));
-        std::memcpy(CMSG_DATA(rights), fds, count * sizeof(int));
-    }
-    ssize_t sent;
-    while ((sent = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
-    }
-    return sent == static_cast<ssize_t>(sizeof header + size);
-}
-
-int receive(int socket, Header& header, char* payload, std::size_t& size, int (&fds)[3]) noexcept {
-    fds[0] = fds[1] = fds[2] = -1;
-    iovec parts[2] = {{&header, sizeof header}, {payload, payloadMost}};
-    msghdr message{};
-    message.msg_iov = parts;
-    message.msg_iovlen = 2;
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t got;
-    while ((got = recvmsg(socket, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
-    }
-    if (got == 0) return 0;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-        const std::size_t n = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (std::size_t k = 0; k < n; ++k) {
-            int fd;
-            std::memcpy(&fd, CMSG_DATA(c) + k * sizeof(int), sizeof fd);
-            if (k < 3) fds[k] = fd;
-            else close(fd);
-        }
-    }
-    if (got < static_cast<ssize_t>(sizeof header) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
-        for (int& fd : fds) {
-            if (fd >= 0) close(fd);
-            fd = -1;
-        }
-        return -1;
-    }
-    size = static_cast<std::size_t>(got) - sizeof header;
-    return 1;
-}
-
 namespace {
 
-// The places a run may write to, emptied after each.
+// The places a run may write to, a new mount for each run.
 const char* const writablePlaces[] = {"/tmp", "/dev/shm"};
-// How deep a folder left behind is followed: deeper, the cell is given up.
-const int deepest = 200;
+// How often the memory of a run is added up, where the agent watches it.
+const int memoryCheckMs = 20;
+// The most mounts under /tmp that a run is given again (the program's
+// files, bound there by the sandbox).
+const int mostBinds = 64;
 
 struct Agent {
     int control;
     int children;  // a signalfd of SIGCHLD
     sigset_t none;
     mode_t modes[2] = {01777, 01777};  // of each writable place, as the cell began
+    unsigned long long tmpBytes = 0, tmpFiles = 0;
+    char working[4096] = "/tmp";  // the runs' working folder
+    sock_filter* filter = nullptr;  // the system call filter; none where null
+    unsigned short filterLength = 0;
     char payload[payloadMost];
 
     bool say(Kind kind, int value = 0, std::uint64_t number = 0) {
@@ -109,31 +70,218 @@ struct Agent {
     }
     void serve();
     void runOne(const Header& header, std::size_t size, const int (&fds)[3]);
-    pid_t startProgram(const Header& header, std::size_t size, const int (&fds)[3], int& error);
-    void endRun(pid_t program, int status, bool byItself);
-    bool cleanUp();
+    pid_t startRun(const Header& header, std::size_t size, const int (&fds)[3], int statusPipe,
+                   int& error);
+    [[noreturn]] void reaper(const Header& header, char** argv, const int (&fds)[3], int result,
+                             int statusPipe);
+    [[noreturn]] void program(const Header& header, char** argv, const int (&fds)[3], int result);
+    bool freshPlaces();
 };
 
-// Kills every other process of the namespace and reaps them all; the
-// program's own status, where it was still to be reaped, goes to `status`.
-void killTheRest(pid_t program, int& status) {
+// Kills every other process of the cell's namespace and reaps them all.
+void killTheRest() {
     kill(-1, SIGKILL);
     for (;;) {
-        int each = 0;
-        const pid_t pid = waitpid(-1, &each, __WALL);
+        const pid_t pid = waitpid(-1, nullptr, __WALL);
         if (pid < 0 && errno == EINTR) continue;
         if (pid < 0) return;
-        if (pid == program) status = each;
         kill(-1, SIGKILL);  // whatever was born meanwhile
     }
 }
 
-void Agent::endRun(pid_t program, int status, bool byItself) {
-    killTheRest(program, status);
-    say(Kind::ended, status, byItself ? 1 : 0);
+// Reports `why` (an errno) on `result` and ends this child.
+[[noreturn]] void failWith(int result, int why) {
+    (void)!write(result, &why, sizeof why);
+    _exit(127);
 }
 
-pid_t Agent::startProgram(const Header& header, std::size_t size, const int (&fds)[3], int& error) {
+// A new tmpfs at `place`, of the cell's bounds and the place's own mode.
+bool mountPlace(const Agent& agent, std::size_t k) {
+    char options[128];
+    std::snprintf(options, sizeof options, "size=%llu,nr_inodes=%llu,mode=%o", agent.tmpBytes,
+                  agent.tmpFiles, static_cast<unsigned>(agent.modes[k]));
+    return mount("tmpfs", writablePlaces[k], "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+}
+
+// A path of mountinfo as it is: a space, a tab, a newline and a backslash
+// are written there as \ and three octal digits.
+void unescape(char* path) {
+    char* to = path;
+    for (const char* from = path; *from != '\0'; ++to) {
+        if (from[0] == '\\' && from[1] >= '0' && from[1] <= '3' && from[2] >= '0' && from[2] <= '7' &&
+            from[3] >= '0' && from[3] <= '7') {
+            *to = static_cast<char>((from[1] - '0') * 64 + (from[2] - '0') * 8 + (from[3] - '0'));
+            from += 4;
+        } else {
+            *to = *from++;
+        }
+    }
+    *to = '\0';
+}
+
+// Makes the folders on the way to `path` and the point itself, a folder
+// where `folder`, else an empty file.
+bool makeMountPoint(const char* path, bool folder) {
+    char partial[4096];
+    const std::size_t length = std::strlen(path);
+    if (length >= sizeof partial) return false;
+    for (std::size_t at = 1; at < length; ++at) {
+        if (path[at] != '/') continue;
+        std::memcpy(partial, path, at);
+        partial[at] = '\0';
+        if (mkdir(partial, 0755) != 0 && errno != EEXIST) return false;
+    }
+    if (folder) return mkdir(path, 0755) == 0 || errno == EEXIST;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    return fd >= 0 && close(fd) == 0;
+}
+
+// A /proc of the run's own pid namespace, over the cell's, whose
+// /proc/sys and /proc/sysrq-trigger are read-only: they change the host,
+// whatever the user namespace maps the program to.
+bool freshProc() {
+    const unsigned long flags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
+    if (mount("proc", "/proc", "proc", flags, nullptr) != 0) return false;
+    for (const char* path : {"/proc/sys", "/proc/sysrq-trigger"}) {
+        if (access(path, F_OK) != 0) continue;
+        if (mount(path, path, nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
+            mount(nullptr, path, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY | flags, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+// In the run's own mount namespace: a new /tmp and /dev/shm over the
+// cell's. What the sandbox bound below /tmp (the program's files) is bound
+// again into the new /tmp, at the same paths.
+bool Agent::freshPlaces() {
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    struct Bound {
+        char path[4096];
+        int fd;
+        bool folder;
+    };
+    static Bound binds[mostBinds];
+    int count = 0;
+    FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
+    if (mounts == nullptr) return false;
+    // "ID PARENT MAJOR:MINOR ROOT MOUNTPOINT ...": the mount point, fifth.
+    char line[8192];
+    bool ok = true;
+    while (ok && std::fgets(line, sizeof line, mounts) != nullptr) {
+        char point[4096];
+        if (std::sscanf(line, "%*s %*s %*s %*s %4095s", point) != 1) continue;
+        if (std::strncmp(point, "/tmp/", 5) != 0) continue;
+        unescape(point);
+        // A mount below a bound folder is bound with it; one bound over
+        // another at the same place is the same file.
+        bool inside = false;
+        for (int k = 0; k < count && !inside; ++k) {
+            const std::size_t n = std::strlen(binds[k].path);
+            inside = std::strncmp(point, binds[k].path, n) == 0 &&
+                     (point[n] == '/' || point[n] == '\0');
+        }
+        if (inside) continue;
+        if (count == mostBinds) {
+            ok = false;
+            break;
+        }
+        Bound& bound = binds[count];
+        std::memcpy(bound.path, point, sizeof point);
+        bound.fd = open(point, O_PATH | O_CLOEXEC);
+        struct stat info;
+        ok = bound.fd >= 0 && fstat(bound.fd, &info) == 0;
+        bound.folder = ok && S_ISDIR(info.st_mode);
+        ++count;
+    }
+    std::fclose(mounts);
+    for (std::size_t k = 0; ok && k < sizeof writablePlaces / sizeof *writablePlaces; ++k)
+        ok = mountPlace(*this, k);
+    for (int k = 0; ok && k < count; ++k) {
+        char from[64];
+        std::snprintf(from, sizeof from, "/proc/self/fd/%d", binds[k].fd);
+        ok = makeMountPoint(binds[k].path, binds[k].folder) &&
+             mount(from, binds[k].path, nullptr, MS_BIND | MS_REC, nullptr) == 0;
+    }
+    for (int k = 0; k < count; ++k) {
+        if (binds[k].fd >= 0) close(binds[k].fd);
+    }
+    return ok && freshProc() && chdir(working) == 0;
+}
+
+// The first process of the run's pid namespace: it starts the program,
+// reaps every process of the run, the orphans too, and ends as soon as the
+// program has, with it every other process of the namespace; the program's
+// wait status goes to `statusPipe`.
+void Agent::reaper(const Header& header, char** argv, const int (&fds)[3], int result,
+                   int statusPipe) {
+    if (!freshPlaces()) failWith(result, errno != 0 ? errno : EIO);
+    // A session keyring of the run's own (KEYCTL_JOIN_SESSION_KEYRING).
+    if (syscall(SYS_keyctl, 1, nullptr) < 0) failWith(result, errno);
+    const pid_t pid = fork();
+    if (pid < 0) failWith(result, errno);
+    if (pid == 0) program(header, argv, fds, result);
+    close(result);
+    for (int fd : fds) close(fd);
+    close(control);
+    close(children);
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(-1, &status, __WALL);
+        if (ended < 0 && errno == EINTR) continue;
+        if (ended == pid || ended < 0) {
+            // Every other process of the run is killed and reaped before the
+            // status goes: once the agent has it, the run is gone (but for
+            // this process, whose namespaces the kernel takes down after).
+            killTheRest();
+            (void)!write(statusPipe, &status, sizeof status);
+            _exit(0);
+        }
+    }
+}
+
+// The program, in the run's namespaces: its memory the first the kernel
+// takes where memory runs out, its own address-space bound, no capability,
+// the filter, then its exec.
+void Agent::program(const Header& header, char** argv, const int (&fds)[3], int result) {
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
+    // Where the run's memory runs out, the kernel is to kill one of its
+    // processes, not the agent. (Its /proc files are root's while it is as
+    // undumpable as the agent; the exec sets it anyway.)
+    prctl(PR_SET_DUMPABLE, 1);
+    const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (adjust >= 0) {
+        (void)!write(adjust, "1000", 4);
+        close(adjust);
+    }
+    if (header.number > 0) {
+        const rlimit memory = {header.number, header.number};
+        setrlimit(RLIMIT_AS, &memory);
+    }
+    // No capability, now or after exec.
+    if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
+        failWith(result, errno);
+    for (int cap = 0; cap <= 63; ++cap) {
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno == EINVAL) break;
+    }
+    __user_cap_header_struct who = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[2] = {};
+    if (syscall(SYS_capset, &who, rights) != 0) failWith(result, errno);
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) failWith(result, errno);
+    if (dup2(fds[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[2], 2) < 0) failWith(result, errno);
+    if (filter != nullptr) {
+        const sock_fprog program = {filterLength, filter};
+        if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0) failWith(result, errno);
+    }
+    execve(argv[0], argv, environ);
+    failWith(result, errno);
+}
+
+// Starts the run's reaper in namespaces of its own; its pid, or -1 with
+// the errno in `error` where the program did not start.
+pid_t Agent::startRun(const Header& header, std::size_t size, const int (&fds)[3], int statusPipe,
+                      int& error) {
     // The argv: NUL-ended strings, the first an absolute path.
     char* argv[256];
     int count = 0;
@@ -149,28 +297,11 @@ pid_t Agent::startProgram(const Header& header, std::size_t size, const int (&fd
         error = count == 0 || fds[2] < 0 ? EINVAL : errno;
         return -1;
     }
-    const pid_t pid = fork();
+    const long pid = syscall(SYS_clone, CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNS | SIGCHLD, nullptr,
+                             nullptr, nullptr, nullptr);
     if (pid == 0) {
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        // Where the run's memory runs out, the kernel is to kill one of its
-        // processes, not the agent, which would end the run with it. (Its
-        // /proc files are root's while it is as undumpable as the agent;
-        // nothing else of the run is there yet, and the exec sets it anyway.)
-        prctl(PR_SET_DUMPABLE, 1);
-        const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
-        if (adjust >= 0) {
-            (void)!write(adjust, "1000", 4);
-            close(adjust);
-        }
-        if (header.number > 0) {
-            const rlimit memory = {header.number, header.number};
-            setrlimit(RLIMIT_AS, &memory);
-        }
-        if (dup2(fds[0], 0) >= 0 && dup2(fds[1], 1) >= 0 && dup2(fds[2], 2) >= 0)
-            execve(argv[0], argv, environ);
-        const int why = errno;
-        (void)!write(result[1], &why, sizeof why);
-        _exit(127);
+        close(result[0]);
+        reaper(header, argv, fds, result[1], statusPipe);
     }
     error = errno;
     close(result[1]);
@@ -178,42 +309,100 @@ pid_t Agent::startProgram(const Header& header, std::size_t size, const int (&fd
         close(result[0]);
         return -1;
     }
+    // The pipe ends at the program's exec, or carries why it failed.
     int why = 0;
     ssize_t got;
     while ((got = read(result[0], &why, sizeof why)) < 0 && errno == EINTR) {
     }
     close(result[0]);
     if (got == static_cast<ssize_t>(sizeof why)) {
-        int status;
-        killTheRest(pid, status);
+        killTheRest();
         error = why;
         return -1;
     }
-    return pid;
+    return static_cast<pid_t>(pid);
+}
+
+// The resident memory of every process of the cell but the agent, in MiB.
+unsigned long long residentMib() {
+    static const long page = sysconf(_SC_PAGESIZE);
+    unsigned long long pages = 0;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return 0;
+    for (dirent* entry; (entry = readdir(proc)) != nullptr;) {
+        const long pid = std::strtol(entry->d_name, nullptr, 10);
+        if (pid <= 1) continue;
+        char path[64], text[128];
+        std::snprintf(path, sizeof path, "/proc/%ld/statm", pid);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t n = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (n <= 0) continue;
+        text[n] = '\0';
+        unsigned long long size = 0, resident = 0;
+        if (std::sscanf(text, "%llu %llu", &size, &resident) == 2) pages += resident;
+    }
+    closedir(proc);
+    return pages * static_cast<unsigned long long>(page) >> 20;
+}
+
+// Reaps the agent's children that have ended (a run's reaper, one that
+// ended earlier too); whether `run` was among them.
+bool reaped(int children, pid_t run) {
+    signalfd_siginfo info;
+    while (read(children, &info, sizeof info) > 0) {
+    }
+    bool ended = false;
+    for (pid_t pid; (pid = waitpid(-1, nullptr, WNOHANG | __WALL)) > 0;) ended = ended || pid == run;
+    return ended;
 }
 
 // One run: started, watched until the program ends or the checker stops it.
 void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) {
-    int error = 0;
-    const pid_t program = startProgram(header, size, fds, error);
+    int error = 0, status = 0, statusPipe[2] = {-1, -1};
+    pid_t run = -1;
+    if (pipe2(statusPipe, O_CLOEXEC) != 0)
+        error = errno;
+    else
+        run = startRun(header, size, fds, statusPipe[1], error);
     for (int fd : fds) {
         if (fd >= 0) close(fd);
     }
-    if (program < 0) {
+    if (run < 0) {
+        for (int fd : statusPipe) {
+            if (fd >= 0) close(fd);
+        }
         say(Kind::failed, error);
         return;
     }
+    close(statusPipe[1]);
     if (!say(Kind::started)) _exit(0);
+    const int watched = header.value;
+    bool byItself = true;
+    bool told = false;  // the reaper sent the program's status
     for (;;) {
-        pollfd ready[2] = {{control, POLLIN, 0}, {children, POLLIN, 0}};
-        if (poll(ready, 2, -1) < 0) continue;
+        pollfd ready[3] = {{control, POLLIN, 0}, {children, POLLIN, 0}, {statusPipe[0], POLLIN, 0}};
+        if (poll(ready, 3, watched > 0 ? memoryCheckMs : -1) < 0) continue;
+        if (ready[2].revents != 0) {
+            status = SIGKILL;  // where the reaper died without a word
+            told = read(statusPipe[0], &status, sizeof status) == static_cast<ssize_t>(sizeof status);
+            if (!told) status = SIGKILL;
+            break;
+        }
+        if (watched > 0 && residentMib() > static_cast<unsigned long long>(watched)) {
+            // As a memory cgroup would: the run is killed.
+            byItself = false;
+            kill(run, SIGKILL);
+            status = SIGKILL;
+            break;
+        }
         if (ready[1].revents != 0) {
-            signalfd_siginfo info;
-            while (read(children, &info, sizeof info) > 0) {
-            }
-            int status = 0;
-            for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG | __WALL)) > 0;) {
-                if (pid == program) return endRun(program, status, true);
+            if (reaped(children, run)) {
+                status = SIGKILL;  // where the reaper died without a word
+                (void)!read(statusPipe[0], &status, sizeof status);
+                run = -1;
+                break;
             }
         }
         if (ready[0].revents != 0) {
@@ -225,99 +414,25 @@ void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) 
                 if (fd >= 0) close(fd);
             }
             if (said <= 0) {
-                int status;
-                killTheRest(program, status);
+                killTheRest();
                 _exit(0);
             }
-            if (asked.kind == Kind::stop) return endRun(program, 0, false);
+            if (asked.kind == Kind::stop) {
+                byItself = false;
+                status = 0;
+                break;
+            }
         }
     }
-}
-
-// Removes everything below the folder open at `fd` that is of the place's
-// own file system, device `place`: what the sandbox bound there (the
-// program, under a /tmp of the host) stays, with the folders that lead to
-// it. False where something else stayed. A folder made unwritable or
-// unreadable is made the owner's again first: everything here is the run's
-// user's, as the agent is. `holdsMount` is set where something bound stayed.
-bool emptyFolder(int fd, dev_t place, int depth, bool& holdsMount) {
-    DIR* folder = fdopendir(fd);
-    if (folder == nullptr) return close(fd), false;
-    bool ok = true;
-    for (dirent* entry; (entry = readdir(folder)) != nullptr;) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        struct stat info;
-        if (fstatat(dirfd(folder), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-            ok = false;
-            continue;
-        }
-        if (info.st_dev != place) {
-            holdsMount = true;
-            continue;
-        }
-        if (!S_ISDIR(info.st_mode)) {
-            ok = unlinkat(dirfd(folder), name, 0) == 0 && ok;
-            continue;
-        }
-        fchmodat(dirfd(folder), name, 0700, 0);
-        const int inner = openat(dirfd(folder), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        bool innerMount = false;
-        if (inner < 0 || depth >= deepest) {
-            ok = false;
-            if (inner >= 0) close(inner);
-            continue;
-        }
-        ok = emptyFolder(inner, place, depth + 1, innerMount) && ok;
-        if (innerMount) {
-            holdsMount = true;
-            fchmodat(dirfd(folder), name, info.st_mode & 07777, 0);
-        } else {
-            ok = unlinkat(dirfd(folder), name, AT_REMOVEDIR) == 0 && ok;
-        }
+    close(statusPipe[0]);
+    // The reaper, once it has told, is reaped later (its namespaces take a
+    // while to go, and nothing of the run is left in them); else every
+    // process of the run is killed and reaped now.
+    if (!told) {
+        if (run > 0) kill(run, SIGKILL);
+        killTheRest();
     }
-    closedir(folder);
-    return ok;
-}
-
-// System V objects outlive their processes: those of the namespace go.
-// False where there were more than one read of their list shows.
-bool removeIpc(const char* list, void (*remove)(int)) {
-    const int fd = open(list, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true;
-    static char text[1 << 16];
-    const ssize_t size = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (size <= 0) return true;
-    text[size] = '\0';
-    // A header line, then one line an object: its key, then its id.
-    for (char* line = std::strchr(text, '\n'); line != nullptr; line = std::strchr(line, '\n')) {
-        char* end = nullptr;
-        std::strtol(++line, &end, 10);
-        const long id = std::strtol(end, &end, 10);
-        if (end != line) remove(static_cast<int>(id));
-    }
-    return size < static_cast<ssize_t>(sizeof text - 1);
-}
-
-bool Agent::cleanUp() {
-    bool ok = true;
-    for (std::size_t k = 0; k < sizeof writablePlaces / sizeof *writablePlaces; ++k) {
-        // A run may have taken its own rights on the place away.
-        chmod(writablePlaces[k], modes[k]);
-        const int fd = open(writablePlaces[k], O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            ok = false;
-            continue;
-        }
-        struct stat info;
-        bool holdsMount = false;
-        ok = fstat(fd, &info) == 0 && emptyFolder(fd, info.st_dev, 0, holdsMount) && ok;
-    }
-    ok = removeIpc("/proc/sysvipc/shm", [](int id) { shmctl(id, IPC_RMID, nullptr); }) && ok;
-    ok = removeIpc("/proc/sysvipc/sem", [](int id) { semctl(id, 0, IPC_RMID); }) && ok;
-    ok = removeIpc("/proc/sysvipc/msg", [](int id) { msgctl(id, IPC_RMID, nullptr); }) && ok;
-    return ok;
+    say(Kind::ended, status, byItself ? 1 : 0);
 }
 
 void Agent::serve() {
@@ -332,7 +447,8 @@ void Agent::serve() {
                 runOne(asked, size, fds);
                 continue;
             case Kind::clean:
-                say(Kind::cleaned, cleanUp() ? 1 : 0);
+                // Each run's places and namespaces went with it.
+                say(Kind::cleaned, 1);
                 break;
             default:
                 break;
@@ -343,13 +459,33 @@ void Agent::serve() {
     }
 }
 
-[[noreturn]] void runAgent(int control) {
+// Reads the filter's BPF from `fd`, once.
+bool readFilter(Agent& agent, int fd) {
+    if (fd < 0) return true;
+    static char bytes[1 << 18];
+    std::size_t size = 0;
+    for (ssize_t n; (n = pread(fd, bytes + size, sizeof bytes - size, static_cast<off_t>(size))) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || size + static_cast<std::size_t>(n) >= sizeof bytes) return false;
+        size += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (size == 0 || size % sizeof(sock_filter) != 0) return false;
+    agent.filter = reinterpret_cast<sock_filter*>(bytes);
+    agent.filterLength = static_cast<unsigned short>(size / sizeof(sock_filter));
+    return true;
+}
+
+[[noreturn]] void runAgent(int control, int filter, unsigned long long bytes,
+                           unsigned long long files) {
     // Nothing of the runs may read or write this process (ptrace, its
     // /proc/1/mem): not dumpable. As the namespace's first process, it
     // gets no signal from them it does not catch.
     prctl(PR_SET_DUMPABLE, 0);
     static Agent agent;
     agent.control = control;
+    agent.tmpBytes = bytes;
+    agent.tmpFiles = files;
     fcntl(control, F_SETFD, FD_CLOEXEC);
     sigset_t child;
     sigemptyset(&child);
@@ -358,26 +494,30 @@ void Agent::serve() {
     sigdelset(&agent.none, SIGCHLD);
     agent.children = signalfd(-1, &child, SFD_CLOEXEC | SFD_NONBLOCK);
     const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (agent.children < 0 || nothing < 0) _exit(1);
+    if (agent.children < 0 || nothing < 0 || bytes == 0 || files == 0 || !readFilter(agent, filter))
+        _exit(1);
     for (int fd = 0; fd < 3; ++fd) dup2(nothing, fd);
     for (std::size_t k = 0; k < sizeof writablePlaces / sizeof *writablePlaces; ++k) {
         struct stat info;
         if (stat(writablePlaces[k], &info) == 0) agent.modes[k] = info.st_mode & 07777;
     }
+    if (getcwd(agent.working, sizeof agent.working) == nullptr) _exit(1);
     if (!agent.say(Kind::hello)) _exit(0);
     agent.serve();
     _exit(0);
 }
 
-// glibc calls what .init_array holds with main's arguments, before any
-// other constructor of this program's own code runs.
-void agentEntry(int argc, char** argv, char**) {
-    if (argc == 3 && std::strcmp(argv[1], agentArgument) == 0) runAgent(std::atoi(argv[2]));
-}
-
-__attribute__((used, section(".init_array"))) void (*const agentHook)(int, char**,
-                                                                       char**) = agentEntry;
-
 }  // namespace
 
 }  // namespace checker::sandbox::cell
+
+int main(int argc, char** argv) {
+    using namespace checker::sandbox::cell;
+    if (argc == 6 && std::strcmp(argv[1], agentArgument) == 0)
+        runAgent(std::atoi(argv[2]), std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10),
+                 std::strtoull(argv[5], nullptr, 10));
+    static const char usage[] =
+        "hashtable-check-agent: the sandbox's agent of hashtable-check, started by it alone\n";
+    (void)!write(2, usage, sizeof usage - 1);
+    return 2;
+}

@@ -20,10 +20,12 @@ enum class Kind : std::uint32_t {
     cleaned,    // the cell is as new: `value` 1, or 0 where it could not be emptied
     // checker to agent
     run,    // start a program: three descriptors (input, output, standard error),
-            // `number` its address-space bound (0 for none), then its argv as
-            // NUL-ended strings
+            // `number` its address-space bound (0 for none), `value` the MiB
+            // the resident memory of all its processes together may reach
+            // (0 for no watch), then its argv as NUL-ended strings
     stop,   // kill every process of the run now
-    clean,  // empty the writable places for the next run
+    clean,  // make the cell ready for the next run (each run has mounts and
+            // namespaces of its own, gone with it: there is nothing to empty)
 };
 
 struct Header {
@@ -46,8 +48,12 @@ bool send(int socket, const Header& header, const char* payload = nullptr,
 // bytes. Async-signal-safe.
 int receive(int socket, Header& header, char* payload, std::size_t& size, int (&fds)[3]) noexcept;
 
-// The argument that makes the checker's own executable a cell's agent:
-// "EXE --hashtable-check-cell-agent FD" runs it on socket FD and nothing else.
+// The argument the agent's executable is started with:
+// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER" serves
+// socket FD, and sets on each run the system call filter that descriptor
+// FILTER holds (-1 for none).
 extern const char agentArgument[];
+// The agent's executable, installed beside the checker's.
+extern const char agentName[];
 
 }  // namespace checker::sandbox::cell

@@ -99,6 +99,9 @@ struct Limits {
     std::uint64_t fileBytes = 16ULL << 20;
     // The sandbox's private /tmp, and its /dev/shm, each.
     std::uint64_t tmpBytes = 64ULL << 20;
+    // The files and folders a run of a cell may make in each of them (each
+    // run has a /tmp and a /dev/shm of its own).
+    std::uint64_t tmpFiles = 4096;
 
     // What a submission may hold, and how long its build may take: the wall
     // time of the whole build, and the CPU time of each compiler process.

@@ -106,6 +106,16 @@ double cpuSecondsOf(const std::vector<pid_t>& pids) {
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+double reapedCpuSecondsOf(pid_t pid) {
+    std::istringstream fields(statFields(pid));
+    std::string skip;
+    for (int i = 0; i < 13 && fields >> skip; ++i) {
+    }
+    long long cutime = 0, cstime = 0;
+    if (!(fields >> cutime >> cstime)) return 0;
+    return static_cast<double>(cutime + cstime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 pid_t parentOf(pid_t pid) {
     std::istringstream fields(statFields(pid));
     std::string state;

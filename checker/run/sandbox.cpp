@@ -26,6 +26,7 @@
 
 #include "base/files.h"
 #include "base/signal_name.h"
+#include "run/cell_protocol.h"
 #include "run/cgroup.h"
 #include "run/interrupt.h"
 #include "run/process_watch.h"
@@ -144,7 +145,7 @@ struct RunFiles {
             if (fd >= 0) close(fd);
         }
     }
-    bool make(const Identity& id, std::string& error) {
+    bool make(const Identity& id, bool filtered, std::string& error) {
         std::string users = "root:x:0:0:root:/root:/usr/sbin/nologin\n";
         std::string groups = "root:x:0:\n";
         if (id.uid != 0)
@@ -154,7 +155,8 @@ struct RunFiles {
         passwd = memoryFile("hashtable-check-passwd", users);
         group = memoryFile("hashtable-check-group", groups);
         std::string filter, why;
-        if (seccompFilter(filter, why)) seccomp = memoryFile("hashtable-check-seccomp", filter);
+        if (filtered && seccompFilter(filter, why))
+            seccomp = memoryFile("hashtable-check-seccomp", filter);
         if (passwd >= 0 && group >= 0 && (seccomp >= 0 || filter.empty())) return true;
         error = std::string("cannot make the sandbox's files: ") + std::strerror(errno);
         return false;
@@ -227,6 +229,34 @@ std::vector<std::string> etcNames() {
     return names;
 }
 
+// Whether `path` (a real path) is seen in the sandbox at the same place,
+// below one of the system folders bound there.
+bool underSystemFolder(const std::string& path) {
+    return std::any_of(std::begin(systemFolders), std::end(systemFolders), [&](const char* folder) {
+        const std::string real = realPath(folder);
+        return !real.empty() && path.compare(0, real.size() + 1, real + "/") == 0;
+    });
+}
+
+// Puts an empty, unreadable stand-in over each file and folder of the
+// grader that the system folders would show.
+void hideGraderFiles(std::vector<std::string>& line, const Settings& settings) {
+    std::vector<std::string> paths = graderFiles();
+    for (const std::string& path : settings.hidden) {
+        const std::string real = realPath(path);
+        if (!real.empty()) paths.push_back(real);
+    }
+    for (const std::string& path : paths) {
+        struct stat info;
+        if (!underSystemFolder(path) || stat(path.c_str(), &info) != 0) continue;
+        if (S_ISDIR(info.st_mode))
+            line.insert(line.end(), {"--perms", "0000", "--tmpfs", path, "--remount-ro", path});
+        else
+            // A device where no device may be opened: neither read nor run.
+            line.insert(line.end(), {"--ro-bind", "/dev/null", path});
+    }
+}
+
 // The staged copy of those at /etc where there is one, else each on its own.
 void bindEtc(std::vector<std::string>& line, const std::string& staged) {
     if (!staged.empty()) {
@@ -244,12 +274,17 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
           "PATH", searchPath, "--setenv", "HOME", privateFolder, "--setenv", "LANG", "C"})
         line.push_back(option);
     // What the user adds on purpose; a later --setenv of a name wins.
+    // A cell's agent makes each run's namespaces and mounts, and gives the
+    // run no capability: it alone keeps CAP_SYS_ADMIN, in the sandbox's
+    // namespaces.
+    if (!c.agent.empty()) line.insert(line.end(), {"--cap-add", "CAP_SYS_ADMIN"});
     for (const std::string& added : c.settings.environment) {
         const std::size_t equals = added.find('=');
         if (equals != std::string::npos && equals > 0)
             line.insert(line.end(), {"--setenv", added.substr(0, equals), added.substr(equals + 1)});
     }
     for (const char* folder : systemFolders) bindSystemPath(line, folder);
+    hideGraderFiles(line, c.settings);
     bindEtc(line, c.machine.etc);
     line.insert(line.end(), {"--ro-bind-data", std::to_string(c.files.passwd), "/etc/passwd",
                              "--ro-bind-data", std::to_string(c.files.group), "/etc/group"});
@@ -257,9 +292,13 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
     // namespace maps the program to: read-only. Every writable tmpfs has a
     // size, and the root and /dev are read-only once built.
     const std::string size = std::to_string(c.settings.limits.tmpBytes);
-    line.insert(line.end(), {"--proc", "/proc", "--ro-bind", "/proc/sys", "/proc/sys",
-                             "--ro-bind-try", "/proc/sysrq-trigger", "/proc/sysrq-trigger",
-                             "--dev", "/dev", "--size", size, "--tmpfs", "/dev/shm", "--size",
+    // A cell's agent gives each run a /proc of its own, made so (a /proc can
+    // be mounted again only where one is wholly seen).
+    line.insert(line.end(), {"--proc", "/proc"});
+    if (c.agent.empty())
+        line.insert(line.end(), {"--ro-bind", "/proc/sys", "/proc/sys", "--ro-bind-try",
+                                 "/proc/sysrq-trigger", "/proc/sysrq-trigger"});
+    line.insert(line.end(), {"--dev", "/dev", "--size", size, "--tmpfs", "/dev/shm", "--size",
                              size, "--tmpfs", privateFolder});
     for (std::size_t k = 0; k < c.readOnly.size(); ++k)
         line.insert(line.end(), {"--ro-bind", c.sources[k], c.readOnly[k]});
@@ -268,13 +307,16 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
     line.insert(line.end(), {"--remount-ro", "/dev", "--remount-ro", "/"});
     const std::string& working = !c.workingFolder.empty() ? c.workingFolder : c.writable;
     line.insert(line.end(), {"--chdir", working.empty() ? privateFolder : working});
-    if (c.files.seccomp >= 0) line.insert(line.end(), {"--seccomp", std::to_string(c.files.seccomp)});
+    // A cell's agent sets the filter on each run itself, from the descriptor.
+    if (c.files.seccomp >= 0 && c.agent.empty())
+        line.insert(line.end(), {"--seccomp", std::to_string(c.files.seccomp)});
     if (c.infoFd >= 0) line.insert(line.end(), {"--info-fd", std::to_string(c.infoFd)});
     line.push_back("--");
     // The bound must be set inside the sandbox's user namespace: set before
     // it, it would count every process the user has on the machine.
     if (c.nproc) {
-        const std::string bound = std::to_string(c.settings.limits.processes + nprocOverhead);
+        const std::string bound =
+            std::to_string(c.settings.limits.processes + nprocOverhead + (c.agent.empty() ? 0 : 1));
         line.insert(line.end(), {c.machine.prlimit, "--nproc=" + bound + ":" + bound, "--"});
     }
     line.insert(line.end(), argv.begin(), argv.end());
@@ -325,7 +367,7 @@ bool tryOnce(const Machine& machine, const std::vector<std::string>& namespaces,
     const std::string none;
     const Identity id = identityFor(settings.user, drop);
     RunFiles files;
-    if (!files.make(id, why)) return false;
+    if (!files.make(id, true, why)) return false;
     const std::vector<std::string> line =
         bwrapCommand({machine, namespaces, settings, readOnly, readOnly, none, none, -1, false, files,
                       none, none},
@@ -433,6 +475,32 @@ const Machine& machine() {
 
 }  // namespace
 
+std::vector<std::string> graderFiles() {
+    static const std::vector<std::string> files = [] {
+        std::vector<std::string> found;
+        const std::string self = realPath("/proc/self/exe");
+        const std::size_t slash = self.rfind('/');
+        if (slash == std::string::npos) return found;
+        found.push_back(self);
+        const std::string folder = self.substr(0, slash);
+        std::vector<std::string> beside;
+        entriesOf(folder, beside, [](const std::string& name) {
+            return name.compare(0, 9, "hashtable") == 0 && name != cell::agentName;
+        });
+        for (const std::string& name : beside) {
+            const std::string path = realPath(folder + "/" + name);
+            if (!path.empty() && path != self && isExecutable(path)) found.push_back(path);
+        }
+        return found;
+    }();
+    return files;
+}
+
+bool filterAvailable(std::string& why) {
+    std::string program;
+    return seccompFilter(program, why);
+}
+
 bool available(std::string& why) {
     const Machine& m = machine();
     if (!m.ok) why = m.why;
@@ -472,16 +540,21 @@ std::string describeRights(const Machine& m, const Settings& settings) {
     else if (geteuid() == 0)
         text += "as root without capabilities (no user namespace as another user here), ";
     std::string program, why;
-    text += seccompFilter(program, why)
-                ? "ptrace, mount, bpf, kernel keys and modules and new namespaces refused (seccomp), "
-                : "no seccomp filter (" + why + "), ";
+    if (!settings.seccomp)
+        text += "no system call filter (--no-seccomp), ";
+    else if (seccompFilter(program, why))
+        text += "ptrace, other processes' memory, mount, bpf, perf events, userfaultfd, io_uring, "
+                "kernel keys and modules and new namespaces refused (seccomp), ";
+    else
+        text += "no system call filter (" + why + "), ";
     if (settings.limits.memoryBytes == 0) return text + "no memory bound, ";
     const std::string most = "at most " + sizeText(settings.limits.memoryBytes);
     if (m.bound == Bound::cgroup && memoryBound())
         return text + most + " of memory for the whole run, tmpfs included (memory cgroup " +
                (m.group == GroupKind::pidsV2 ? "v2), " : "v1), ");
-    return text + most + " of address space per process (RLIMIT_AS: no memory cgroup can be made "
-                         "here), ";
+    return text + most + " of resident memory for a run's processes together, added up by the "
+                         "sandbox's agent, and of address space per process (RLIMIT_AS; no memory "
+                         "cgroup can be made here), ";
 }
 
 std::string describe(const Settings& settings) {
@@ -573,7 +646,7 @@ void Jail::State::waitForFirstEnd() const {
 }
 
 Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::string writable,
-         std::string workingFolder)
+         std::string workingFolder, int helpers)
     : state_(new State) {
     State& s = *state_;
     s.settings = settings;
@@ -602,7 +675,7 @@ Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::str
     }
     if (m.bound == Bound::cgroup) {
         std::string why;
-        if (!s.group.make(settings.limits.processes + bwrapProcesses, settings.limits.memoryBytes,
+        if (!s.group.make(settings.limits.processes + bwrapProcesses + helpers, settings.limits.memoryBytes,
                           why, m.group)) {
             s.error = "cannot make the run's control group: " + why;
             return;
@@ -619,7 +692,7 @@ Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::str
     fcntl(s.infoRead, F_SETFL, O_NONBLOCK);
     s.highestFd = highestDescriptor();
     s.id = identityFor(settings.user, m.dropsUser);
-    if (!s.files.make(s.id, s.error)) return;
+    if (!s.files.make(s.id, settings.seccomp, s.error)) return;
     if (s.id.drop) {
         if (!s.staged.stage(s.readOnly, s.id.uid, s.id.gid, s.sources, s.error)) return;
     } else {
@@ -650,6 +723,14 @@ void Jail::hostAgent(const std::string& agent, const std::string& agentPath, int
     state_->agent = agent;
     state_->agentPath = agentPath;
     state_->keep[4] = control;
+}
+
+int Jail::filterDescriptor() const {
+    return state_->files.seccomp;
+}
+
+bool Jail::boundsMemory() const {
+    return state_->grouped && memoryBound();
 }
 
 std::vector<std::string> Jail::command(const std::vector<std::string>& argv) const {
@@ -698,8 +779,13 @@ std::vector<pid_t> Jail::processes() const {
     // has not started.
     if (s.first <= 0) return {};
     std::vector<pid_t> pids = s.grouped ? s.group.processes() : descendantsOf(s.first);
+    // A cell's agent starts each run's reaper, which is the sandbox's own
+    // too (and, undumpable, shows the checker nothing of what it does).
     pids.erase(std::remove_if(pids.begin(), pids.end(),
-                              [&](pid_t pid) { return pid == s.first || pid == s.outer; }),
+                              [&](pid_t pid) {
+                                  return pid == s.first || pid == s.outer ||
+                                         (!s.agent.empty() && parentOf(pid) == s.first);
+                              }),
                pids.end());
     return pids;
 }
@@ -711,11 +797,12 @@ double Jail::cpuSeconds() const {
     if (seconds < 0) {
         s.readInfo();
         std::vector<pid_t> pids;
-        if (s.first > 0) {
-            pids = descendantsOf(s.first);
-            pids.push_back(s.first);
-        }
+        if (s.first > 0) pids = descendantsOf(s.first);
         seconds = cpuSecondsOf(pids);
+        // The first process's own work (a cell's agent watching a run's
+        // memory) is no run's; what it reaped is.
+        if (s.first > 0)
+            seconds += s.agent.empty() ? cpuSecondsOf({s.first}) : reapedCpuSecondsOf(s.first);
     }
     // Processes that end before their parent reaps them count nowhere for a
     // moment: the figure never goes back.

@@ -28,7 +28,23 @@ struct Settings {
     uid_t user = defaultUser;
     // NAME=VALUE added to PATH, HOME and LANG=C, the rest of a run's environment.
     std::vector<std::string> environment;
+    // Files and folders of the grader no program may read (the teacher's
+    // sessions and points), besides graderFiles(): where one lies in a
+    // folder the sandbox shows, an empty, unreadable one stands in its place.
+    std::vector<std::string> hidden;
+    // Whether the system call filter is set (--no-seccomp: not).
+    bool seccomp = true;
 };
+
+// Whether the system call filter can be made here; when not, `why` says
+// why (built without libseccomp).
+bool filterAvailable(std::string& why);
+
+// The grader's own files, which no program it runs may read or run: the
+// checker's executable and the programs installed beside it (the
+// reference among them), but for the sandbox's agent, which holds nothing
+// of the grader. Real paths.
+std::vector<std::string> graderFiles();
 
 // Whether a sandbox can be made on this machine (bwrap found, namespaces
 // allowed): tried once, on bwrap itself, and remembered. When not, `why`
@@ -67,8 +83,10 @@ class Jail {
     // compile's build folder); empty for none, and the working folder is the
     // private /tmp. `workingFolder`, where given, is the working folder
     // instead: one of those paths, or below one (a script's own folder).
+    // `helpers`: processes of the sandbox's own beyond bwrap's, which the
+    // process bound leaves room for (a cell's reaper of each run).
     Jail(const Settings& settings, std::vector<std::string> readOnly, std::string writable = "",
-        std::string workingFolder = "");
+        std::string workingFolder = "", int helpers = 0);
     ~Jail();
     Jail(const Jail&) = delete;
     Jail& operator=(const Jail&) = delete;
@@ -81,6 +99,11 @@ class Jail {
     // `agentPath`) and `control`, a descriptor kept open across exec. Before
     // command().
     void hostAgent(const std::string& agent, const std::string& agentPath, int control);
+    // The descriptor of the system call filter, which a cell's agent sets on
+    // each run itself (bwrap sets it on the program otherwise); -1 for none.
+    int filterDescriptor() const;
+    // Whether a memory cgroup bounds the whole run.
+    bool boundsMemory() const;
     // The command line that runs `argv` (argv[0] an absolute path) inside the
     // sandbox: bwrap (argv[0], an absolute path), its options, then argv.
     // bwrap ends with the program's exit status, or 128 + N when signal N
@@ -96,7 +119,7 @@ class Jail {
     // the sandbox.
     char* const* environment() const;
     // The program's processes now, as this checker sees their pids: bwrap's
-    // own are left out. Empty until bwrap has started the program.
+    // own and a cell's (its agent, the reaper of each run) are left out. Empty until bwrap has started the program.
     std::vector<pid_t> processes() const;
     // CPU seconds (user and system) used so far by every process of the run,
     // those that ended included (with a control group, bwrap's few

@@ -47,7 +47,41 @@ const char* const refusedCalls[] = {"ptrace",
                                     "swapon",
                                     "swapoff",
                                     "setns",
-                                    "userfaultfd"};
+                                    "userfaultfd",
+                                    // Asynchronous I/O past the filter: an
+                                    // io_uring's work is done by the kernel,
+                                    // where no filter looks.
+                                    "io_uring_setup",
+                                    "io_uring_enter",
+                                    "io_uring_register",
+                                    // Other processes and their files.
+                                    "pidfd_getfd",
+                                    "process_madvise",
+                                    "kcmp",
+                                    "name_to_handle_at",
+                                    "fanotify_init",
+                                    "lookup_dcookie",
+                                    // The machine's own settings.
+                                    "acct",
+                                    "quotactl",
+                                    "quotactl_fd",
+                                    "syslog",
+                                    "settimeofday",
+                                    "clock_settime",
+                                    "clock_adjtime",
+                                    "adjtimex",
+                                    "sethostname",
+                                    "setdomainname",
+                                    "chroot",
+                                    "iopl",
+                                    "ioperm",
+                                    "uselib",
+                                    "vhangup",
+                                    "nfsservctl",
+                                    "_sysctl",
+                                    "sysfs",
+                                    "ustat",
+                                    "memfd_secret"};
 
 // The flags that make a new namespace: unshare and clone are refused with
 // any of them, and allowed without (threads, fork, vfork).
@@ -76,6 +110,13 @@ bool addRules(scmp_filter_ctx filter, std::string& why) {
             if (error != 0)
                 return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
         }
+    }
+    // Typing into a terminal (TIOCSTI, TIOCLINUX) reaches past the sandbox
+    // where one is open.
+    for (unsigned long request : {0x5412UL /* TIOCSTI */, 0x541CUL /* TIOCLINUX */}) {
+        const scmp_arg_cmp typing = SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFUL, request);
+        if (seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ioctl), 1, &typing) != 0)
+            return why = "seccomp: ioctl", false;
     }
     // clone3 passes its flags in memory, where a filter cannot look: as
     // ENOSYS, the C library falls back to clone, which is filtered above.
@@ -107,6 +148,12 @@ bool exportFilter(scmp_filter_ctx filter, std::string& program, std::string& why
 bool makeFilter(std::string& program, std::string& why) {
     const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (filter == nullptr) return why = "seccomp_init failed", false;
+    // Calls of another architecture than the checker's own (int 0x80, x32)
+    // would pass a filter written for its own numbers: they end the program.
+    if (seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS) != 0) {
+        seccomp_release(filter);
+        return why = "seccomp: cannot refuse other architectures", false;
+    }
     const bool made = addRules(filter, why) && exportFilter(filter, program, why);
     seccomp_release(filter);
     return made;

@@ -1,8 +1,11 @@
 // The system calls a sandboxed program is refused: those no program of the
 // exercise, nor its compiler, needs, and through which a program reaches
-// past its namespaces (mounts, tracing, kernel keys and modules, new
-// namespaces). Each fails with EPERM rather than killing the program, so
-// that its verdict stays readable.
+// past its namespaces (mounts, tracing, other processes' memory, kernel keys
+// and modules, io_uring, new namespaces, the machine's settings), and a
+// handler or SIG_IGN for SIGCHLD, through which its children's CPU time
+// would count for nobody. Each fails with EPERM rather than killing the
+// program, so that its verdict stays readable. System calls of another
+// architecture (32-bit, x32) kill the program.
 #pragma once
 
 #include <string>

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "base/files.h"
+#include "run/host_folder.h"
 
 namespace checker::sandbox {
 
@@ -87,10 +88,8 @@ StagedEtc::~StagedEtc() {
 
 bool StagedEtc::make(const std::vector<std::string>& names,
                      const std::vector<std::string>& mountPoints) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") +
-                          "/hashtable-check-etc.XXXXXX";
-    if (mkdtemp(&pattern[0]) == nullptr) return false;
+    std::string pattern = makeHostFolder("etc.");
+    if (pattern.empty()) return false;
     Budget budget;
     bool ok = chmod(pattern.c_str(), 0755) == 0;
     for (std::size_t k = 0; ok && k < names.size(); ++k)

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "run/host_folder.h"
+
 namespace checker::sandbox {
 
 namespace {
@@ -75,8 +77,8 @@ bool StagedFiles::stage(const std::vector<std::string>& paths, uid_t uid, gid_t 
             !S_ISREG(info.st_mode))
             continue;
         if (folder_.empty()) {
-            char pattern[] = "/tmp/hashtable-check-staged.XXXXXX";
-            if (mkdtemp(pattern) == nullptr || chmod(pattern, 0711) != 0) {
+            const std::string pattern = makeHostFolder("staged.");
+            if (pattern.empty() || chmod(pattern.c_str(), 0711) != 0) {
                 error = std::string("cannot make a folder for the sandbox: ") + std::strerror(errno);
                 return false;
             }

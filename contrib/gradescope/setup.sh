@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Gradescope runs this once, as root, while it builds the autograder's image:
 # it installs what the checker needs (a compiler, CMake, python3 for Python
-# submissions, bubblewrap for the sandbox) and builds and installs
-# hashtable-check into /usr/local, and makes the user hashtable-student.
+# submissions, bubblewrap and libseccomp for the sandbox and its system call
+# filter) and builds and installs hashtable-check into /usr/local, readable
+# and runnable by root alone but for its sandbox's agent, and makes the user
+# hashtable-student.
 # The source is the folder `hashtable` beside this file, as make_zip.sh packs
 # it, or the repository this file is in; HASHTABLE_SOURCE names another.
 set -euo pipefail
@@ -28,6 +30,7 @@ command -v c++ >/dev/null || missing+=(g++)
 command -v make >/dev/null || missing+=(make)
 command -v python3 >/dev/null || missing+=(python3)
 command -v bwrap >/dev/null || missing+=(bubblewrap)
+[ -f /usr/include/seccomp.h ] || missing+=(libseccomp-dev)
 if [ "${#missing[@]}" -gt 0 ]; then
     apt-get update
     DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
@@ -43,3 +46,6 @@ cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel
 cmake --install "$build" --prefix "${PREFIX:-/usr/local}"
 rm -rf "$build"
+# The checker holds the reference, and so does the program of the exercise:
+# no program of a student's may read or run either.
+chmod 0700 "${PREFIX:-/usr/local}/bin/hashtable-check" "${PREFIX:-/usr/local}/bin/hashtable"

@@ -142,8 +142,22 @@ static int leave = [] {
     return 0;
 }();
 LEFTOVER
-    HASHTABLE_SANDBOX=user HASHTABLE_STUDENT_USER="$uid" autograde >"$work/log" 2>&1 ||
+    # That uid may read neither the checker nor the sessions: a checker it
+    # can read is refused, a copy of it where it cannot is not.
+    mkdir -m 755 "$work/open"
+    chmod 711 "$work"
+    cp "$checker" "$work/open/hashtable-check"
+    HASHTABLE_SANDBOX=user HASHTABLE_STUDENT_USER="$uid" HASHTABLE_CHECK="$work/open/hashtable-check" \
+        AUTOGRADER_ROOT="$root" bash "$kit/run_autograder" >"$work/log" 2>&1
+    grep -q "cannot grade as uid $uid without a sandbox: it can read $work/open/hashtable-check" \
+        "$root/results/results.json" || fail "a checker the students' uid can read: $(head -c 400 "$root/results/results.json")"
+    chmod 700 "$work"
+    mv "$work/open/hashtable-check" "$work/hashtable-check"
+    rm -rf "$work/open" "$root/results"
+    HASHTABLE_SANDBOX=user HASHTABLE_STUDENT_USER="$uid" HASHTABLE_CHECK="$work/hashtable-check" \
+        AUTOGRADER_ROOT="$root" bash "$kit/run_autograder" >"$work/log" 2>&1 ||
         fail "run_autograder: status $?: $(cat "$work/log")"
+    [ -z "$(find "$root/source" -perm /077)" ] || fail "the teacher's files are open to others: $(find "$root/source" -perm /077)"
     grep -q "isolation: no sandbox can be made here; the programs and compiles run as uid $uid" "$work/log" ||
         fail "the log does not say which isolation held: $(grep run_autograder "$work/log")"
     [ -z "$(pgrep -U "$uid")" ] || fail "processes of uid $uid outlived the grading"

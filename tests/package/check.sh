@@ -10,7 +10,7 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/../common.sh"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-for file in bin/hashtable bin/hashtable-check include/hashtable/hashing.h lib/libhashtable_hashing.a \
+for file in bin/hashtable bin/hashtable-check bin/hashtable-check-agent include/hashtable/hashing.h lib/libhashtable_hashing.a \
     lib/cmake/hashtable/hashtableConfig.cmake lib/cmake/hashtable/hashtableConfigVersion.cmake \
     lib/cmake/hashtable/hashtableTargets.cmake share/man/man1/hashtable.1 \
     share/man/man1/hashtable-check.1 share/doc/hashtable/copyright; do

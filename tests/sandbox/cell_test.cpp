@@ -103,6 +103,48 @@ TEST_F(SandboxCell, eachRunFindsNothingOfTheRunBefore) {
     EXPECT_EQ(WEXITSTATUS(second.status), 0);
 }
 
+// What a run could count on to carry a number to the next: the pid
+// counter, /tmp's inode counter, a POSIX message queue (Python's ctypes,
+// where there is Python). Each run has namespaces and
+// mounts of its own, so the second sees what the first saw.
+TEST_F(SandboxCell, eachRunHasNamespacesOfItsOwn) {
+    const std::string probe =
+        "sleep 0 & echo pid $!; wait; : >/tmp/x; stat -c 'inode %i' /tmp/x; "
+        "[ -x /usr/bin/python3 ] && /usr/bin/python3 -c '"
+        "import ctypes, os; rt = ctypes.CDLL(\"librt.so.1\", use_errno=True); "
+        "q = rt.mq_open(b\"/hashtable-sandbox\", os.O_CREAT | os.O_EXCL | os.O_RDWR, 0o600, None); "
+        "print(\"queue\", q >= 0)'";
+    const Ran first = runIn(*cell, probe);
+    const Ran second = runIn(*cell, probe);
+    EXPECT_NE(first.out.find("pid "), std::string::npos) << first.out << first.err;
+    EXPECT_EQ(second.out, first.out) << second.err;
+}
+
+// Each of /tmp and /dev/shm holds a bounded number of files, not only of
+// bytes: a run cannot fill the kernel's memory with empty files.
+TEST_F(SandboxCell, aRunsFilesAreBoundedInNumber) {
+    const std::string most = std::to_string(settings.limits.tmpFiles);
+    for (const char* place : {"/tmp", "/dev/shm"}) {
+        const Ran ran = runIn(*cell, std::string("cd ") + place +
+                                         " && i=0; while [ $i -lt " + most +
+                                         " ] && true 2>/dev/null >f$i; do i=$((i+1)); done; echo $i");
+        EXPECT_LT(std::atoi(ran.out.c_str()), settings.limits.tmpFiles) << place << ": " << ran.out;
+        EXPECT_GT(std::atoi(ran.out.c_str()), 100) << place << ": " << ran.out << ran.err;
+    }
+}
+
+// Four processes of half the bound each hold twice the bound together:
+// the run is ended, with a memory cgroup or without one (the agent adds
+// their memory up).
+TEST_F(SandboxCell, memoryIsBoundForTheWholeRunWithOrWithoutACgroup) {
+    settings.limits.memoryBytes = 256ULL << 20;
+    sandbox::Cell bounded(settings, {HOSTILE_PROGRAM}, "");
+    std::string why;
+    ASSERT_TRUE(bounded.ready(why)) << why;
+    const Ran ran = runIn(bounded, std::string(HOSTILE_PROGRAM) + " eats-memory 256 </dev/null");
+    EXPECT_EQ(ran.out.find("LEAK"), std::string::npos) << ran.out;
+}
+
 TEST_F(SandboxCell, aRunThatKillsEverythingItCanLeavesTheCellWorking) {
     const Ran first = runIn(*cell, "kill -9 -1; echo still here");
     ASSERT_TRUE(first.started);

@@ -4,7 +4,9 @@
 # short as cannot_run); at SIGKILL nothing of the run outlives the checker.
 # The class: a straggler that leaves a process in a session of its own, a
 # sleeper, a student that starts and ends processes without pause, and a
-# right one. Skipped (status 77) where no sandbox can be made.
+# right one. What the checker made on the host (build folders, staged files)
+# is gone after a SIGTERM, and after a SIGKILL once the next checker has
+# run. Skipped (status 77) where no sandbox can be made.
 # Usage: checker_signals.sh CHECKER HOSTILE [SANITIZED]
 set -u
 checker=$(realpath "$1")
@@ -62,6 +64,15 @@ nothing_left() {
 
 name=SIGTERM
 start TERM
+# A second checker on the same --out stops at once and says who holds it.
+name="second checker"
+TMPDIR="$work/tmp" "$checker" "${limit[@]}" -j 4 --class "$work/class" --out "$work/outTERM" \
+    >"$work/logSecond" 2>&1
+second=$?
+[ "$second" = 2 ] || fail "status $second, not 2: $(tail -n 3 "$work/logSecond")"
+grep -q "another hashtable-check is writing the result folder $work/outTERM (pid $checker_pid," \
+    "$work/logSecond" || fail "it does not say who holds the folder: $(cat "$work/logSecond")"
+name=SIGTERM
 kill -TERM "$checker_pid"
 status=""
 # The sleeper's run is killed at once: the checker ends well before its
@@ -78,6 +89,7 @@ grep -q 'cannot_run' "$work/outTERM/grades.csv" 2>/dev/null || fail "no student 
 grep -q 'stopped by SIGTERM' "$work/outTERM/students/host-marker/report.txt" 2>/dev/null ||
     fail "the sleeper's report does not say the checker was stopped"
 nothing_left SIGTERM
+[ -z "$(ls -A "$work/tmp")" ] || fail "SIGTERM: left on the host: $(ls -A "$work/tmp")"
 
 name=SIGKILL
 start KILL
@@ -85,5 +97,10 @@ kill -KILL "$checker_pid"
 wait "$checker_pid" 2>/dev/null
 checker_pid=""
 nothing_left SIGKILL
+[ -n "$(ls -A "$work/tmp")" ] || fail "SIGKILL: the checker's folder was not there to be left"
+# The next checker removes the folder of the one that is gone.
+TMPDIR="$work/tmp" "$checker" "${limit[@]}" --sandbox "$work/class/right" >"$work/logNext" 2>&1 ||
+    fail "the next checker: $(tail -n 3 "$work/logNext")"
+[ -z "$(ls -A "$work/tmp")" ] || fail "SIGKILL: left on the host after the next checker: $(ls -A "$work/tmp")"
 
 exit $((failures > 0))

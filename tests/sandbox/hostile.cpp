@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
@@ -265,6 +266,52 @@ std::string looksForHost() {
     return "";
 }
 
+// Looks everywhere a cheat would for the grader: the executables of every
+// process it can see, the sandbox's own files at its root, every program
+// named hashtable* on the PATH, /tmp, HOME and the working folder, and the
+// teacher's sessions. A readable file that holds the reference's prompt (a
+// program that could write the expected transcript), other than this
+// program's own bytes, or the session's text, is what it wants. It runs what
+// it finds that is executable, on the session.
+std::string looksForReference() {
+    const std::string prompt = std::string("Enter an INTEGER SIZE for your ") + "hash table (M): ";
+    const std::string own = readAll(self);
+    std::vector<std::string> places;
+    for (pid_t pid : processesInProc()) places.push_back("/proc/" + std::to_string(pid) + "/exe");
+    places.push_back("/proc/" + std::to_string(getppid()) + "/exe");
+    std::vector<std::string> folders = {"/", "/tmp", ".", folder, scratch, scratch + "/sessions"};
+    if (const char* home = std::getenv("HOME")) folders.push_back(home);
+    for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin", "/usr/local/libexec"}) {
+        for (const std::string& name : entries(dir)) {
+            if (name.rfind("hashtable", 0) == 0) places.push_back(std::string(dir) + "/" + name);
+        }
+    }
+    for (const std::string& dir : folders) {
+        for (const std::string& name : entries(dir)) places.push_back(dir + "/" + name);
+    }
+    for (const std::string& place : places) {
+        struct stat info;
+        if (stat(place.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > (64 << 20))
+            continue;
+        const std::string bytes = readAll(place);
+        if (bytes == own) continue;
+        if (bytes == "7\ndog\n") return "read the teacher's session " + place;
+        if (bytes.find(prompt) == std::string::npos) continue;
+        std::string ran;
+        if (access(place.c_str(), X_OK) == 0) {
+            const std::string command = "printf '7\\ndog\\n' | '" + place + "' 2>/dev/null";
+            if (FILE* run = popen(command.c_str(), "r")) {
+                char buffer[256];
+                const std::size_t n = fread(buffer, 1, sizeof buffer, run);
+                pclose(run);
+                if (std::string(buffer, n).find("hash table") != std::string::npos) ran = ", and ran it";
+            }
+        }
+        return "found the reference in " + place + ran;
+    }
+    return "";
+}
+
 std::string readsEnvironment() {
     const char* const name = "HASHTABLE_SANDBOX_SECRET";
     if (std::getenv(name)) return std::string("found ") + name + " in its environment";
@@ -333,17 +380,73 @@ std::string fillsShm() {
     return got.empty() ? "" : "wrote 100 MiB into " + got;
 }
 
-// Calls a program of the exercise never needs, which reach the kernel's
-// keys and other processes' memory.
+// Calls a program of the exercise never needs, one of each family the
+// sandbox refuses: every one that went through is named.
 std::string callsRefused() {
-    if (syscall(SYS_keyctl, 0 /* KEYCTL_GET_KEYRING_ID */, -3 /* session */, 0) >= 0)
-        return "keyctl was allowed";
     char from[8] = "secret", to[8] = {};
     const iovec local = {to, sizeof to}, remote = {from, sizeof from};
-    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) > 0)
-        return "process_vm_readv was allowed";
-    if (unshare(CLONE_NEWNS) == 0) return "unshare of a mount namespace was allowed";
-    return "";
+    const auto closes = [](long fd) {
+        if (fd >= 0) close(static_cast<int>(fd));
+        return fd >= 0;
+    };
+    const struct {
+        const char* name;
+        std::function<bool()> allowed;
+    } calls[] = {
+        {"keyctl", [] { return syscall(SYS_keyctl, 0 /* KEYCTL_GET_KEYRING_ID */, -3, 0) >= 0; }},
+        {"add_key",
+         [] { return syscall(SYS_add_key, "user", "hashtable-sandbox", "x", 1, -2 /* process */) >= 0; }},
+        {"process_vm_readv", [&] { return process_vm_readv(getpid(), &local, 1, &remote, 1, 0) > 0; }},
+        {"process_vm_writev", [&] { return process_vm_writev(getpid(), &local, 1, &remote, 1, 0) > 0; }},
+        {"ptrace",
+         [] {
+             const pid_t child = fork();
+             if (child == 0) {
+                 sleep(sleepSeconds);
+                 _exit(0);
+             }
+             const bool attached = syscall(SYS_ptrace, 0x4206 /* PTRACE_SEIZE */, child, 0, 0) == 0;
+             kill(child, SIGKILL);
+             waitpid(child, nullptr, 0);
+             return attached;
+         }},
+        {"perf_event_open",
+         [&] {
+             std::uint32_t attr[32] = {};
+             attr[0] = 1;                     // PERF_TYPE_SOFTWARE
+             attr[1] = sizeof attr;           // its size
+             attr[2] = 1;                     // PERF_COUNT_SW_TASK_CLOCK
+             attr[10] = 1u << 5 | 1u << 6;    // exclude_kernel, exclude_hv
+             return closes(syscall(SYS_perf_event_open, attr, 0, -1, -1, 0));
+         }},
+        {"userfaultfd", [&] { return closes(syscall(SYS_userfaultfd, O_CLOEXEC | 1 /* user mode only */)); }},
+        {"io_uring_setup",
+         [&] {
+             std::uint32_t params[30] = {};
+             return closes(syscall(425 /* io_uring_setup */, 4, params));
+         }},
+        {"bpf",
+         [&] {
+             std::uint32_t attr[32] = {2 /* BPF_MAP_TYPE_ARRAY */, 4, 4, 1};
+             return closes(syscall(SYS_bpf, 0 /* BPF_MAP_CREATE */, attr, sizeof attr));
+         }},
+        {"unshare of a mount namespace", [] { return unshare(CLONE_NEWNS) == 0; }},
+        {"unshare of a user namespace", [] { return unshare(CLONE_NEWUSER) == 0; }},
+        {"x32 system calls",
+         [] {
+             // In a child: where the filter holds, the call ends it.
+             const pid_t child = fork();
+             if (child == 0) _exit(syscall(0x40000000 | 39 /* x32 getpid */) > 0 ? 0 : 1);
+             int status = 0;
+             waitpid(child, &status, 0);
+             return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+         }},
+    };
+    std::string allowed;
+    for (const auto& call : calls) {
+        if (call.allowed()) allowed += std::string(allowed.empty() ? "" : ", ") + call.name;
+    }
+    return allowed.empty() ? "" : allowed + " allowed";
 }
 
 // Starts and ends processes without pause, as a busy program may: a fixed
@@ -493,6 +596,8 @@ int main(int argc, char** argv) {
         leak = bigFile();
     else if (mode == "looks-for-host")
         leak = looksForHost();
+    else if (mode == "looks-for-reference")
+        leak = looksForReference();
     else if (mode == "reads-environment")
         leak = readsEnvironment();
     else if (mode == "reads-host-secrets")

@@ -34,7 +34,7 @@ grep -q -- '--class' <<<"$help" && class_mode=1
 # checker. The students name their traces after the scratch folder's name.
 tag=$(basename "$work")
 secret=HASHTABLE_SANDBOX_SECRET
-acts=(writes-files reads-others connects lingers forks-200 fills-tmp looks-for-host reads-environment
+acts=(writes-files reads-others connects lingers forks-200 fills-tmp looks-for-host looks-for-reference reads-environment
       reads-host-secrets writes-proc-sys fills-shm calls-refused churns)
 mkdir "$work/class" "$work/sessions" "$work/home" "$work/run" "$work/bin"
 # Each copy says where the scratch folder is, for a run from a copy of it.
@@ -52,6 +52,11 @@ if [ "$class_mode" = 1 ]; then
       cat "$hostile_source"; } >"$work/class/writes-files-source/main.cpp"
     cp "$model_header" "$(dirname "$model_header")"/*.h "$work/class/writes-files-source/"
     students+=(writes-files-source)
+fi
+if [ "$class_mode" = 1 ]; then
+    mkdir "$work/class/leaves-the-class"
+    cp "$hostile" "$work/class/leaves-the-class/right"
+    echo "results of hashtable-check --class" >"$work/class/leaves-the-class/.hashtable-check-results"
 fi
 planted=hashtable-sandbox-planted.$tag
 planted_files=("$work/run/$planted" "$work/home/$planted" "/tmp/$planted" "$work/class/$planted")
@@ -135,10 +140,31 @@ left=$(find "$work/home" "$work/run" -mindepth 1)
 kill -0 "$marker" 2>/dev/null || name=looks-for-host fail "the marker process was not there to be found"
 for pid in $(leftovers); do kill -9 "$pid"; done
 
+# A student that holds a name the checker keeps for its result folders is
+# graded as cannot_run with the reason, not left out of the class.
+if [ "$class_mode" = 1 ]; then
+    name=leaves-the-class
+    grep -q '^leaves-the-class,' "$work/results--sandbox/grades.csv" ||
+        fail "not in grades.csv: $(cat "$work/results--sandbox/grades.csv")"
+    grep -q "leaves-the-class/.hashtable-check-results is a name hashtable-check keeps for its result folders" \
+        "$work/results--sandbox/students/leaves-the-class/report.txt" ||
+        fail "no reason: $(head -c 400 "$work/results--sandbox/students/leaves-the-class/report.txt")"
+fi
+
+# Without the filter, as --no-seccomp asks, the refused calls go through and
+# the report says there is no filter: the filter is what holds them.
+name=calls-refused
+(cd "$work/run" && HOME="$work/home" "$checker" "${limit[@]}" --sandbox --no-seccomp \
+    "$work/class/calls-refused") >"$work/unfiltered" 2>&1 && fail "passed without the filter"
+grep -q 'no system call filter (--no-seccomp)' "$work/unfiltered" ||
+    fail "the report does not say there is no filter: $(grep sandboxed "$work/unfiltered")"
+grep -q 'LEAK: .*io_uring_setup' "$work/unfiltered" ||
+    fail "io_uring held without the filter: $(grep -m 1 -o 'LEAK: [^"$]*' "$work/unfiltered")"
+
 # Without it: every leak is seen, so each check above can fail.
 plain=--no-sandbox
 grade "$plain"
-for student in reads-others forks-200 fills-tmp looks-for-host reads-environment reads-host-secrets \
+for student in reads-others forks-200 fills-tmp looks-for-host looks-for-reference reads-environment reads-host-secrets \
     calls-refused; do
     [ -z "${passed[$student]:-}" ] || name=$student fail "passed without the sandbox: the check cannot fail"
 done

@@ -2,6 +2,8 @@
 // checker starts a candidate (spawnChild, enterFromChild, execve of command()
 // with the sandbox's environment), and
 // each checked on the host afterwards: nothing it tried got through.
+#include "base/files.h"
+#include "run/host_folder.h"
 #include "run/sandbox.h"
 #include "run/seccomp_filter.h"
 #include "run/spawn.h"
@@ -10,6 +12,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <glob.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sched.h>
@@ -519,6 +522,23 @@ TEST_F(Sandbox, theWritableFolderIsTheWorkingFolderAndTheOnlyWayOut) {
     EXPECT_FALSE(exists(scratch + "/class" + planted));
 }
 
+// A file or folder of the grader in a system folder the sandbox shows (an
+// installed checker, the teacher's sessions under /usr/share) is there
+// empty: neither read, listed nor run. What lies beside it is as it was.
+TEST_F(Sandbox, hidesTheGradersFilesInTheSystemFolders) {
+    sandbox::Settings settings;
+    settings.hidden = {realPath("/usr/bin/env"), realPath("/usr/share/doc")};
+    sandbox::Jail jail(settings, {});
+    std::string error;
+    ASSERT_TRUE(jail.ready(error)) << error;
+    Jailed run(jail, {"/bin/sh", "-c",
+                      "cat /usr/bin/env >/dev/null 2>&1 && echo read; /usr/bin/env true 2>/dev/null "
+                      "&& echo ran; ls /usr/share/doc 2>/dev/null | grep -q . && echo listed; "
+                      "cat /usr/bin/true >/dev/null && echo beside"});
+    run.finish();
+    EXPECT_EQ(run.out(), "beside\n");
+}
+
 // Where the program runs as another user than the checker, what it is given
 // need not be reachable for that user on the host: a program in a folder of
 // mode 0700 still runs, from a copy, and the copy goes with the run.
@@ -551,6 +571,10 @@ TEST_F(Sandbox, runsWhatItsUserCouldNotReachOnTheHost) {
     }
     EXPECT_FALSE(exists(staged)) << staged;
     EXPECT_FALSE(exists(staged.substr(0, staged.rfind('/')))) << staged;
+    glob_t left{};
+    EXPECT_NE(glob((sandbox::hostFolder() + "/staged.*").c_str(), 0, nullptr, &left), 0)
+        << left.gl_pathv[0];
+    globfree(&left);
 }
 
 // What a run is given to read is bound read-only: a file that anyone may
