@@ -68,7 +68,7 @@ fi
 
 # The sessions' inputs, for the floor.
 mkdir "$work/inputs"
-sessions=$("$checker" --no-sandbox build-bench-class/hashtable | sed -n 's/^pass  //p')
+sessions=$("$checker" --no-sandbox build-bench-class/hashtable | sed -n 's/^pass  //p' | tr ',' '\n' | tr -d ' ')
 for session in $sessions; do "$checker" --input-of "$session" >"$work/inputs/$session"; done
 
 now() { date +%s.%N; }

@@ -40,7 +40,7 @@ grade() {  # grade CLASS: its wall time in seconds
         "$sandbox" >"$work/grades-$1" 2>/dev/null || true
     awk -v a="$(now)" -v b="$start" 'BEGIN { printf "%.2f", a - b }'
 }
-sessions=$(grep -c '^' <(sed -n 's/^pass  //p' <("$checker" --no-sandbox "$work/right")))
+sessions=$(sed -n 's/^pass  //p' <("$checker" --no-sandbox "$work/right") | tr ',' '\n' | grep -c .)
 wall=$(awk -v t="$limit" 'BEGIN { print 3 * t + 1 }')
 echo "$size prebuilt executables, $sessions sessions each, -j $jobs, $sandbox, --time-limit $limit (wall limit $wall s a run), load $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-4s %10s %13s\n' run without "with sleeper"

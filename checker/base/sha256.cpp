@@ -67,7 +67,7 @@ std::array<std::uint8_t, 32> sha256(std::string_view bytes) {
     }
     // The tail, a one bit, zeros and the length in bits fill one block or two.
     unsigned char tail[128] = {};
-    const std::size_t left = bytes.size() - whole;
+    const std::size_t left = (bytes.size() - whole) & 63;  // less than a block
     for (std::size_t i = 0; i < left; ++i) tail[i] = static_cast<unsigned char>(bytes[whole + i]);
     tail[left] = 0x80;
     const std::size_t tailSize = left < 56 ? 64 : 128;

@@ -1104,7 +1104,19 @@ void writeClassHeader(std::ostream& out, const std::vector<const StudentResult*>
         out << ", " << withCommas(notCompiled) << " that do" << (notCompiled == 1 ? "es" : "")
             << " not compile";
     if (notRun) out << ", " << withCommas(notRun) << " that cannot run";
-    out << ".</p>\n</header>\n";
+    out << ".</p>\n";
+    // Results kept from a run under other settings, each with its own.
+    bool first = true;
+    for (const StudentResult* s : byName) {
+        if (!s->otherSettings) continue;
+        if (first) out << "<p class=\"other\">Kept as graded under other settings (grade them again "
+                          "with <code>--only</code>):</p>\n<ul class=\"other\">\n";
+        first = false;
+        out << "<li><a href=\"#" << htmlEscaped(studentRowId(s->name)) << "\">"
+            << htmlEscaped(s->name) << "</a>: " << htmlEscaped(s->settings) << "</li>\n";
+    }
+    if (!first) out << "</ul>\n";
+    out << "</header>\n";
 }
 
 // Per session, how many of the class passed it.

@@ -690,6 +690,27 @@ TEST(HtmlReport, AStatementOfTheClassSaysWhatDiffersPerStudent) {
               std::string::npos);
 }
 
+// A result kept from a run under other settings is named on the class
+// page with the settings it was graded under; the others are not.
+TEST(HtmlReport, TheClassPageNamesResultsKeptUnderOtherSettings) {
+    std::vector<StudentResult> students(2);
+    students[0].name = "amy";
+    students[1].name = "bob";
+    students[1].otherSettings = true;
+    students[1].settings = "cpu 9 s, --entry app.py";
+    std::ostringstream page;
+    writeClassPage(page, students, {});
+    const std::string html = page.str();
+    EXPECT_NE(html.find("<li><a href=\"#student-bob\">bob</a>: cpu 9 s, --entry app.py</li>"),
+              std::string::npos)
+        << html;
+    EXPECT_EQ(html.find("<a href=\"#student-amy\">amy</a>: "), std::string::npos);
+    students[1].otherSettings = false;
+    std::ostringstream same;
+    writeClassPage(same, students, {});
+    EXPECT_EQ(same.str().find("other settings"), std::string::npos);
+}
+
 TEST(HtmlText, Escaping) {
     struct Case {
         std::string in, escaped, visible;
