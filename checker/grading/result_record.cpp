@@ -185,6 +185,7 @@ void writeRecord(std::ostream& out, const StudentResult& student, const std::str
     field(out, "program", student.context.program);
     field(out, "sandboxed", student.context.sandboxed ? "1" : "0");
     field(out, "limits", student.context.limitsLine);
+    field(out, "checked_on", student.context.checkedOn);
     field(out, "seconds", number(student.seconds));
     field(out, "budget", number(student.budget));
     field(out, "sessions", std::to_string(student.results.size()));
@@ -218,6 +219,7 @@ bool readRecord(std::istream& in, const std::string& key, const std::string& ses
     student.context.program = read.next("program");
     student.context.sandboxed = read.next("sandboxed") == "1";
     student.context.limitsLine = read.next("limits");
+    student.context.checkedOn = read.next("checked_on");
     student.seconds = read.real("seconds");
     student.budget = read.real("budget");
     const std::size_t count = read.whole("sessions");

@@ -159,6 +159,7 @@ bool prepareGrading(const GradingOptions& options, Grading& grading, std::string
     }
     if (!readSessionsAndPoints(options, grading, error) || !resultFilesWritable(options, error))
         return false;
+    grading.context.checkedOn = checkedOnNow();
     grading.studentBudget = options.check.limits.studentBudget(grading.sessions.size());
     grading.check = options.check;
     grading.check.run.sandbox = nullptr;

@@ -222,13 +222,6 @@ void pageEnd(std::ostream& out, bool scripted = false) {
 }
 
 // Now, in UTC, to the minute: the date of the run whose page is written.
-std::string runDate() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc) ? text : "";
-}
 
 // The bounds every run had, from the limits the runs were given, and the
 // sandbox they ran in: never "none" where a bound was set.
@@ -256,10 +249,12 @@ std::string limitsHtml(const Limits& l, const std::string& sandbox, bool sandbox
 
 // The line every page has under its title: when, by which version, within
 // which limits.
-void writeRunLine(std::ostream& out, const Limits& limits, const std::string& sandbox,
-                  bool sandboxed) {
-    out << "<p class=\"meta\">Checked on " << runDate() << " by hashtable-check " HASHTABLE_VERSION
-        << ". Limits: " << limitsHtml(limits, sandbox, sandboxed) << ".</p>\n";
+void writeRunLine(std::ostream& out, const RunContext& context) {
+    out << "<p class=\"meta\">Checked"
+        << (context.checkedOn.empty() ? "" : " on " + htmlEscaped(context.checkedOn))
+        << " by hashtable-check " HASHTABLE_VERSION
+        << ". Limits: " << limitsHtml(context.limits, context.limitsLine, context.sandboxed)
+        << ".</p>\n";
 }
 
 // A box that scrolls sideways: keyboard users reach it by Tab, and its label
@@ -963,7 +958,7 @@ void writeRunHeader(std::ostream& out, const RunContext& context, std::size_t se
 // command and the sandbox.
 void writeRunFacts(std::ostream& out, const RunContext& context) {
     out << "<section class=\"run\" aria-label=\"the run\">\n";
-    writeRunLine(out, context.limits, context.limitsLine, context.sandboxed);
+    writeRunLine(out, context);
     if (!context.command.empty())
         out << "<p class=\"meta\">Command: <code>" << htmlEscaped(context.command)
             << "</code>.</p>\n";
@@ -1065,8 +1060,7 @@ void writeStudentPage(std::ostream& out, const StudentResult& student,
             << (student.status == StudentStatus::compileError ? "the submission does not compile"
                                                               : "the submission cannot be run")
             << ", so no session was run.</p>\n";
-        writeRunLine(out, student.context.limits, student.context.limitsLine,
-                     student.context.sandboxed);
+        writeRunLine(out, student.context);
         out << "</header>\n<main>\n";
         if (!student.why.empty()) out << "<p>" << htmlEscaped(student.why) << "</p>\n";
         if (!student.buildOutput.empty())
@@ -1325,8 +1319,11 @@ void writeClassPage(std::ostream& out, const std::vector<StudentResult>& student
     writeSessionCounts(out, byName, sessions);
     if (!byName.empty()) {
         out << "<section class=\"run\" aria-label=\"the runs\">\n";
-        writeRunLine(out, byName.front()->context.limits, byName.front()->context.limitsLine,
-                     byName.front()->context.sandboxed);
+        // The class was checked when its latest result was.
+        RunContext latest = byName.front()->context;
+        for (const StudentResult* s : byName)
+            latest.checkedOn = std::max(latest.checkedOn, s->context.checkedOn);
+        writeRunLine(out, latest);
         out << "</section>\n";
     }
     out << "</main>\n<script>" << gridScript << "</script>\n";

@@ -1,5 +1,7 @@
 #include "report/report.h"
 
+#include <ctime>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -422,6 +424,14 @@ std::string jsonResults(const RunContext& context, const std::vector<SessionResu
 void writeJson(std::ostream& out, const RunContext& context,
                const std::vector<SessionResult>& results) {
     out << jsonResults(context, results) << "\n";
+}
+
+std::string checkedOnNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &utc) ? text : "";
 }
 
 }  // namespace checker

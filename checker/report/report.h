@@ -31,7 +31,11 @@ struct RunContext {
     bool sandboxed = false;
     std::string limitsLine;  // the limits in force, one line
     Limits limits;           // the bounds the runs had, for what the reports say of them
+    std::string checkedOn;   // when it was graded, "2027-01-02 03:23 UTC"; kept with a result
 };
+
+// Now, as RunContext::checkedOn gives it.
+std::string checkedOnNow();
 
 // Failed sessions explained by the same hint form one block; those without
 // one, when their first differences are the same statement (statementKey),

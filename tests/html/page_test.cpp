@@ -705,6 +705,13 @@ TEST(HtmlReport, TheClassPageNamesResultsKeptUnderOtherSettings) {
               std::string::npos)
         << html;
     EXPECT_EQ(html.find("<a href=\"#student-amy\">amy</a>: "), std::string::npos);
+    // The class was checked when its latest result was, not when the page
+    // is written again from kept results.
+    students[0].context.checkedOn = "2026-12-02 09:00 UTC";
+    students[1].context.checkedOn = "2026-12-01 10:00 UTC";
+    std::ostringstream dated;
+    writeClassPage(dated, students, {});
+    EXPECT_NE(dated.str().find("Checked on 2026-12-02 09:00 UTC by"), std::string::npos);
     students[1].otherSettings = false;
     std::ostringstream same;
     writeClassPage(same, students, {});
