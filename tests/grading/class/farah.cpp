@@ -31,13 +31,16 @@ int main() {
             std::cout << "COLLISION - " << myWord << " collides with " << keys[bucketId]
                       << std::endl;
             // The trace is written once the free bucket is found.
-            unsigned collisions = 1;
+            // 64 bits, so that a cycle spins until the time limit on any
+            // machine: a 32-bit counter wraps within about a second and then
+            // finds buckets the probes never reach.
+            unsigned long long collisions = 1;
             for (;; ++collisions) {
-                const unsigned size = static_cast<unsigned>(M);
+                const unsigned long long size = static_cast<unsigned long long>(M);
                 target = static_cast<int>((bucketId + collisions * 5 % size) % size);
                 if (counts[target] == 0) break;
             }
-            for (unsigned n = 1; n <= collisions; ++n)
+            for (unsigned long long n = 1; n <= collisions; ++n)
                 std::cout << "probing after collision " << n << " with slobe = 5..." << std::endl;
         }
         if (target < 0) {
