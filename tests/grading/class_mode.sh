@@ -26,14 +26,7 @@ n=$("$checker" --memory-limit 0 "$hashtable" | tail -n 1 | cut -d' ' -f1)
 sandbox=()
 busy=$((2 * $(nproc)))
 grade() { "$checker" "${sandbox[@]}" --class class --time-limit 1 "$@"; }
-grade -j "$busy" --out results >out 2>err
-status=$?
-if [ "$status" -eq 2 ] && grep -q 'cannot make a sandbox' err; then
-    echo "no sandbox on this machine: the class is graded with --no-sandbox"
-    sandbox=(--no-sandbox)
-    grade -j "$busy" --out results >out 2>err
-    status=$?
-fi
+grade_in_sandbox_or_not -j "$busy" --out results
 [ "$status" -eq 0 ] || fail "class: status $status: $(cat err)"
 [ ! -s err ] || fail "class: standard error is not a terminal, yet: $(head -c 300 err)"
 

@@ -24,13 +24,7 @@ printf 'entry,id,email\r\nalice,1001,alice@example.org\r\nemil,1005,emil@example
 sandbox=()
 grade() { "$checker" "${sandbox[@]}" --class class --out results --roster roster.csv \
     --gradebook canvas canvas.csv --sis-user-id id "$@"; }
-grade >out 2>err
-status=$?
-if [ "$status" -eq 2 ] && grep -q 'cannot make a sandbox' err; then
-    sandbox=(--no-sandbox)
-    grade >out 2>err
-    status=$?
-fi
+grade_in_sandbox_or_not
 [ "$status" -eq 0 ] || fail "first run: status $status: $(cat err)"
 files=(grades.csv junit.xml class.json index.html)
 keep() {

@@ -40,13 +40,7 @@ printf '%s,Zo\xc3\xab Ng,1003,zoe@example.org\r\nnobody,No Body,1009,nobody@exam
 sandbox=()
 grade() { "$checker" "${sandbox[@]}" --class class --out results --roster roster.csv \
     --gradebook canvas canvas.csv --sis-user-id id --sis-login-id email "$@"; }
-grade >out 2>err
-status=$?
-if [ "$status" -eq 2 ] && grep -q 'cannot make a sandbox' err; then
-    sandbox=(--no-sandbox)
-    grade >out 2>err
-    status=$?
-fi
+grade_in_sandbox_or_not
 [ "$status" -eq 0 ] || fail "first run: status $status: $(cat err)"
 n=$("$python" -c 'import json; print(len(json.load(open("results/students/gita/results.json"))["tests"]))')
 
