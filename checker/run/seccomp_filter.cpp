@@ -114,7 +114,12 @@ bool addRules(scmp_filter_ctx filter, std::string& why) {
     // Typing into a terminal (TIOCSTI, TIOCLINUX) reaches past the sandbox
     // where one is open.
     for (unsigned long request : {0x5412UL /* TIOCSTI */, 0x541CUL /* TIOCLINUX */}) {
-        const scmp_arg_cmp typing = SCMP_A1(SCMP_CMP_MASKED_EQ, 0xFFFFFFFFUL, request);
+        // The request's low 32 bits, as the kernel reads them.
+        scmp_arg_cmp typing{};
+        typing.arg = 1;
+        typing.op = SCMP_CMP_MASKED_EQ;
+        typing.datum_a = 0xFFFFFFFFUL;
+        typing.datum_b = request;
         if (seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ioctl), 1, &typing) != 0)
             return why = "seccomp: ioctl", false;
     }
