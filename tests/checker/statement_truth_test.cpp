@@ -351,3 +351,35 @@ TEST(StatementTruth, everyStatementIsTrueOfItsTranscript) {
 }
 
 }  // namespace
+
+// True is not enough: a statement says the most precise thing that is true.
+// Each edit of the reference's own output, and the words its statement
+// must hold (and be true, as above).
+TEST(StatementTruth, saysWhereALineDiffers) {
+    const Session session{"cat_act", "10\ncat\nact\n", ""};
+    const Expected expected = expectedFor(session, false);
+    const std::string listing = ", , , , , , , cat, , , \n";
+    const std::string banner(text::banner);
+    struct Case {
+        const char* what;
+        std::string from, to;
+        const char* words;
+    } cases[] = {
+        {"one key of the same length in another bucket's place", listing,
+         ", , , , , , , dog, , , \n", "entry 7 of the listing in turn 1 (\"cat\") is \"dog\", the reference's \"cat\""},
+        {"a line the reference writes elsewhere, written here too", "Table load factor = 0.2\n",
+         "Table load factor = 0.2\n" + banner, "does not write at this place, in turn 2"},
+        {"the number of the hash line", "hashed to 7\n, , , , , , , cat", "hashed to 8\n, , , , , , , cat",
+         "the number in the hash line in turn 1 (\"cat\") is 8, the reference's 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string output = expected.out;
+        const std::size_t at = output.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        output.replace(at, c.from.size(), c.to);
+        std::string said;
+        EXPECT_EQ(judgeStatement(session, expected, output, said), "") << said;
+        EXPECT_NE(said.find(c.words), std::string::npos) << said;
+    }
+}
