@@ -57,7 +57,10 @@ Mistake mistakeIn(const Verdict& v, bool reservesToo) {
         if (reservesToo || !e.reserve) mistake.explained.push_back(e.key);
     if (mistake.explained.empty() && !reservesToo)
         for (const Explanation& e : v.explanations) mistake.explained.push_back(e.key);
-    if (mistake.explained.empty() && v.outcome == Outcome::wrongOutput) mistake.lineKind = v.lineKind;
+    // A crash too is kept where it dies, as its block is grouped.
+    if (mistake.explained.empty() &&
+        (v.outcome == Outcome::wrongOutput || v.outcome == Outcome::crashed))
+        mistake.lineKind = v.lineKind;
     if (v.outcome == Outcome::wrongOutput) mistake.statementKey = v.statementKey;
     if (v.outcome == Outcome::crashed) mistake.note = v.note;
     return mistake;

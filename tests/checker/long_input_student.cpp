@@ -20,6 +20,8 @@
 //                input shows another mistake
 //   two-signals  killed at its first word, by SIGSEGV in a table of 8 buckets
 //                or more, by SIGABRT in a smaller one
+//   two-places   killed by SIGSEGV: after its first hash line in a table of 8
+//                buckets or more, before it in a smaller one
 #include <csignal>
 #include <ctime>
 #include <unistd.h>
@@ -78,6 +80,14 @@ void spinFor(double seconds) {
     }
 }
 
+// Dies of `signal`, not of a sanitizer's handler for it, after what it wrote.
+[[noreturn]] void dieOf(int signal) {
+    std::fflush(stdout);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -101,13 +111,11 @@ int main(int argc, char** argv) {
         put("\nEnter a key word to insert: ");
         std::fflush(stdout);
         if (!readWord(word)) break;
-        if (mode == "two-signals") {
-            const int dies = size >= 8 ? SIGSEGV : SIGABRT;
-            std::signal(dies, SIG_DFL);  // not a sanitizer's handler: die of it
-            std::raise(dies);
-        }
+        if (mode == "two-signals") dieOf(size >= 8 ? SIGSEGV : SIGABRT);
+        if (mode == "two-places" && size < 8) dieOf(SIGSEGV);
         const std::int32_t home = bucketOf(word, size);
         put("Your key word hashed to " + std::to_string(home) + "\n");
+        if (mode == "two-places") dieOf(SIGSEGV);
         std::int32_t bucket = home;
         if (used[static_cast<std::size_t>(bucket)]) {
             put("COLLISION - " + word + " collides with " + keys[static_cast<std::size_t>(home)] +

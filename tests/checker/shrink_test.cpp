@@ -178,7 +178,7 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
 // A smaller input that shows another mistake is not the same mistake: the
 // search keeps to the one that explains the block, and a crash to its signal.
 TEST(Shrink, keepsToTheMistakeOfTheBlock) {
-    for (const char* mode : {"two-faced", "two-signals"}) {
+    for (const char* mode : {"two-faced", "two-signals", "two-places"}) {
         SCOPED_TRACE(mode);
         const Program program = standIn(mode);
         const SessionResult failed =
@@ -195,6 +195,7 @@ TEST(Shrink, keepsToTheMistakeOfTheBlock) {
         ASSERT_TRUE(shrunk && shrunk->found);
         EXPECT_EQ(shrunk->verdict.hintId, failed.verdict.hintId);
         EXPECT_EQ(shrunk->verdict.note, failed.verdict.note);
+        EXPECT_EQ(shrunk->verdict.lineKind, failed.verdict.lineKind);
         EXPECT_GE(sizeOf(parseInput(shrunk->session.input)), 8);
     }
 }
