@@ -6,13 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,16 +19,16 @@
 #include "html/html_pages.h"
 #include "judge/hints.h"
 #include "judge/sessions.h"
-#include "run/limits.h"
+#include "run/limit_table.h"
 #include "run/sandbox.h"
 
 namespace checker {
 
 namespace {
 
-// The text of --help; each {NAME} is a default of the limits, filled in by
-// usage() ({wallX} and {shrinkX}: how many times the CPU time the wall time
-// is, of a run and of the search for a smallest input).
+// The text of --help; each {--OPTION} is the help of the limit that option
+// sets (limitTable()), {limits} that of every other limit's option in the
+// table's order, and {user} the sandbox's default user, filled in by usage().
 const char* const usageTemplate =
     "usage: hashtable-check [options] SUBMISSION [ARG...] [options]\n"
     "       hashtable-check [options] -- SUBMISSION [ARG...]\n"
@@ -59,12 +56,7 @@ const char* const usageTemplate =
     "  --long              also run the session of a nearly full probe chain in a\n"
     "                      table of 10,001 buckets (a 351 MB transcript: seconds,\n"
     "                      about 350 MB of memory, and 14 times the time limit)\n"
-    "  --time-limit SECS   CPU time of one run (default {cpu}, at least {shortest}) for a\n"
-    "                      transcript of up to {mib} MiB; a longer one gets it once per\n"
-    "                      {mib} MiB (the long session 70 s); wall time is limited to\n"
-    "                      {wallX} times that plus {wallExtra} second\n"
-    "  --memory-limit MIB  memory of one run, its whole tree in a sandbox with a\n"
-    "                      memory cgroup (default {memory}; 0 for none)\n"
+    "{limits}"
     "  --env NAME=VALUE    add NAME to the environment of every run, which otherwise\n"
     "                      holds only PATH, HOME and LANG=C (sandboxed or not)\n"
     "  --sandbox           run the program in a sandbox (bubblewrap): no network,\n"
@@ -78,9 +70,7 @@ const char* const usageTemplate =
     "  --html FILE         also write the results as an HTML page to FILE\n"
     "  -j N                run N sessions at a time (default: one per processor);\n"
     "                      the report's order does not depend on N\n"
-    "  --shrink-time SECS  CPU time of the program that finding the smallest input\n"
-    "                      of a failed block may take (default {shrink}; {shrinkX} times that of\n"
-    "                      wall time, and at most {shrinkRuns} runs)\n"
+    "{--shrink-time}"
     "  --no-shrink         do not look for the smallest input that shows each mistake\n"
     "  --shrink            look for it in class mode too (it is off there by default)\n"
     "  --input-of NAME     write the input of the built-in session NAME and exit;\n"
@@ -102,9 +92,7 @@ const char* const usageTemplate =
     "                      SIS Login ID\n"
     "  --no-submission MARK  the grade books' mark for a roster student with no\n"
     "                      submission (default 0)\n"
-    "  --student-budget SECS  wall time of one student's sessions together (default:\n"
-    "                      {student} times the time limit times the sessions); the sessions\n"
-    "                      left then are time_limit, not run\n"
+    "{--student-budget}"
     "  --entry NAME        the Python file a folder of several runs (default main.py)\n"
     "  --points FILE       lines NAME POINTS [VISIBILITY] (a session name or a shell\n"
     "                      pattern; a later line wins; VISIBILITY for Gradescope:\n"
@@ -128,52 +116,27 @@ const char* const usageTemplate =
     "Without the sandbox, SUBMISSION runs with your rights: check only programs you\n"
     "trust.\n";
 
-// A number as the help gives it: 5, 0.1; a small whole count as a word
-// ("three times"), where `inWords`.
-std::string numberText(double value, bool inWords = false) {
-    static const char* const words[] = {"zero", "one",   "two",   "three", "four", "five",
-                                        "six",  "seven", "eight", "nine",  "ten"};
-    if (inWords && value >= 0 && value <= 10 && value == static_cast<int>(value))
-        return words[static_cast<int>(value)];
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
-
 // The text of --help with the defaults of the limits.
 std::string usage() {
-    const Limits limits;
-    const std::pair<const char*, std::string> values[] = {
-        {"{cpu}", numberText(limits.cpuSeconds)},
-        {"{shortest}", numberText(shortestCpuSeconds)},
-        {"{mib}", numberText(limits.mibPerCpuLimit)},
-        {"{wallX}", numberText(limits.wallFactor, true)},
-        {"{wallExtra}", numberText(limits.wallExtraSeconds, true)},
-        {"{memory}", std::to_string(limits.memoryBytes >> 20)},
-        {"{user}", std::to_string(sandbox::defaultUser)},
-        {"{shrink}", numberText(limits.shrink.seconds)},
-        {"{shrinkX}", numberText(limits.shrink.wallFactor, true)},
-        {"{shrinkRuns}", std::to_string(limits.shrink.runs)},
-        {"{student}", numberText(limits.studentFactor)},
-    };
-    std::string text = usageTemplate;
-    for (const auto& value : values) {
-        for (std::size_t at; (at = text.find(value.first)) != std::string::npos;)
-            text.replace(at, std::strlen(value.first), value.second);
+    std::string text = usageTemplate, unplaced;
+    for (const LimitRow& row : limitTable()) {
+        if (row.option == nullptr || row.help == nullptr) continue;
+        const std::string slot = std::string("{") + row.option + "}";
+        const std::size_t at = text.find(slot);
+        if (at == std::string::npos)
+            unplaced += row.help;
+        else
+            text.replace(at, slot.size(), row.help);
     }
-    return text;
+    for (const auto& [slot, value] : {std::pair<std::string, std::string>{"{limits}", unplaced},
+                                      {"{user}", std::to_string(sandbox::defaultUser)}})
+        text.replace(text.find(slot), slot.size(), value);
+    return fillLimits(text, Limits());
 }
 
 int usageError(const std::string& message) {
     std::cerr << "hashtable-check: " << message << "\n(see hashtable-check --help)\n";
     return 2;
-}
-
-bool parseNumber(const std::string& text, double& value) {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && errno == 0 && value > 0 && value < 1e6;
 }
 
 // What the command line asks for.
@@ -225,25 +188,10 @@ bool printInputOf(CommandLine& line, const std::string& name) {
     return false;
 }
 
-bool setTimeLimit(CommandLine& line, const std::string& text) {
-    double number = 0;
-    if (!parseNumber(text, number) || number < shortestCpuSeconds) return false;
-    line.grading.check.limits.cpuSeconds = number;
-    return true;
-}
-
-bool setMemoryLimit(CommandLine& line, const std::string& text) {
-    double number = 0;
-    if (text != "0" && !parseNumber(text, number)) return false;
-    line.grading.check.limits.memoryBytes =
-        text == "0" ? 0 : static_cast<std::uint64_t>(number * 1048576);
-    return true;
-}
-
 // A uid other than root's.
 bool setSandboxUser(CommandLine& line, const std::string& text) {
     double number = 0;
-    if (!parseNumber(text, number) || number < 1 || number != static_cast<uid_t>(number))
+    if (!readNumber(text, number) || number < 1 || number != static_cast<uid_t>(number))
         return false;
     line.grading.sandboxUser = static_cast<uid_t>(number);
     return true;
@@ -251,7 +199,7 @@ bool setSandboxUser(CommandLine& line, const std::string& text) {
 
 bool setJobs(CommandLine& line, const std::string& text) {
     double number = 0;
-    if (!parseNumber(text, number) || number != static_cast<unsigned>(number) || number > 256)
+    if (!readNumber(text, number) || number != static_cast<unsigned>(number) || number > 256)
         return false;
     line.grading.jobs = static_cast<unsigned>(number);
     return true;
@@ -269,25 +217,11 @@ bool addEnvironment(CommandLine& line, const std::string& text) {
     return true;
 }
 
-bool setShrinkTime(CommandLine& line, const std::string& text) {
-    double number = 0;
-    if (!parseNumber(text, number)) return false;
-    line.grading.check.limits.shrink.seconds = number;
-    return true;
-}
-
 std::function<bool(CommandLine&, const std::string&)> shrinking(int on) {
     return [on](CommandLine& line, const std::string&) {
         line.grading.shrink = on;
         return true;
     };
-}
-
-bool setStudentBudget(CommandLine& line, const std::string& text) {
-    double number = 0;
-    if (!parseNumber(text, number)) return false;
-    line.grading.check.limits.studentSeconds = number;
-    return true;
 }
 
 // canvas or moodle, a zero byte, the file.
@@ -366,7 +300,6 @@ const std::vector<Option>& options() {
              line.grading.gradebook.noSubmission = mark;
              return true;
          }},
-        {"--student-budget", "a number of seconds above 0", setStudentBudget},
         {"--entry", "the name of a Python file", into(&GradingOptions::entry)},
         {"--points", "a file name", into(&GradingOptions::pointsFile)},
         {"--gradescope", "a file name", into(&GradingOptions::gradescopeFile)},
@@ -374,12 +307,9 @@ const std::vector<Option>& options() {
         {"--sessions", "a folder", into(&GradingOptions::sessionsDir)},
         {"--json", "a file name", into(&GradingOptions::jsonFile)},
         {"--html", "a file name", into(&GradingOptions::htmlFile)},
-        {"--time-limit", "a number of seconds from 0.1 up", setTimeLimit},
-        {"--memory-limit", "a number of MiB, or 0 for none", setMemoryLimit},
         {"--env", "NAME=VALUE", addEnvironment},
         {"--shrink", nullptr, shrinking(1)},
         {"--no-shrink", nullptr, shrinking(0)},
-        {"--shrink-time", "a number of seconds above 0", setShrinkTime},
         {"--sandbox-user", "a uid other than root's (0)", setSandboxUser},
         {"-j", "a whole number from 1 to 256", setJobs},
         // Not in --help: for whoever measures the checker itself.
@@ -392,9 +322,24 @@ const std::vector<Option>& options() {
     return table;
 }
 
+// The options of the limits, from their table.
+std::vector<Option> limitOptions() {
+    std::vector<Option> options;
+    for (const LimitRow& row : limitTable()) {
+        if (row.option == nullptr) continue;
+        const auto read = [&row](CommandLine& line, const std::string& text) {
+            return readLimitOption(row, text, line.grading.check.limits);
+        };
+        options.push_back({row.option, row.needs, read});
+    }
+    return options;
+}
+
 const Option* findOption(const std::string& name) {
-    for (const Option& option : options()) {
-        if (name == option.name) return &option;
+    static const std::vector<Option> limits = limitOptions();
+    for (const std::vector<Option>* table : {&options(), &limits}) {
+        for (const Option& option : *table)
+            if (name == option.name) return &option;
     }
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "grading/submission_hash.h"
+#include "run/limit_table.h"
 
 namespace checker {
 
@@ -142,12 +143,15 @@ std::string sessionsKey(const Grading& grading) {
 }
 
 std::string gradingKey(const Grading& grading) {
+    // Each limit where its row places it: one that no option sets is the
+    // same for every run of this version, which the sessions' key holds.
+    const Limits& limits = grading.check.limits;
+    const std::size_t sessions = grading.sessions.size();
     std::string text = sessionsKey(grading) + "\n" + (grading.options.strict ? "strict\n" : "\n") +
-                       number(grading.check.limits.cpuSeconds) + "\n" +
-                       std::to_string(grading.check.limits.memoryBytes) + "\n" +
+                       keyLines(limits, KeyPlace::run, sessions) +
                        (grading.context.sandboxed ? grading.context.limitsLine : "") + "\n" +
-                       number(grading.studentBudget) + "\n" + grading.options.entry + "\n" +
-                       number(grading.check.limits.buildSeconds) + "\n";
+                       keyLines(limits, KeyPlace::student, sessions) + grading.options.entry +
+                       "\n" + keyLines(limits, KeyPlace::build, sessions);
     for (const std::string& variable : grading.check.run.environment) text += variable + "\n";
     for (const char* variable : {"CXX", "CXXFLAGS", "CC", "CFLAGS", "PATH"}) {
         const char* value = std::getenv(variable);
@@ -155,7 +159,7 @@ std::string gradingKey(const Grading& grading) {
     }
     // A record holds no smallest inputs: where they are asked for, every
     // student is graded again. Without them the key stays what it was.
-    if (grading.shrink) text += "shrink " + number(grading.check.limits.shrink.seconds) + "\n";
+    if (grading.shrink) text += "shrink " + keyLines(limits, KeyPlace::shrinking, sessions);
     return textHash(text);
 }
 

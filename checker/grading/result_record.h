@@ -20,7 +20,8 @@ extern const char* const recordName;  // the file's name in the student's folder
 std::string sessionsKey(const Grading& grading);
 
 // What a result depends on besides the submission: the sessions' key, the
-// limits and the runs' environment, the sandbox, the time budget, the
+// limits (each where its row of limitTable() places it) and the runs'
+// environment, the sandbox, the time budget, the
 // entry, whether the smallest inputs are looked for, and the compilers'
 // variables and PATH; not the points, which are counted again. 16 hex
 // digits.

@@ -5,8 +5,10 @@
 // may hold and its build may take, and what one student's sessions and the
 // search for a smallest input may spend. Filled once from the command line;
 // the runner, the sandbox, the builds, the copy and the reports read them
-// from here. How a run is made apart from its bounds (environment, user,
-// sandbox) is not here: see RunSettings and sandbox::Settings.
+// from here. Each field has its row in limitTable() (limit_table.h): its
+// option, its help, what the manual says of it and its place in the regrade
+// key. How a run is made apart from its bounds (environment, user, sandbox)
+// is not here: see RunSettings and sandbox::Settings.
 #pragma once
 
 #include <cstddef>

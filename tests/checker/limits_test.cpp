@@ -1,12 +1,14 @@
 // The manual page, the README and --help state the limits' defaults in
-// words: each statement, written from the struct that holds them, must be
-// there, so that a default changed in one place only fails.
-#include "run/limits.h"
+// words: each statement, written from the limits' defaults (the manual's
+// from the table of the limits), must be there, so that a default changed in
+// one place only fails.
+#include "run/limit_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,9 +67,6 @@ std::string inWords(double value, const std::vector<std::pair<double, const char
 std::string times(double value) {
     return inWords(value, {{1, "one"}, {2, "two"}, {3, "three"}, {10, "ten"}});
 }
-std::string aSecond(double value) {
-    return inWords(value, {{0.5, "half a second"}, {1, "a second"}});
-}
 
 void expectStated(const std::string& document, const std::string& text,
                   const std::vector<std::string>& statements) {
@@ -97,35 +96,72 @@ std::string helpText() {
 
 }  // namespace
 
-TEST(Limits, theManualStatesTheDefaults) {
-    const Limits l;
-    expectStated(
-        MANUAL_PAGE, documentText(MANUAL_PAGE, true),
-        {
-            "the first " + sizeText(l.errorsKept) + " of the program's standard error",
-            "is up to " + number(l.mibPerCpuLimit) + " MiB, " + number(l.cpuSeconds) +
-                " by default and at least " + number(shortestCpuSeconds),
-            "the limit once per " + number(l.mibPerCpuLimit) + " MiB",
-            "limited to " + times(l.wallFactor) + " times its budget plus " +
-                times(l.wallExtraSeconds) + " second",
-            "still running " + aSecond(l.graceSeconds) + " after its input ended, or neither " +
-                "wrote nor read for " + aSecond(l.quietAfterDifferenceSeconds),
-            "Memory of one run, " + std::to_string(l.memoryBytes >> 20) + " by default",
-            "up to " + sizeText(l.keptAfterDifference) + " past the reference's length (beyond " +
-                sizeText(l.keptAfterDifference) + " after the difference",
-            "within " + number(l.buildSeconds) + " s of wall time",
-            "the compiler's first " + std::to_string(l.compilerLinesKept) + " lines",
-            "block may take, " + number(l.shrink.seconds) + " by default",
-            "after " + std::to_string(l.shrink.runs) + " runs of the program",
-            "CPU time, or " + times(l.shrink.wallFactor) + " times that of wall time",
-            "by default " + number(l.studentFactor) + " times the time limit times the number of",
-            "a private " + sizeText(l.tmpBytes) + " /tmp",
-            "a " + sizeText(l.tmpBytes) + " /dev/shm",
-            "files up to " + sizeText(l.fileBytes) + ", no core files, and at most " +
-                std::to_string(l.processes) + " processes",
-            "more than " + count(l.copy.files) + " files or " + sizeText(l.copy.bytes),
-            "(default " + std::to_string(sandbox::defaultUser) + ", nobody)",
-        });
+// Every row of the limits' table is documented: the manual says what its
+// row says of it, with today's default, and an option has its entry there,
+// its lines of --help and a place in the regrade key.
+TEST(Limits, everyLimitIsDocumented) {
+    const Limits defaults;
+    std::ifstream page(MANUAL_PAGE);
+    const std::string manual((std::istreambuf_iterator<char>(page)), {});
+    std::istringstream manualLines(manual);
+    const std::string text = prose(manualLines, true);
+    std::string help;
+    FILE* out = popen(CHECKER_PROGRAM " --help", "r");
+    ASSERT_NE(out, nullptr);
+    char buffer[4096];
+    for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, out)) > 0;)
+        help.append(buffer, got);
+    EXPECT_EQ(pclose(out), 0);
+    EXPECT_EQ(help.find('{'), std::string::npos) << "a slot of --help left empty";
+    for (const LimitRow& row : limitTable()) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.manual, nullptr);
+        std::istringstream phrases(fillLimits(row.manual, defaults));
+        for (std::string phrase; std::getline(phrases, phrase);) {
+            EXPECT_FALSE(phrase.empty());
+            EXPECT_NE(text.find(phrase), std::string::npos)
+                << "the manual does not say \"" << phrase << "\"";
+        }
+        if (row.option == nullptr) continue;
+        ASSERT_NE(row.help, nullptr);
+        ASSERT_NE(row.needs, nullptr);
+        ASSERT_NE(row.word, nullptr);
+        const std::string lines = fillLimits(row.help, defaults);
+        EXPECT_EQ(lines.rfind(std::string("  ") + row.option + " ", 0), 0u) << lines;
+        EXPECT_NE(help.find(lines), std::string::npos) << "--help lacks:\n" << lines;
+        EXPECT_NE(manual.find("\n.TP\n" + manualEntry(row) + "\n"), std::string::npos)
+            << "no entry " << manualEntry(row) << " in the manual";
+        EXPECT_NE(row.key, KeyPlace::fixed) << "an option's limit left out of the regrade key";
+    }
+    expectStated(MANUAL_PAGE, text,
+                 {"(default " + std::to_string(sandbox::defaultUser) + ", nobody)"});
+}
+
+// An option of a limit takes what its row says and refuses the rest,
+// leaving the limit as it was.
+TEST(Limits, optionsReadTheirValues) {
+    const struct Case {
+        const char* row;
+        const char* text;
+        bool taken;
+        double value;
+    } cases[] = {
+        {"cpu", "2.5", true, 2.5},  {"cpu", "0.1", true, 0.1},
+        {"cpu", "0.09", false, 0},  {"cpu", "0", false, 0},
+        {"cpu", "5s", false, 0},    {"cpu", "1e6", false, 0},
+        {"memory", "0", true, 0},   {"memory", "1.5", true, 1.5 * 1048576},
+        {"memory", "-1", false, 0}, {"student", "30", true, 30},
+        {"student", "0", false, 0}, {"shrink", "0.5", true, 0.5},
+        {"shrink", "", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.row) + " " + c.text);
+        const LimitRow* row = findLimit(c.row);
+        ASSERT_NE(row, nullptr);
+        Limits limits;
+        EXPECT_EQ(readLimitOption(*row, c.text, limits), c.taken);
+        EXPECT_EQ(row->field.get(limits), c.taken ? c.value : row->field.get(Limits()));
+    }
 }
 
 TEST(Limits, theReadmeStatesTheDefaults) {

@@ -24,6 +24,7 @@
 #include "grading/submission_copy.h"
 #include "grading/submission_hash.h"
 #include "report/report.h"
+#include "run/limit_table.h"
 
 using namespace checker;
 
@@ -47,7 +48,7 @@ TEST(Record, keyChangesWithWhatChangesAGrade) {
         {"memory limit", [](Grading& g) { g.check.limits.memoryBytes = 1ULL << 30; }},
         {"limits of the sandbox",
          [](Grading& g) { g.context.sandboxed = true, g.context.limitsLine = "64 processes"; }},
-        {"student budget", [](Grading& g) { g.studentBudget = 30; }},
+        {"student budget", [](Grading& g) { g.check.limits.studentSeconds = 30; }},
         {"entry", [](Grading& g) { g.options.entry = "solution.py"; }},
         {"build time", [](Grading& g) { g.check.limits.buildSeconds = 10; }},
         {"environment", [](Grading& g) { g.check.run.environment = {"LC_ALL=C"}; }},
@@ -72,6 +73,17 @@ TEST(Record, keyChangesWithWhatChangesAGrade) {
     shrinking.shrink = longer.shrink = true;
     longer.check.limits.shrink.seconds = 5;
     EXPECT_NE(gradingKey(shrinking), gradingKey(longer));
+    // Every limit that an option can set, each where its row places it.
+    for (const LimitRow& row : limitTable()) {
+        if (row.key == KeyPlace::fixed) continue;
+        SCOPED_TRACE(row.name);
+        Grading before, after;
+        twoSessions(before);
+        twoSessions(after);
+        before.shrink = after.shrink = row.key == KeyPlace::shrinking;
+        row.field.set(after.check.limits, 2 * row.field.get(after.check.limits) + 1);
+        EXPECT_NE(gradingKey(before), gradingKey(after));
+    }
 }
 
 // A record is read back under its key and its sessions by name: one that
