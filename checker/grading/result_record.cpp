@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "grading/submission_hash.h"
+#include "submission/submission_hash.h"
 
 namespace checker {
 

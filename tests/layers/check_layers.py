@@ -11,8 +11,18 @@ import os
 import re
 import sys
 
-# From the bottom up; main.cpp, at the checker's top, may use them all.
-LAYERS = ["base", "run", "judge", "report", "grading", "html"]
+# Each layer with the layers it may use, as CMakeLists.txt links them, from the
+# bottom up; main.cpp, at the checker's top, may use them all.
+USES = {
+    "base": [],
+    "run": ["base"],
+    "submission": ["run"],
+    "judge": ["run"],
+    "report": ["judge"],
+    "grading": ["report", "submission"],
+    "html": ["grading"],
+}
+LAYERS = list(USES)
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 # Any include, quoted or in angle brackets: none may climb out with "..".
 ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]', re.M)
@@ -31,9 +41,25 @@ def layer_of(path):
     return first if first in LAYERS else None
 
 
-def rank(path):
-    layer = layer_of(path)
-    return LAYERS.index(layer) if layer else len(LAYERS)
+def module(path):
+    """A header and its .cpp are one module: "run/cell" for run/cell.h and run/cell.cpp."""
+    return os.path.splitext(path)[0]
+
+
+def below(layer):
+    """The layers `layer` may use: those it links and theirs in turn."""
+    found, todo = set(), list(USES[layer])
+    while todo:
+        lower = todo.pop()
+        if lower not in found:
+            found.add(lower)
+            todo += USES[lower]
+    return found
+
+
+def may_include(path, target):
+    here, there = layer_of(path), layer_of(target)
+    return here is None or here == there or there in below(here)
 
 
 def find_cycle(graph):
@@ -66,7 +92,7 @@ def main():
     files = list(sources(root))
     problems = []
     graph = {path: set() for path in files}
-    folders = {}
+    modules, layers = {}, {}
     for path in files:
         with open(os.path.join(root, path), encoding="utf-8") as source:
             text = source.read()
@@ -83,12 +109,15 @@ def main():
             else:
                 continue  # the dialogue's, the model's or the system's
             graph[path].add(target)
-            if rank(target) > rank(path):
-                problems.append(f"{path}: includes {target}, of a layer above its own")
-            here, there = os.path.dirname(path) or ".", os.path.dirname(target)
+            if not may_include(path, target):
+                problems.append(f"{path}: includes {target}, of a layer {layer_of(path)} "
+                                f"does not use")
+            if module(target) != module(path):
+                modules.setdefault(module(path), set()).add(module(target))
+            here, there = layer_of(path) or path, layer_of(target) or target
             if here != there:
-                folders.setdefault(here, set()).add(there)
-    for name, edges in (("files", graph), ("folders", folders)):
+                layers.setdefault(here, set()).add(there)
+    for name, edges in (("modules", modules), ("layers", layers)):
         cycle = find_cycle(edges)
         if cycle:
             problems.append(f"an include cycle between {name}: " + " -> ".join(cycle))
