@@ -11,14 +11,13 @@ namespace {
 
 std::mutex lock;
 std::map<const void*, std::function<void()>> runs;
-bool closed = false;
 std::atomic<int> refusedBy{0};
 
 }  // namespace
 
 bool registerRun(const void* run, std::function<void()> kill) {
     std::lock_guard<std::mutex> hold(lock);
-    if (closed || refusedBy.load() != 0) return false;
+    if (refusedBy.load() != 0) return false;
     runs.emplace(run, std::move(kill));
     return true;
 }
@@ -39,7 +38,6 @@ int runsRefusedBy() {
 
 void killEveryRun() {
     std::lock_guard<std::mutex> hold(lock);
-    closed = true;
     for (auto& run : runs) run.second();
 }
 

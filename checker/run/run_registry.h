@@ -18,7 +18,7 @@ void refuseRuns(int signal);
 // The signal that refuseRuns was first given; 0 while it was not called.
 int runsRefusedBy();
 
-// Kills every run under way and keeps any new one from starting.
+// Kills every run under way (refuseRuns keeps new ones from starting).
 void killEveryRun();
 
 }  // namespace checker::sandbox
