@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
+#include "base/visible.h"
 #include "judge/check.h"
 #include "judge/reference.h"
 #include "judge/sessions.h"
 #include "judge/verdict.h"
-#include "judge/visible.h"
 #include "report/report.h"
 #include "run/candidate.h"
 

@@ -12,22 +12,22 @@
 #include <iostream>
 
 #include "base/files.h"
+#include "base/shown_name.h"
 #include "base/signal_name.h"
 #include "base/timings.h"
-#include "grading/class_json.h"
 #include "grading/class_summary.h"
-#include "grading/gradebook.h"
 #include "grading/grader.h"
-#include "grading/grades_csv.h"
-#include "grading/gradescope.h"
-#include "grading/junit.h"
-#include "grading/reserved_names.h"
+#include "grading/platforms/class_json.h"
+#include "grading/platforms/gradebook.h"
+#include "grading/platforms/grades_csv.h"
+#include "grading/platforms/gradescope.h"
+#include "grading/platforms/junit.h"
 #include "grading/result_lock.h"
 #include "grading/result_record.h"
 #include "grading/roster.h"
-#include "grading/shown_name.h"
-#include "grading/submission_hash.h"
-#include "run/interrupt.h"
+#include "grading/stop_on_signal.h"
+#include "submission/reserved_names.h"
+#include "submission/submission_hash.h"
 
 namespace checker {
 
@@ -212,7 +212,7 @@ void writeStudentFiles(const Grading& grading, const StudentResult& student,
             writeError);
     // The record goes last: it stands for the files above being whole. A
     // student cut short by a signal has none, and is graded again next time.
-    if (sandbox::stopSignal() != 0 && student.status == StudentStatus::cannotRun) return;
+    if (stopSignal() != 0 && student.status == StudentStatus::cannotRun) return;
     writeFile(
         folder + "/" + recordName, [&](std::ostream& out) { writeRecord(out, student, key, sessions); },
         writeError);
@@ -311,7 +311,7 @@ int gradeClass(const Grading& grading, const std::vector<std::string>& names,
     writeClassFiles(grading, students, roster, writeError);
     printClassSummary(std::cout, students, graded, roster);
     if (!writeError.empty()) return failure(writeError);
-    if (const int signal = sandbox::stopSignal()) {
+    if (const int signal = stopSignal()) {
         failure(std::string("stopped by ") + signalName(signal) +
                 "; the students graded until then are written");
         return 128 + signal;

@@ -2,8 +2,8 @@
 
 #include <map>
 
+#include "base/shown_name.h"
 #include "grading/class_mistakes.h"
-#include "grading/shown_name.h"
 
 namespace checker {
 

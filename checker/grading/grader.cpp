@@ -12,14 +12,14 @@
 #include <mutex>
 #include <thread>
 
+#include "base/shown_name.h"
 #include "base/signal_name.h"
 #include "base/timings.h"
 #include "grading/result_record.h"
-#include "grading/shown_name.h"
-#include "grading/submission.h"
-#include "grading/submission_hash.h"
+#include "grading/stop_on_signal.h"
 #include "judge/run_hints.h"
-#include "run/interrupt.h"
+#include "submission/submission.h"
+#include "submission/submission_hash.h"
 
 namespace checker {
 
@@ -53,7 +53,7 @@ struct Slot {
 // The reason a student gets who was not graded, or not to the end, because
 // a signal stopped the checker; empty while none did.
 std::string stoppedReason() {
-    const int signal = sandbox::stopSignal();
+    const int signal = stopSignal();
     return signal == 0 ? ""
                        : std::string("not graded: the checker was stopped by ") +
                              signalName(signal);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "grading/reserved_names.h"
+#include "submission/reserved_names.h"
 
 namespace checker {
 

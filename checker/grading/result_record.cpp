@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <map>
 
-#include "grading/submission_hash.h"
 #include "run/limit_table.h"
+#include "submission/submission_hash.h"
 
 namespace checker {
 

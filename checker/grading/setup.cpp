@@ -6,8 +6,8 @@
 #include <fstream>
 #include <thread>
 
+#include "grading/stop_on_signal.h"
 #include "judge/sessions.h"
-#include "run/interrupt.h"
 #include "run/staged_files.h"
 
 namespace checker {
@@ -147,7 +147,7 @@ void makeReferences(Grading& grading, bool strict) {
 
 bool prepareGrading(const GradingOptions& options, Grading& grading, std::string& error) {
     // A signal to stop ends the runs under way; what was graded is written.
-    sandbox::stopOnSignals();
+    stopOnSignals();
     grading.options = options;
     const bool classMode = !options.classDir.empty();
     grading.jobs = options.jobs;

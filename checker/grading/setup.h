@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "grading/gradebook.h"
 #include "grading/pages.h"
+#include "grading/platforms/gradebook.h"
 #include "grading/points.h"
 #include "judge/check.h"
 #include "judge/reference.h"

@@ -6,10 +6,10 @@
 
 #include "base/files.h"
 #include "base/timings.h"
-#include "grading/class_json.h"
 #include "grading/grader.h"
-#include "grading/gradescope.h"
-#include "grading/junit.h"
+#include "grading/platforms/class_json.h"
+#include "grading/platforms/gradescope.h"
+#include "grading/platforms/junit.h"
 
 namespace checker {
 

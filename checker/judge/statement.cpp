@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/visible.h"
 #include "dialogue_text.h"
 #include "judge/alignment.h"
 #include "judge/line_kind.h"
-#include "judge/visible.h"
 
 namespace checker {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/visible.h"
 #include "judge/hints.h"
 #include "judge/line_kind.h"
 #include "judge/reference.h"
-#include "judge/visible.h"
 #include "run/candidate.h"
 
 namespace checker {

@@ -1,37 +1,44 @@
 #include "run/run_registry.h"
 
+#include <atomic>
+#include <map>
 #include <mutex>
-#include <set>
-
-#include "run/interrupt.h"
-#include "run/sandbox.h"
+#include <utility>
 
 namespace checker::sandbox {
 
 namespace {
 
 std::mutex lock;
-std::set<Jail*> runs;
-bool closed = false;
+std::map<const void*, std::function<void()>> runs;
+std::atomic<int> refusedBy{0};
 
 }  // namespace
 
-bool registerRun(Jail* run) {
+bool registerRun(const void* run, std::function<void()> kill) {
     std::lock_guard<std::mutex> hold(lock);
-    if (closed || stopSignal() != 0) return false;
-    runs.insert(run);
+    if (refusedBy.load() != 0) return false;
+    runs.emplace(run, std::move(kill));
     return true;
 }
 
-void unregisterRun(Jail* run) {
+void unregisterRun(const void* run) {
     std::lock_guard<std::mutex> hold(lock);
     runs.erase(run);
 }
 
+void refuseRuns(int signal) {
+    int none = 0;
+    refusedBy.compare_exchange_strong(none, signal);
+}
+
+int runsRefusedBy() {
+    return refusedBy.load();
+}
+
 void killEveryRun() {
     std::lock_guard<std::mutex> hold(lock);
-    closed = true;
-    for (Jail* run : runs) run->killAll();
+    for (auto& run : runs) run.second();
 }
 
 }  // namespace checker::sandbox

@@ -28,7 +28,6 @@
 #include "base/signal_name.h"
 #include "run/cell_protocol.h"
 #include "run/cgroup.h"
-#include "run/interrupt.h"
 #include "run/process_watch.h"
 #include "run/run_registry.h"
 #include "run/seccomp_filter.h"
@@ -700,9 +699,9 @@ Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::str
     }
     s.files.keep(s.keep, s.infoWrite);
     s.checker = getpid();
-    s.registered = registerRun(this);
+    s.registered = registerRun(this, [this] { killAll(); });
     if (!s.registered)
-        s.error = std::string("the checker was stopped by ") + signalName(stopSignal());
+        s.error = std::string("the checker was stopped by ") + signalName(runsRefusedBy());
 }
 
 Jail::~Jail() {

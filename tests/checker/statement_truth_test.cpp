@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "base/text.h"
+#include "base/visible.h"
 #include "dialogue_model.h"
 #include "dialogue_text.h"
 #include "judge/line_kind.h"
 #include "judge/reference.h"
 #include "judge/sessions.h"
 #include "judge/statement.h"
-#include "judge/visible.h"
 
 using namespace checker;
 

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "grading/class_mistakes.h"
-#include "grading/grades_csv.h"
-#include "grading/junit.h"
+#include "grading/platforms/grades_csv.h"
+#include "grading/platforms/junit.h"
 #include "grading/points.h"
 #include "grading/result_record.h"
 #include "grading/roster.h"
-#include "grading/submission.h"
-#include "grading/submission_copy.h"
-#include "grading/submission_hash.h"
 #include "report/report.h"
 #include "run/limit_table.h"
+#include "submission/submission.h"
+#include "submission/submission_copy.h"
+#include "submission/submission_hash.h"
 
 using namespace checker;
 

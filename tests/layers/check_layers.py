@@ -1,21 +1,47 @@
 #!/usr/bin/env python3
-"""The checker's layers, read from its includes: each file includes headers of
-its own layer or of the layers below it, written as "LAYER/name.h", and no
-chain of includes leads back to where it started, between files or folders.
-No include climbs out of its folder with "..", which would reach any layer
-past the build's folders of one layer each. The build already refuses a .cpp that includes a layer above its own; this
-also finds a header that does, which no .cpp of its layer includes.
+"""The checker's layers, read from its includes and from the checker_layer
+calls of CMakeLists.txt, which name each layer, the layers it USES and its
+PUBLIC headers: each file includes headers of its own layer or of the layers
+below it, written as "LAYER/name.h", and of a layer below only the public
+ones; a public header includes no private one of its layer, and each is
+included from above; no chain of includes leads back to where it started,
+between modules (a header and its .cpp) or layers. No include climbs out of
+its folder with "..", which would reach any layer past the build's folders.
+The build already refuses a .cpp that includes a layer above its own or a
+private header of another; this also finds a header that does, which no .cpp
+includes.
 
-Usage: check_layers.py CHECKER_DIR"""
+Usage: check_layers.py CHECKER_DIR (its CMakeLists.txt is in the folder above)"""
 import os
 import re
 import sys
 
-# From the bottom up; main.cpp, at the checker's top, may use them all.
-LAYERS = ["base", "run", "judge", "report", "grading", "html"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 # Any include, quoted or in angle brackets: none may climb out with "..".
 ANY_INCLUDE = re.compile(r'^\s*#\s*include\s*["<]([^">]+)[">]', re.M)
+LAYER_CALL = re.compile(r"\bchecker_layer\(\s*(\w+)([^)]*)\)")
+
+
+def declared_layers(cmake_file):
+    """{layer: (the layers it uses, its public headers as "LAYER/name.h")}, from the bottom up."""
+    with open(cmake_file, encoding="utf-8") as cmake:
+        text = re.sub(r"#.*", "", cmake.read())
+    layers = {}
+    for name, arguments in LAYER_CALL.findall(text):
+        section, uses, public = None, [], set()
+        for word in arguments.split():
+            if word in ("USES", "PUBLIC"):
+                section = word
+            elif section == "USES" and word.startswith("checker_"):
+                uses.append(word[len("checker_"):])
+            elif section == "PUBLIC":
+                public.add(f"{name}/{word}")
+        layers[name] = (uses, public)
+    return layers
+
+
+# Filled by main from CMakeLists.txt; main.cpp, at the checker's top, may use them all.
+USES, PUBLIC, LAYERS = {}, set(), []
 
 
 def sources(root):
@@ -31,9 +57,48 @@ def layer_of(path):
     return first if first in LAYERS else None
 
 
-def rank(path):
-    layer = layer_of(path)
-    return LAYERS.index(layer) if layer else len(LAYERS)
+def module(path):
+    """A header and its .cpp are one module: "run/cell" for run/cell.h and run/cell.cpp."""
+    return os.path.splitext(path)[0]
+
+
+def below(layer):
+    """The layers `layer` may use: those it links and theirs in turn."""
+    found, todo = set(), list(USES[layer])
+    while todo:
+        lower = todo.pop()
+        if lower not in found:
+            found.add(lower)
+            todo += USES[lower]
+    return found
+
+
+def may_include(path, target):
+    here, there = layer_of(path), layer_of(target)
+    return here is None or here == there or there in below(here)
+
+
+def public_problems(graph):
+    """A public header that includes a private one of its layer, which no layer
+    above could compile, and one that nothing above needs, which is private."""
+    problems = []
+    needed = {target for path, targets in graph.items() for target in targets
+              if layer_of(target) != layer_of(path)}
+    todo = list(needed)
+    while todo:
+        for target in graph.get(todo.pop(), ()):
+            if layer_of(target) in LAYERS and target not in needed:
+                needed.add(target)
+                todo.append(target)
+    for header in sorted(PUBLIC & set(graph)):
+        for target in sorted(graph[header]):
+            if layer_of(target) == layer_of(header) and target not in PUBLIC:
+                problems.append(f"{header}: public, but includes {target}, which is not: "
+                                f"the layers above could not compile it")
+        if header not in needed:
+            problems.append(f"{header}: PUBLIC in CMakeLists.txt, but no layer above "
+                            f"includes it: it is its layer's own")
+    return problems
 
 
 def find_cycle(graph):
@@ -63,10 +128,17 @@ def find_cycle(graph):
 
 def main():
     root = sys.argv[1]
+    declared = declared_layers(os.path.join(os.path.dirname(os.path.abspath(root)),
+                                            "CMakeLists.txt"))
+    for layer, (uses, public) in declared.items():
+        USES[layer] = uses
+        PUBLIC.update(public)
+        LAYERS.append(layer)
     files = list(sources(root))
-    problems = []
+    problems = [f"{header}: named PUBLIC in CMakeLists.txt, but there is no such header"
+                for header in sorted(PUBLIC - set(files))]
     graph = {path: set() for path in files}
-    folders = {}
+    modules, layers = {}, {}
     for path in files:
         with open(os.path.join(root, path), encoding="utf-8") as source:
             text = source.read()
@@ -83,12 +155,19 @@ def main():
             else:
                 continue  # the dialogue's, the model's or the system's
             graph[path].add(target)
-            if rank(target) > rank(path):
-                problems.append(f"{path}: includes {target}, of a layer above its own")
-            here, there = os.path.dirname(path) or ".", os.path.dirname(target)
+            if not may_include(path, target):
+                problems.append(f"{path}: includes {target}, of a layer {layer_of(path)} "
+                                f"does not use")
+            elif layer_of(target) != layer_of(path) and target not in PUBLIC:
+                problems.append(f"{path}: includes {target}, which {layer_of(target)}/ keeps "
+                                f"to itself (it is not PUBLIC in CMakeLists.txt)")
+            if module(target) != module(path):
+                modules.setdefault(module(path), set()).add(module(target))
+            here, there = layer_of(path) or path, layer_of(target) or target
             if here != there:
-                folders.setdefault(here, set()).add(there)
-    for name, edges in (("files", graph), ("folders", folders)):
+                layers.setdefault(here, set()).add(there)
+    problems += public_problems(graph)
+    for name, edges in (("modules", modules), ("layers", layers)):
         cycle = find_cycle(edges)
         if cycle:
             problems.append(f"an include cycle between {name}: " + " -> ".join(cycle))

@@ -1,4 +1,4 @@
-#include "grading/junit.h"
+#include "grading/platforms/junit.h"
 
 #include <cstdio>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "grading/submission_file.h"
+#include "submission/submission_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,26 +1,23 @@
-#include "run/interrupt.h"
+#include "grading/stop_on_signal.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <mutex>
 #include <thread>
 
 #include "run/run_registry.h"
 
-namespace checker::sandbox {
+namespace checker {
 
 namespace {
 
-std::atomic<int> stopped{0};
 int wakeRead = -1, wakeWrite = -1;
 
 // Only async-signal-safe work here: the rest is the watcher's.
 void onSignal(int signal) {
-    int expected = 0;
-    stopped.compare_exchange_strong(expected, signal);
+    sandbox::refuseRuns(signal);
     const char byte = 1;
     (void)!write(wakeWrite, &byte, 1);
 }
@@ -30,7 +27,7 @@ void watch() {
     char byte = 0;
     while (read(wakeRead, &byte, 1) < 0) {
     }
-    killEveryRun();
+    sandbox::killEveryRun();
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ void stopOnSignals() {
 }
 
 int stopSignal() {
-    return stopped.load();
+    return sandbox::runsRefusedBy();
 }
 
-}  // namespace checker::sandbox
+}  // namespace checker

@@ -1,10 +1,10 @@
-#include "grading/left_out.h"
+#include "submission/left_out.h"
 
 #include <algorithm>
 #include <sstream>
 
-#include "grading/submission_file.h"
 #include "run/limits.h"
+#include "submission/submission_file.h"
 
 namespace checker {
 

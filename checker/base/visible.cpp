@@ -1,4 +1,4 @@
-#include "judge/visible.h"
+#include "base/visible.h"
 
 namespace checker {
 

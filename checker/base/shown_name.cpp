@@ -1,8 +1,8 @@
-#include "grading/shown_name.h"
+#include "base/shown_name.h"
 
 #include <algorithm>
 
-#include "judge/verdict.h"
+#include "base/visible.h"
 
 namespace checker {
 

@@ -1,4 +1,4 @@
-#include "grading/submission.h"
+#include "submission/submission.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,11 +22,11 @@
 
 #include "base/files.h"
 #include "base/text.h"
-#include "grading/left_out.h"
-#include "grading/python_entry.h"
-#include "grading/submission_copy.h"
 #include "run/host_folder.h"
 #include "run/spawn.h"
+#include "submission/left_out.h"
+#include "submission/python_entry.h"
+#include "submission/submission_copy.h"
 
 namespace checker {
 

@@ -1,12 +1,12 @@
-#include "grading/python_entry.h"
+#include "submission/python_entry.h"
 
 #include <algorithm>
 #include <set>
 #include <sstream>
 
-#include "grading/shown_name.h"
-#include "grading/submission_file.h"
+#include "base/shown_name.h"
 #include "run/limits.h"
+#include "submission/submission_file.h"
 
 namespace checker {
 

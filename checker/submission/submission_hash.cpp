@@ -1,4 +1,4 @@
-#include "grading/submission_hash.h"
+#include "submission/submission_hash.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 
 #include "base/files.h"
 #include "base/fnv1a.h"
-#include "grading/left_out.h"
-#include "grading/submission_file.h"
 #include "run/limits.h"
+#include "submission/left_out.h"
+#include "submission/submission_file.h"
 
 namespace checker {
 

@@ -1,6 +1,6 @@
-#include "grading/grades_csv.h"
+#include "grading/platforms/grades_csv.h"
 
-#include "grading/shown_name.h"
+#include "base/shown_name.h"
 
 namespace checker {
 

@@ -1,4 +1,4 @@
-#include "grading/submission_copy.h"
+#include "submission/submission_copy.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,10 +13,9 @@
 #include <vector>
 
 #include "base/files.h"
-#include "grading/reserved_names.h"
-#include "grading/shown_name.h"
-#include "grading/student.h"
-#include "grading/submission_file.h"
+#include "base/shown_name.h"
+#include "submission/reserved_names.h"
+#include "submission/submission_file.h"
 
 namespace checker {
 

@@ -5,7 +5,7 @@
 // is killed (SIGKILL), since each is bound to die with its parent.
 #pragma once
 
-namespace checker::sandbox {
+namespace checker {
 
 // Installs the handlers, once; later calls do nothing.
 void stopOnSignals();
@@ -13,4 +13,4 @@ void stopOnSignals();
 // The signal that asked the checker to stop; 0 while none did.
 int stopSignal();
 
-}  // namespace checker::sandbox
+}  // namespace checker

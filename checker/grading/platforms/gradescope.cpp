@@ -1,4 +1,4 @@
-#include "grading/gradescope.h"
+#include "grading/platforms/gradescope.h"
 
 #include <sstream>
 

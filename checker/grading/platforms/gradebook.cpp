@@ -1,8 +1,8 @@
-#include "grading/gradebook.h"
+#include "grading/platforms/gradebook.h"
 
 #include <map>
 
-#include "grading/grades_csv.h"
+#include "grading/platforms/grades_csv.h"
 
 namespace checker {
 

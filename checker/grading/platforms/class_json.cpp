@@ -1,4 +1,4 @@
-#include "grading/class_json.h"
+#include "grading/platforms/class_json.h"
 
 #include "grading/class_mistakes.h"
 
