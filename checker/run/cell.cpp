@@ -28,9 +28,6 @@ using Clock = std::chrono::steady_clock;
 const char* const agentPath = "/hashtable-check-agent";
 // How long the agent may take to start, or to answer.
 const int answerMs = 30000;
-// The agent's processes beside a run's own: the run's reaper, and the
-// next run's, made while this one runs.
-const int cellHelpers = 2;
 // How many cells a thread keeps between runs.
 const std::size_t keptCells = 2;
 
@@ -114,7 +111,7 @@ thread_local std::vector<Kept> kept;
 
 struct Cell::State {
     State(const Settings& settings, std::vector<std::string> readOnly, std::string workingFolder)
-        : settings(settings), jail(settings, std::move(readOnly), "", std::move(workingFolder), cellHelpers) {}
+        : settings(settings), jail(settings, std::move(readOnly), "", std::move(workingFolder), 1) {}
     const Settings settings;
     Jail jail;
     std::string error;  // empty when ready

@@ -5,8 +5,8 @@
 // namespace with a fresh /tmp and /dev/shm bounded in bytes and in files,
 // and a session keyring of its own; the end of the program ends all of it,
 // and nothing of one run is left for the next. The next run's reaper is
-// made, namespaces and mounts, as soon as a run has ended, while the checker
-// judges it: the start of a run only hands the reaper its program. Where no memory cgroup bounds
+// made, namespaces and mounts, once the checker is done with a run, while it
+// goes on to the next: the start of a run only hands the reaper its program. Where no memory cgroup bounds
 // a run, it adds up the resident memory of the run's processes and ends the
 // run past its bound. It alone keeps a capability (CAP_SYS_ADMIN in the
 // sandbox's namespaces, to make the runs' namespaces); each program is
@@ -416,8 +416,9 @@ bool Agent::startRun(const Header& header, std::size_t size, const int (&fds)[3]
         close(run.go);
         close(run.status);
         killTheRest();
-        // A reaper made while the last run held the cell's memory or
-        // processes may have failed, or gone: once more, on a new one.
+        // A reaper that could not make the run's places (the last run's
+        // reaper still held one of its processes, say), or was gone before
+        // its run came: once more, on a new one.
         if (attempt == 0 && (!sent || why < 0)) continue;
         run.error = !said ? EIO : why < 0 ? -why : why;
         return false;
@@ -481,13 +482,10 @@ void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) 
     }
     if (!started) {
         say(Kind::failed, run.error);
-        prepare();
         return;
     }
     const int statusPipe = run.status;
     if (!say(Kind::started)) _exit(0);
-    // The next run's reaper makes its places while this one runs.
-    prepare();
     const int watched = header.value;
     bool byItself = true;
     bool told = false;  // the reaper sent the program's status
@@ -543,16 +541,8 @@ void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) 
     if (!told) {
         if (run.pid > 0) kill(run.pid, SIGKILL);
         killTheRest();
-        // The reaper made for the next run went too.
-        for (int fd : {next.go, next.result, next.status}) {
-            if (fd >= 0) close(fd);
-        }
-        next = {};
     }
     say(Kind::ended, status, byItself ? 1 : 0);
-    // Where the run's processes were killed from here, the reaper made for
-    // the next went with them.
-    prepare();
 }
 
 void Agent::serve() {
@@ -567,8 +557,13 @@ void Agent::serve() {
                 runOne(asked, size, fds);
                 continue;
             case Kind::clean:
-                // Each run's places and namespaces went with it.
+                // Each run's places and namespaces went with it. The next
+                // run's reaper makes its places while the checker goes on:
+                // made while a run went on, it would take one of the run's
+                // processes, and before the checker had the run's CPU time,
+                // some of it.
                 say(Kind::cleaned, 1);
+                prepare();
                 break;
             default:
                 break;

@@ -198,7 +198,6 @@ struct Command {
     // namespaces' first process; none where empty.
     const std::string& agent;
     const std::string& agentPath;
-    int helpers;  // the sandbox's own processes beyond bwrap's
 };
 
 // Binds a host path at the same place, read-only: a link as a link, so
@@ -317,7 +316,7 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
     // it, it would count every process the user has on the machine.
     if (c.nproc) {
         const std::string bound =
-            std::to_string(c.settings.limits.processes + nprocOverhead + c.helpers);
+            std::to_string(c.settings.limits.processes + nprocOverhead + (c.agent.empty() ? 0 : 1));
         line.insert(line.end(), {c.machine.prlimit, "--nproc=" + bound + ":" + bound, "--"});
     }
     line.insert(line.end(), argv.begin(), argv.end());
@@ -371,7 +370,7 @@ bool tryOnce(const Machine& machine, const std::vector<std::string>& namespaces,
     if (!files.make(id, true, why)) return false;
     const std::vector<std::string> line =
         bwrapCommand({machine, namespaces, settings, readOnly, readOnly, none, none, -1, false, files,
-                      none, none, 0},
+                      none, none},
                      {machine.bwrap, "--version"});
     int keep[5];
     files.keep(keep, -1);
@@ -595,7 +594,6 @@ struct Jail::State {
     RunFiles files;
     int keep[5] = {-1, -1, -1, -1, -1};  // descriptors bwrap reads, and a cell's socket
     std::string agent, agentPath;       // a cell's agent; empty for none
-    int helpers = 0;                    // processes of the sandbox's own beyond bwrap's
     pid_t checker = 0;                  // this process, the parent of the run
     int infoRead = -1, infoWrite = -1;  // bwrap's --info-fd
     Environment environment;
@@ -655,7 +653,6 @@ Jail::Jail(const Settings& settings, std::vector<std::string> readOnly, std::str
     s.readOnly = std::move(readOnly);
     s.writable = std::move(writable);
     s.workingFolder = std::move(workingFolder);
-    s.helpers = helpers;
     const Machine& m = machine();
     if (!m.ok) {
         s.error = m.why;
@@ -740,7 +737,7 @@ std::vector<std::string> Jail::command(const std::vector<std::string>& argv) con
     const State& s = *state_;
     const Machine& m = machine();
     return bwrapCommand({m, m.namespaces, s.settings, s.readOnly, s.sources, s.writable, s.workingFolder,
-                         s.infoWrite, m.bound == Bound::nproc, s.files, s.agent, s.agentPath, s.helpers},
+                         s.infoWrite, m.bound == Bound::nproc, s.files, s.agent, s.agentPath},
                         argv);
 }
 

@@ -84,8 +84,7 @@ class Jail {
     // private /tmp. `workingFolder`, where given, is the working folder
     // instead: one of those paths, or below one (a script's own folder).
     // `helpers`: processes of the sandbox's own beyond bwrap's, which the
-    // process bound leaves room for (a cell's reaper of each run, and the
-    // next run's).
+    // process bound leaves room for (a cell's reaper of each run).
     Jail(const Settings& settings, std::vector<std::string> readOnly, std::string writable = "",
         std::string workingFolder = "", int helpers = 0);
     ~Jail();
