@@ -4,7 +4,9 @@
 // program on the descriptors the checker sent, an IPC namespace, a mount
 // namespace with a fresh /tmp and /dev/shm bounded in bytes and in files,
 // and a session keyring of its own; the end of the program ends all of it,
-// and nothing of one run is left for the next. Where no memory cgroup bounds
+// and nothing of one run is left for the next. The next run's reaper is
+// made, namespaces and mounts, once the checker is done with a run, while it
+// goes on to the next: the start of a run only hands the reaper its program. Where no memory cgroup bounds
 // a run, it adds up the resident memory of the run's processes and ends the
 // run past its bound. It alone keeps a capability (CAP_SYS_ADMIN in the
 // sandbox's namespaces, to make the runs' namespaces); each program is
@@ -33,6 +35,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,16 @@ const int memoryCheckMs = 20;
 // files, bound there by the sandbox).
 const int mostBinds = 64;
 
+// A run's reaper made ahead, in its namespaces with its fresh places, that
+// waits on `go` for its program (the run message, with its descriptors).
+struct Prepared {
+    pid_t pid = -1;
+    int go = -1;      // the socket the run goes on
+    int result = -1;  // read end: it ends at the program's exec, or carries why it failed
+    int status = -1;  // read end: the program's wait status
+    int error = 0;    // why it could not be made, where pid < 0
+};
+
 struct Agent {
     int control;
     int children;  // a signalfd of SIGCHLD
@@ -64,17 +77,24 @@ struct Agent {
     sock_filter* filter = nullptr;  // the system call filter; none where null
     unsigned short filterLength = 0;
     char payload[payloadMost];
+    Prepared next;  // the next run's reaper
+    struct Bound {
+        char path[4096];
+        bool folder;
+    } binds[mostBinds];  // the program's files under /tmp, bound again in each run
+    int bindCount = 0;
+    bool propagates = false;  // some mount of the cell is shared
 
     bool say(Kind kind, int value = 0, std::uint64_t number = 0) {
         return send(control, {kind, value, number});
     }
     void serve();
     void runOne(const Header& header, std::size_t size, const int (&fds)[3]);
-    pid_t startRun(const Header& header, std::size_t size, const int (&fds)[3], int statusPipe,
-                   int& error);
-    [[noreturn]] void reaper(const Header& header, char** argv, const int (&fds)[3], int result,
-                             int statusPipe);
+    void prepare();
+    bool startRun(const Header& header, std::size_t size, const int (&fds)[3], Prepared& run);
+    [[noreturn]] void reaper(int go, int result, int statusPipe);
     [[noreturn]] void program(const Header& header, char** argv, const int (&fds)[3], int result);
+    bool readBinds();
     bool freshPlaces();
 };
 
@@ -136,12 +156,14 @@ bool makeMountPoint(const char* path, bool folder) {
     return fd >= 0 && close(fd) == 0;
 }
 
-// A /proc of the run's own pid namespace, over the cell's, whose
-// /proc/sys and /proc/sysrq-trigger are read-only: they change the host,
-// whatever the user namespace maps the program to.
+// A /proc of the run's own pid namespace, over the cell's: its processes
+// alone (subset=pid), without /proc/sys and /proc/sysrq-trigger, which
+// change the host whatever the user namespace maps the program to. Where
+// the kernel has no subset, a whole /proc with those two read-only.
 bool freshProc() {
     const unsigned long flags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
-    if (mount("proc", "/proc", "proc", flags, nullptr) != 0) return false;
+    if (mount("proc", "/proc", "proc", flags, "subset=pid") == 0) return true;
+    if (errno != EINVAL || mount("proc", "/proc", "proc", flags, nullptr) != 0) return false;
     for (const char* path : {"/proc/sys", "/proc/sysrq-trigger"}) {
         if (access(path, F_OK) != 0) continue;
         if (mount(path, path, nullptr, MS_BIND | MS_REC, nullptr) != 0 ||
@@ -151,98 +173,164 @@ bool freshProc() {
     return true;
 }
 
-// In the run's own mount namespace: a new /tmp and /dev/shm over the
-// cell's. What the sandbox bound below /tmp (the program's files) is bound
-// again into the new /tmp, at the same paths.
-bool Agent::freshPlaces() {
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
-    struct Bound {
-        char path[4096];
-        int fd;
-        bool folder;
-    };
-    static Bound binds[mostBinds];
-    int count = 0;
+// What the sandbox bound below /tmp (the program's files), read from the
+// cell's mountinfo once: each run binds them again into its new /tmp, at
+// the same paths. Whether any mount of the cell propagates (is shared).
+bool Agent::readBinds() {
     FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
     if (mounts == nullptr) return false;
-    // "ID PARENT MAJOR:MINOR ROOT MOUNTPOINT ...": the mount point, fifth.
+    // "ID PARENT MAJOR:MINOR ROOT MOUNTPOINT OPTIONS [OPTIONAL...] - ...":
+    // the mount point fifth, "shared:N" among the optional fields.
     char line[8192];
     bool ok = true;
     while (ok && std::fgets(line, sizeof line, mounts) != nullptr) {
         char point[4096];
-        if (std::sscanf(line, "%*s %*s %*s %*s %4095s", point) != 1) continue;
+        int end = 0;
+        if (std::sscanf(line, "%*s %*s %*s %*s %4095s %*s%n", point, &end) != 1) continue;
+        const char* dash = std::strstr(line + end, " - ");
+        const char* shared = std::strstr(line + end, " shared:");
+        if (shared != nullptr && (dash == nullptr || shared < dash)) propagates = true;
         if (std::strncmp(point, "/tmp/", 5) != 0) continue;
         unescape(point);
         // A mount below a bound folder is bound with it; one bound over
         // another at the same place is the same file.
         bool inside = false;
-        for (int k = 0; k < count && !inside; ++k) {
+        for (int k = 0; k < bindCount && !inside; ++k) {
             const std::size_t n = std::strlen(binds[k].path);
             inside = std::strncmp(point, binds[k].path, n) == 0 &&
                      (point[n] == '/' || point[n] == '\0');
         }
         if (inside) continue;
-        if (count == mostBinds) {
+        if (bindCount == mostBinds) {
             ok = false;
             break;
         }
-        Bound& bound = binds[count];
+        Bound& bound = binds[bindCount++];
         std::memcpy(bound.path, point, sizeof point);
-        bound.fd = open(point, O_PATH | O_CLOEXEC);
         struct stat info;
-        ok = bound.fd >= 0 && fstat(bound.fd, &info) == 0;
+        ok = stat(point, &info) == 0;
         bound.folder = ok && S_ISDIR(info.st_mode);
-        ++count;
     }
     std::fclose(mounts);
+    return ok;
+}
+
+// In the run's own mount namespace: a new /tmp and /dev/shm over the
+// cell's, the program's files bound again into the new /tmp, a new /proc.
+bool Agent::freshPlaces() {
+    if (propagates && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    int fds[mostBinds];
+    bool ok = true;
+    for (int k = 0; k < bindCount; ++k) {
+        fds[k] = open(binds[k].path, O_PATH | O_CLOEXEC);
+        ok = ok && fds[k] >= 0;
+    }
     for (std::size_t k = 0; ok && k < sizeof writablePlaces / sizeof *writablePlaces; ++k)
         ok = mountPlace(*this, k);
-    for (int k = 0; ok && k < count; ++k) {
+    for (int k = 0; ok && k < bindCount; ++k) {
         char from[64];
-        std::snprintf(from, sizeof from, "/proc/self/fd/%d", binds[k].fd);
+        std::snprintf(from, sizeof from, "/proc/self/fd/%d", fds[k]);
         ok = makeMountPoint(binds[k].path, binds[k].folder) &&
              mount(from, binds[k].path, nullptr, MS_BIND | MS_REC, nullptr) == 0;
     }
-    for (int k = 0; k < count; ++k) {
-        if (binds[k].fd >= 0) close(binds[k].fd);
+    for (int k = 0; k < bindCount; ++k) {
+        if (fds[k] >= 0) close(fds[k]);
     }
     return ok && freshProc() && chdir(working) == 0;
 }
 
-// The first process of the run's pid namespace: it starts the program,
-// reaps every process of the run, the orphans too, and ends as soon as the
-// program has, with it every other process of the namespace; the program's
-// wait status goes to `statusPipe`.
-void Agent::reaper(const Header& header, char** argv, const int (&fds)[3], int result,
-                   int statusPipe) {
-    if (!freshPlaces()) failWith(result, errno != 0 ? errno : EIO);
+// The argv of a run message: NUL-ended strings, the first an absolute
+// path; how many (0 where none).
+int argvOf(char* payload, std::size_t size, char* (&argv)[256]) {
+    int count = 0;
+    for (std::size_t at = 0; at < size && count < 255;) {
+        const void* end = std::memchr(payload + at, '\0', size - at);
+        if (end == nullptr) break;
+        argv[count++] = payload + at;
+        at = static_cast<std::size_t>(static_cast<const char*>(end) - payload) + 1;
+    }
+    argv[count] = nullptr;
+    return count;
+}
+
+// Closes every descriptor from 3 up but those of `keep` (0 to 2 are
+// /dev/null, and stay: a descriptor received there would close at exec).
+void closeAllBut(int (&keep)[3]) {
+    std::sort(std::begin(keep), std::end(keep));
+    unsigned from = 3;
+    for (int fd : keep) {
+        if (static_cast<unsigned>(fd) > from) syscall(SYS_close_range, from, static_cast<unsigned>(fd) - 1, 0);
+        from = static_cast<unsigned>(fd) + 1;
+    }
+    syscall(SYS_close_range, from, ~0U, 0);
+}
+
+// The first process of the run's pid namespace: it makes the run's places
+// (failing there, it sends the errno less than 0), then waits for its
+// program on `go`, starts it, reaps every process of the
+// run, the orphans too, and ends as soon as the program has, with it every
+// other process of the namespace; the program's wait status goes to
+// `statusPipe`.
+void Agent::reaper(int go, int result, int statusPipe) {
+    if (!freshPlaces()) failWith(result, -(errno != 0 ? errno : EIO));
     // A session keyring of the run's own (KEYCTL_JOIN_SESSION_KEYRING).
-    if (syscall(SYS_keyctl, 1, nullptr) < 0) failWith(result, errno);
+    if (syscall(SYS_keyctl, 1, nullptr) < 0) failWith(result, -errno);
+    // The reaper needs no capability from here on, and the program is to
+    // have none, now or after exec.
+    if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
+        failWith(result, -errno);
+    for (int cap = 0; cap <= 63; ++cap) {
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno == EINVAL) break;
+    }
+    __user_cap_header_struct who = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[2] = {};
+    if (syscall(SYS_capset, &who, rights) != 0) failWith(result, -errno);
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) failWith(result, -errno);
+    Header header;
+    std::size_t size = 0;
+    int fds[3];
+    // The agent gone, or done with the cell: no run.
+    if (receive(go, header, payload, size, fds) != 1) _exit(0);
+    char* argv[256];
+    if (argvOf(payload, size, argv) == 0 || fds[2] < 0) failWith(result, EINVAL);
+    // SIGCHLD is blocked, as in the agent: it comes through a signalfd, and
+    // the run's processes cannot send it (nor any other signal) to this one.
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    const int children = signalfd(-1, &child, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (children < 0) failWith(result, errno);
     const pid_t pid = fork();
     if (pid < 0) failWith(result, errno);
     if (pid == 0) program(header, argv, fds, result);
     close(result);
     for (int fd : fds) close(fd);
-    close(control);
-    close(children);
-    for (;;) {
-        int status = 0;
-        const pid_t ended = waitpid(-1, &status, __WALL);
-        if (ended < 0 && errno == EINTR) continue;
-        if (ended == pid || ended < 0) {
-            // Every other process of the run is killed and reaped before the
-            // status goes: once the agent has it, the run is gone (but for
-            // this process, whose namespaces the kernel takes down after).
-            killTheRest();
-            (void)!write(statusPipe, &status, sizeof status);
-            _exit(0);
+    int status = SIGKILL;  // where the agent stopped the run
+    for (bool ended = false; !ended;) {
+        // A message on `go` (the agent's stop), or its end, ends the run.
+        pollfd ready[2] = {{children, POLLIN, 0}, {go, POLLIN, 0}};
+        if (poll(ready, 2, -1) < 0) continue;
+        if (ready[1].revents != 0) break;
+        signalfd_siginfo info;
+        while (read(children, &info, sizeof info) > 0) {
+        }
+        int reaped = 0;
+        for (pid_t gone; !ended && (gone = waitpid(-1, &reaped, WNOHANG | __WALL)) != 0;) {
+            ended = gone == pid || gone < 0;
+            if (gone == pid) status = reaped;
         }
     }
+    // Every other process of the run is killed and reaped before the status
+    // goes: once the agent has it, the run is gone (but for this process,
+    // whose namespaces the kernel takes down after).
+    killTheRest();
+    (void)!write(statusPipe, &status, sizeof status);
+    _exit(0);
 }
 
-// The program, in the run's namespaces: its memory the first the kernel
-// takes where memory runs out, its own address-space bound, no capability,
-// the filter, then its exec.
+// The program, in the run's namespaces, with no capability (the reaper
+// dropped them): its memory the first the kernel takes where memory runs
+// out, its own address-space bound, the filter, then its exec.
 void Agent::program(const Header& header, char** argv, const int (&fds)[3], int result) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
@@ -259,16 +347,6 @@ void Agent::program(const Header& header, char** argv, const int (&fds)[3], int 
         const rlimit memory = {header.number, header.number};
         setrlimit(RLIMIT_AS, &memory);
     }
-    // No capability, now or after exec.
-    if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
-        failWith(result, errno);
-    for (int cap = 0; cap <= 63; ++cap) {
-        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno == EINVAL) break;
-    }
-    __user_cap_header_struct who = {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct rights[2] = {};
-    if (syscall(SYS_capset, &who, rights) != 0) failWith(result, errno);
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) failWith(result, errno);
     if (dup2(fds[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[2], 2) < 0) failWith(result, errno);
     if (filter != nullptr) {
         const sock_fprog program = {filterLength, filter};
@@ -278,49 +356,85 @@ void Agent::program(const Header& header, char** argv, const int (&fds)[3], int 
     failWith(result, errno);
 }
 
-// Starts the run's reaper in namespaces of its own; its pid, or -1 with
-// the errno in `error` where the program did not start.
-pid_t Agent::startRun(const Header& header, std::size_t size, const int (&fds)[3], int statusPipe,
-                      int& error) {
-    // The argv: NUL-ended strings, the first an absolute path.
-    char* argv[256];
-    int count = 0;
-    for (std::size_t at = 0; at < size && count < 255;) {
-        const void* end = std::memchr(payload + at, '\0', size - at);
-        if (end == nullptr) break;
-        argv[count++] = payload + at;
-        at = static_cast<std::size_t>(static_cast<const char*>(end) - payload) + 1;
-    }
-    argv[count] = nullptr;
-    int result[2];
-    if (count == 0 || fds[2] < 0 || pipe2(result, O_CLOEXEC) != 0) {
-        error = count == 0 || fds[2] < 0 ? EINVAL : errno;
-        return -1;
+// Makes the next run's reaper, in namespaces of its own: it makes its
+// places while the agent goes on. Nothing where one is made already.
+void Agent::prepare() {
+    if (next.pid >= 0) return;
+    next = {};
+    int go[2] = {-1, -1}, result[2] = {-1, -1}, status[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, go) != 0 || pipe2(result, O_CLOEXEC) != 0 ||
+        pipe2(status, O_CLOEXEC) != 0) {
+        next.error = errno;
+        for (int fd : {go[0], go[1], result[0], result[1], status[0], status[1]}) {
+            if (fd >= 0) close(fd);
+        }
+        return;
     }
     const long pid = syscall(SYS_clone, CLONE_NEWPID | CLONE_NEWIPC | CLONE_NEWNS | SIGCHLD, nullptr,
                              nullptr, nullptr, nullptr);
     if (pid == 0) {
-        close(result[0]);
-        reaper(header, argv, fds, result[1], statusPipe);
+        // Nothing of the agent's but what the run needs.
+        int keep[3] = {go[1], result[1], status[1]};
+        closeAllBut(keep);
+        reaper(go[1], result[1], status[1]);
     }
-    error = errno;
+    next.error = errno;
+    close(go[1]);
     close(result[1]);
+    close(status[1]);
     if (pid < 0) {
-        close(result[0]);
-        return -1;
+        for (int fd : {go[0], result[0], status[0]}) close(fd);
+        return;
     }
-    // The pipe ends at the program's exec, or carries why it failed.
-    int why = 0;
-    ssize_t got;
-    while ((got = read(result[0], &why, sizeof why)) < 0 && errno == EINTR) {
+    next = {static_cast<pid_t>(pid), go[0], result[0], status[0], 0};
+}
+
+// Starts the run on the reaper made for it, `run`; false, with the errno
+// in its `error`, where the program did not start.
+bool Agent::startRun(const Header& header, std::size_t size, const int (&fds)[3], Prepared& run) {
+    char* argv[256];
+    if (argvOf(payload, size, argv) == 0 || fds[2] < 0) {
+        run.error = EINVAL;
+        return false;
     }
-    close(result[0]);
-    if (got == static_cast<ssize_t>(sizeof why)) {
+    for (int attempt = 0;; ++attempt) {
+        if (next.pid < 0) prepare();
+        run = next;
+        next = {};
+        if (run.pid < 0) return false;
+        const bool sent = send(run.go, header, payload, size, fds, 3);
+        // The pipe ends at the program's exec, or carries why it failed
+        // (less than 0 where the reaper could not make the run's places).
+        int why = 0;
+        ssize_t got;
+        while ((got = read(run.result, &why, sizeof why)) < 0 && errno == EINTR) {
+        }
+        close(run.result);
+        run.result = -1;
+        const bool said = got == static_cast<ssize_t>(sizeof why);
+        if (sent && !said) return true;
+        close(run.go);
+        close(run.status);
         killTheRest();
-        error = why;
-        return -1;
+        // A reaper that could not make the run's places (the last run's
+        // reaper still held one of its processes, say), or was gone before
+        // its run came: once more, on a new one.
+        if (attempt == 0 && (!sent || why < 0)) continue;
+        run.error = !said ? EIO : why < 0 ? -why : why;
+        return false;
     }
-    return static_cast<pid_t>(pid);
+}
+
+// Asks the run's reaper to end the run, and waits until it has: whether it
+// said so (else it died without a word).
+bool stopRun(const Prepared& run) {
+    // Where the reaper has ended already, its word is in the pipe.
+    send(run.go, {Kind::stop, 0, 0});
+    int status = 0;
+    ssize_t got;
+    while ((got = read(run.status, &status, sizeof status)) < 0 && errno == EINTR) {
+    }
+    return got == static_cast<ssize_t>(sizeof status);
 }
 
 // The resident memory of every process of the cell but the agent, in MiB.
@@ -360,48 +474,42 @@ bool reaped(int children, pid_t run) {
 
 // One run: started, watched until the program ends or the checker stops it.
 void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) {
-    int error = 0, status = 0, statusPipe[2] = {-1, -1};
-    pid_t run = -1;
-    if (pipe2(statusPipe, O_CLOEXEC) != 0)
-        error = errno;
-    else
-        run = startRun(header, size, fds, statusPipe[1], error);
+    int status = 0;
+    Prepared run;
+    const bool started = startRun(header, size, fds, run);
     for (int fd : fds) {
         if (fd >= 0) close(fd);
     }
-    if (run < 0) {
-        for (int fd : statusPipe) {
-            if (fd >= 0) close(fd);
-        }
-        say(Kind::failed, error);
+    if (!started) {
+        say(Kind::failed, run.error);
         return;
     }
-    close(statusPipe[1]);
+    const int statusPipe = run.status;
     if (!say(Kind::started)) _exit(0);
     const int watched = header.value;
     bool byItself = true;
     bool told = false;  // the reaper sent the program's status
     for (;;) {
-        pollfd ready[3] = {{control, POLLIN, 0}, {children, POLLIN, 0}, {statusPipe[0], POLLIN, 0}};
+        pollfd ready[3] = {{control, POLLIN, 0}, {children, POLLIN, 0}, {statusPipe, POLLIN, 0}};
         if (poll(ready, 3, watched > 0 ? memoryCheckMs : -1) < 0) continue;
         if (ready[2].revents != 0) {
             status = SIGKILL;  // where the reaper died without a word
-            told = read(statusPipe[0], &status, sizeof status) == static_cast<ssize_t>(sizeof status);
+            told = read(statusPipe, &status, sizeof status) == static_cast<ssize_t>(sizeof status);
             if (!told) status = SIGKILL;
             break;
         }
         if (watched > 0 && residentMib() > static_cast<unsigned long long>(watched)) {
             // As a memory cgroup would: the run is killed.
             byItself = false;
-            kill(run, SIGKILL);
+            told = stopRun(run);
             status = SIGKILL;
             break;
         }
         if (ready[1].revents != 0) {
-            if (reaped(children, run)) {
+            if (reaped(children, run.pid)) {
                 status = SIGKILL;  // where the reaper died without a word
-                (void)!read(statusPipe[0], &status, sizeof status);
-                run = -1;
+                (void)!read(statusPipe, &status, sizeof status);
+                run.pid = -1;
                 break;
             }
         }
@@ -419,17 +527,19 @@ void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) 
             }
             if (asked.kind == Kind::stop) {
                 byItself = false;
+                told = stopRun(run);
                 status = 0;
                 break;
             }
         }
     }
-    close(statusPipe[0]);
+    close(statusPipe);
+    close(run.go);
     // The reaper, once it has told, is reaped later (its namespaces take a
     // while to go, and nothing of the run is left in them); else every
     // process of the run is killed and reaped now.
     if (!told) {
-        if (run > 0) kill(run, SIGKILL);
+        if (run.pid > 0) kill(run.pid, SIGKILL);
         killTheRest();
     }
     say(Kind::ended, status, byItself ? 1 : 0);
@@ -447,8 +557,13 @@ void Agent::serve() {
                 runOne(asked, size, fds);
                 continue;
             case Kind::clean:
-                // Each run's places and namespaces went with it.
+                // Each run's places and namespaces went with it. The next
+                // run's reaper makes its places while the checker goes on:
+                // made while a run went on, it would take one of the run's
+                // processes, and before the checker had the run's CPU time,
+                // some of it.
                 say(Kind::cleaned, 1);
+                prepare();
                 break;
             default:
                 break;
@@ -501,7 +616,8 @@ bool readFilter(Agent& agent, int fd) {
         struct stat info;
         if (stat(writablePlaces[k], &info) == 0) agent.modes[k] = info.st_mode & 07777;
     }
-    if (getcwd(agent.working, sizeof agent.working) == nullptr) _exit(1);
+    if (getcwd(agent.working, sizeof agent.working) == nullptr || !agent.readBinds()) _exit(1);
+    agent.prepare();
     if (!agent.say(Kind::hello)) _exit(0);
     agent.serve();
     _exit(0);

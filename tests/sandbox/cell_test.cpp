@@ -145,6 +145,21 @@ TEST_F(SandboxCell, memoryIsBoundForTheWholeRunWithOrWithoutACgroup) {
     EXPECT_EQ(ran.out.find("LEAK"), std::string::npos) << ran.out;
 }
 
+// A run may have as many processes as the bound says, and not one more:
+// the agent's own (the reaper of the run, and what it makes for the next)
+// take none of them.
+TEST_F(SandboxCell, aRunHasItsBoundOfProcessesAndNoMore) {
+    settings.limits.processes = 6;
+    sandbox::Cell bounded(settings, {}, "");
+    std::string why;
+    ASSERT_TRUE(bounded.ready(why)) << why;
+    // The shell and its sleeps, counted as each starts; the shell ends
+    // where it cannot fork.
+    const Ran ran = runIn(bounded, "i=1; while [ $i -lt 20 ]; do sleep 30 & i=$((i+1)); echo $i; done");
+    const std::size_t last = ran.out.rfind('\n', ran.out.size() - 2);
+    EXPECT_EQ(ran.out.substr(last == std::string::npos ? 0 : last + 1), "6\n") << ran.out << ran.err;
+}
+
 TEST_F(SandboxCell, aRunThatKillsEverythingItCanLeavesTheCellWorking) {
     const Ran first = runIn(*cell, "kill -9 -1; echo still here");
     ASSERT_TRUE(first.started);
