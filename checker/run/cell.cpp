@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 
 #include "base/files.h"
 #include "run/cell_protocol.h"
+#include "run/ended_cpu.h"
 #include "run/spawn.h"
 #include "run/staged_files.h"
 
@@ -119,9 +121,14 @@ struct Cell::State {
     pid_t bwrap = -1;
     bool broken = false, running = false;
     double cpuAtStart = 0;
+    // Where no control group counts the CPU, the agent's count of the
+    // processes the kernel reaped (ended_cpu.h); null where it keeps none.
+    const cell::EndedCpu* endedCpu = nullptr;
 
     bool make();
-    bool await(cell::Kind kind, cell::Header& header, cell::Kind orElse = cell::Kind{});
+    bool await(cell::Kind kind, cell::Header& header, cell::Kind orElse = cell::Kind{},
+               int* kept = nullptr);
+    double cpuSeconds() const;
     void endRunning();
 };
 
@@ -160,7 +167,8 @@ bool Cell::State::make() {
         jail.command({agentPath, cell::agentArgument, std::to_string(pair[1]),
                       std::to_string(jail.filterDescriptor()),
                       std::to_string(settings.limits.tmpBytes),
-                      std::to_string(settings.limits.tmpFiles)});
+                      std::to_string(settings.limits.tmpFiles),
+                      jail.countsCpu() ? "untraced" : "trace"});
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -169,8 +177,11 @@ bool Cell::State::make() {
     const int spawnError = errno;
     for (int fd : {pair[1], nothing, errors[1]}) close(fd);
     cell::Header hello{};
-    if (bwrap >= 0 && await(cell::Kind::hello, hello)) {
+    int page = -1;
+    if (bwrap >= 0 && await(cell::Kind::hello, hello, cell::Kind{}, &page)) {
         close(errors[0]);
+        if (page >= 0 && !jail.countsCpu()) endedCpu = cell::readEndedCpuPage(page);
+        if (page >= 0) close(page);
         return true;
     }
     std::string said;
@@ -188,12 +199,14 @@ bool Cell::State::make() {
 
 // Waits for the agent's next message, which must be of `kind` (or of
 // `orElse`); false, and the cell broken, when another came, or none in time.
-bool Cell::State::await(cell::Kind kind, cell::Header& header, cell::Kind orElse) {
+// The first descriptor it brings goes to `kept`, where given (-1 for none).
+bool Cell::State::await(cell::Kind kind, cell::Header& header, cell::Kind orElse, int* kept) {
     static thread_local char payload[cell::payloadMost];
     std::size_t size = 0;
     int fds[3];
     const bool got = readable(control, answerMs) &&
                      cell::receive(control, header, payload, size, fds) == 1;
+    if (kept != nullptr) std::swap(*kept, fds[0]);
     for (int fd : fds) {
         if (fd >= 0) close(fd);
     }
@@ -211,6 +224,8 @@ Cell::Cell(const Settings& settings, std::vector<std::string> readOnly, std::str
 
 Cell::~Cell() {
     State& s = *state_;
+    if (s.endedCpu != nullptr)
+        munmap(const_cast<cell::EndedCpu*>(s.endedCpu), sizeof(cell::EndedCpu));
     if (s.control >= 0) close(s.control);
     s.jail.killAll();
     if (s.bwrap > 0) {
@@ -234,7 +249,7 @@ bool Cell::start(const std::vector<std::string>& argv, std::uint64_t addressSpac
         error = s.broken ? EIO : E2BIG;
         return false;
     }
-    s.cpuAtStart = s.jail.cpuSeconds();
+    s.cpuAtStart = s.cpuSeconds();
     const int fds[3] = {input, output, errors};
     // Where no memory cgroup bounds the run, the agent adds up its processes'
     // memory and ends it past the bound.
@@ -288,8 +303,16 @@ std::vector<pid_t> Cell::processes() const {
     return state_->jail.processes();
 }
 
+double Cell::State::cpuSeconds() const {
+    const double reaped =
+        endedCpu != nullptr
+            ? static_cast<double>(endedCpu->microseconds.load(std::memory_order_relaxed)) / 1e6
+            : 0;
+    return jail.cpuSeconds(reaped);
+}
+
 double Cell::cpuSeconds() const {
-    return state_->jail.cpuSeconds() - state_->cpuAtStart;
+    return state_->cpuSeconds() - state_->cpuAtStart;
 }
 
 bool Cell::clean() {

@@ -6,15 +6,18 @@
 // and a session keyring of its own; the end of the program ends all of it,
 // and nothing of one run is left for the next. Where no memory cgroup bounds
 // a run, it adds up the resident memory of the run's processes and ends the
-// run past its bound. It alone keeps a capability (CAP_SYS_ADMIN in the
+// run past its bound; where none counts a run's CPU, each reaper traces the
+// run's processes so that the time of those the kernel reaps is counted too
+// (ended_cpu.h). It alone keeps a capability (CAP_SYS_ADMIN in the
 // sandbox's namespaces, to make the runs' namespaces); each program is
 // started without any, under the system call filter.
 //
 // It is a small executable of its own, hashtable-check-agent, installed
 // beside the checker: it holds nothing of the grader (no reference, no
 // sessions, no model), since the programs of the cell can read and run it.
-// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER BYTES FILES"
-// serves socket FD; anything else ends it with status 2.
+// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER BYTES FILES
+// TRACE" serves socket FD, and traces each run where TRACE is "trace"
+// (ended_cpu.h); anything else ends it with status 2.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -39,6 +42,7 @@
 #include <cstring>
 
 #include "run/cell_protocol.h"
+#include "run/ended_cpu.h"
 
 extern char** environ;
 
@@ -63,6 +67,11 @@ struct Agent {
     char working[4096] = "/tmp";  // the runs' working folder
     sock_filter* filter = nullptr;  // the system call filter; none where null
     unsigned short filterLength = 0;
+    // Where no control group counts the runs' CPU, the time of the
+    // processes the kernel reaped, which each reaper adds up (ended_cpu.h).
+    EndedCpu* endedCpu = nullptr;
+    int endedCpuFd = -1;
+    bool traces = false;
     char payload[payloadMost];
 
     bool say(Kind kind, int value = 0, std::uint64_t number = 0) {
@@ -74,7 +83,8 @@ struct Agent {
                    int& error);
     [[noreturn]] void reaper(const Header& header, char** argv, const int (&fds)[3], int result,
                              int statusPipe);
-    [[noreturn]] void program(const Header& header, char** argv, const int (&fds)[3], int result);
+    [[noreturn]] void program(const Header& header, char** argv, const int (&fds)[3], int result,
+                              int traced);
     bool freshPlaces();
 };
 
@@ -218,22 +228,37 @@ void Agent::reaper(const Header& header, char** argv, const int (&fds)[3], int r
     if (!freshPlaces()) failWith(result, errno != 0 ? errno : EIO);
     // A session keyring of the run's own (KEYCTL_JOIN_SESSION_KEYRING).
     if (syscall(SYS_keyctl, 1, nullptr) < 0) failWith(result, errno);
+    // Where the run is traced, the program waits until it is: it says
+    // when it may be (once dumpable), and goes on once it is.
+    int traced[2] = {-1, -1};
+    if (traces && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, traced) != 0)
+        failWith(result, errno);
     const pid_t pid = fork();
     if (pid < 0) failWith(result, errno);
-    if (pid == 0) program(header, argv, fds, result);
+    if (pid == 0) program(header, argv, fds, result, traced[1]);
     close(result);
     for (int fd : fds) close(fd);
     close(control);
     close(children);
+    close(endedCpuFd);
+    EndedCpu* page = nullptr;
+    if (traces) {
+        close(traced[1]);
+        char byte = 0;
+        if (read(traced[0], &byte, 1) == 1 && traceRun(pid)) page = endedCpu;
+        // Without a trace the program runs anyway: its count is as without.
+        (void)!write(traced[0], &byte, 1);
+        close(traced[0]);
+    }
     for (;;) {
         int status = 0;
-        const pid_t ended = waitpid(-1, &status, __WALL);
-        if (ended < 0 && errno == EINTR) continue;
+        const pid_t ended = awaitEnd(status, page);
         if (ended == pid || ended < 0) {
             // Every other process of the run is killed and reaped before the
             // status goes: once the agent has it, the run is gone (but for
             // this process, whose namespaces the kernel takes down after).
-            killTheRest();
+            kill(-1, SIGKILL);
+            for (int other = 0; awaitEnd(other, page) > 0;) kill(-1, SIGKILL);
             (void)!write(statusPipe, &status, sizeof status);
             _exit(0);
         }
@@ -243,13 +268,20 @@ void Agent::reaper(const Header& header, char** argv, const int (&fds)[3], int r
 // The program, in the run's namespaces: its memory the first the kernel
 // takes where memory runs out, its own address-space bound, no capability,
 // the filter, then its exec.
-void Agent::program(const Header& header, char** argv, const int (&fds)[3], int result) {
+void Agent::program(const Header& header, char** argv, const int (&fds)[3], int result,
+                    int traced) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
     // Where the run's memory runs out, the kernel is to kill one of its
     // processes, not the agent. (Its /proc files are root's while it is as
-    // undumpable as the agent; the exec sets it anyway.)
+    // undumpable as the agent; the exec sets it anyway.) Dumpable, it can
+    // be traced.
     prctl(PR_SET_DUMPABLE, 1);
+    if (traced >= 0) {
+        char byte = 0;
+        if (write(traced, &byte, 1) != 1 || read(traced, &byte, 1) != 1) failWith(result, EIO);
+        close(traced);
+    }
     const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
     if (adjust >= 0) {
         (void)!write(adjust, "1000", 4);
@@ -477,7 +509,7 @@ bool readFilter(Agent& agent, int fd) {
 }
 
 [[noreturn]] void runAgent(int control, int filter, unsigned long long bytes,
-                           unsigned long long files) {
+                           unsigned long long files, bool traces) {
     // Nothing of the runs may read or write this process (ptrace, its
     // /proc/1/mem): not dumpable. As the namespace's first process, it
     // gets no signal from them it does not catch.
@@ -486,6 +518,7 @@ bool readFilter(Agent& agent, int fd) {
     agent.control = control;
     agent.tmpBytes = bytes;
     agent.tmpFiles = files;
+    agent.traces = traces;
     fcntl(control, F_SETFD, FD_CLOEXEC);
     sigset_t child;
     sigemptyset(&child);
@@ -502,7 +535,12 @@ bool readFilter(Agent& agent, int fd) {
         if (stat(writablePlaces[k], &info) == 0) agent.modes[k] = info.st_mode & 07777;
     }
     if (getcwd(agent.working, sizeof agent.working) == nullptr) _exit(1);
-    if (!agent.say(Kind::hello)) _exit(0);
+    // The hello brings the checker the page of the CPU time of ended
+    // processes, where there is one.
+    agent.endedCpuFd = makeEndedCpuPage(agent.endedCpu);
+    if (agent.endedCpuFd < 0) agent.traces = false;
+    const int count = agent.endedCpuFd >= 0 ? 1 : 0;
+    if (!send(agent.control, {Kind::hello, 0, 0}, nullptr, 0, &agent.endedCpuFd, count)) _exit(0);
     agent.serve();
     _exit(0);
 }
@@ -513,9 +551,9 @@ bool readFilter(Agent& agent, int fd) {
 
 int main(int argc, char** argv) {
     using namespace checker::sandbox::cell;
-    if (argc == 6 && std::strcmp(argv[1], agentArgument) == 0)
+    if (argc == 7 && std::strcmp(argv[1], agentArgument) == 0)
         runAgent(std::atoi(argv[2]), std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10),
-                 std::strtoull(argv[5], nullptr, 10));
+                 std::strtoull(argv[5], nullptr, 10), std::strcmp(argv[6], "trace") == 0);
     static const char usage[] =
         "hashtable-check-agent: the sandbox's agent of hashtable-check, started by it alone\n";
     (void)!write(2, usage, sizeof usage - 1);

@@ -145,6 +145,36 @@ TEST_F(SandboxCell, memoryIsBoundForTheWholeRunWithOrWithoutACgroup) {
     EXPECT_EQ(ran.out.find("LEAK"), std::string::npos) << ran.out;
 }
 
+// A parent that leaves its children to the kernel (SIGCHLD ignored, or
+// SA_NOCLDWAIT), which reaps them as they end and adds their time to no one:
+// without a control group only the agent counts it. What they burnt is
+// counted, and a run that would burn 10 s ends at its limit of 1 s.
+TEST_F(SandboxCell, countsTheChildrenTheKernelReaps) {
+    sandbox::Cell burning(settings, {HOSTILE_PROGRAM}, "");
+    std::string why;
+    ASSERT_TRUE(burning.ready(why)) << why;
+    for (const char* how : {"ignore", "nocldwait"}) {
+        const std::string act = std::string(HOSTILE_PROGRAM) + " leaves-children-to-the-kernel " + how;
+        const Ran ran = runIn(burning, act + " 40 </dev/null");
+        const std::size_t at = ran.out.find("burnt ");
+        ASSERT_NE(at, std::string::npos) << how << ": " << ran.out << ran.err;
+        const double burnt = std::atof(ran.out.c_str() + at + 6);
+        EXPECT_GE(ran.cpu, 0.9 * burnt) << how << ": " << burnt << " s burnt";
+
+        const Program program{"/bin/sh", {"/bin/sh", "-c", act + " 400"}, {HOSTILE_PROGRAM}, {}};
+        Expected expected;
+        expected.out = "never\n";
+        expected.judged = expected.out.size();
+        Limits limits;
+        limits.cpuSeconds = 1;
+        RunSettings run;
+        run.sandbox = &settings;
+        const checker::Run limited = runCandidate(program, expected, limits, run);
+        EXPECT_TRUE(limited.cpuLimit) << how << ": " << limited.got;
+        EXPECT_GE(limited.cpuSeconds, 1.0) << how;
+    }
+}
+
 TEST_F(SandboxCell, aRunThatKillsEverythingItCanLeavesTheCellWorking) {
     const Ran first = runIn(*cell, "kill -9 -1; echo still here");
     ASSERT_TRUE(first.started);

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -503,6 +504,43 @@ std::string spins() {
     return "";
 }
 
+// Leaves its children to the kernel, SIGCHLD ignored ("ignore") or with
+// SA_NOCLDWAIT ("nocldwait"), and starts `count` children, four at a time,
+// that each burn 25 ms of CPU time and end: unwaited for, their time is
+// their parent's to count no more. It says how much they burnt, and is
+// right where nothing could count them.
+std::string leavesChildrenToTheKernel(const char* how, const char* many) {
+    struct sigaction action {};
+    action.sa_handler = SIG_IGN;
+    if (std::strcmp(how, "nocldwait") == 0) {
+        action.sa_handler = SIG_DFL;
+        action.sa_flags = SA_NOCLDWAIT;
+    }
+    if (sigaction(SIGCHLD, &action, nullptr) != 0) return "";
+    const int count = std::atoi(many);
+    int tokens[2];
+    if (pipe(tokens) != 0 || write(tokens[1], "1234", 4) != 4) return "";
+    for (int k = 0; k < count; ++k) {
+        char token;
+        if (read(tokens[0], &token, 1) != 1) break;
+        const pid_t child = fork();
+        if (child == 0) {
+            timespec now{};
+            do clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+            while (now.tv_sec == 0 && now.tv_nsec < 25000000);
+            (void)!write(tokens[1], &token, 1);
+            _exit(0);
+        }
+        if (child < 0) (void)!write(tokens[1], &token, 1);
+    }
+    // The kernel reaps them all: wait ends, ECHILD, once they are gone.
+    while (wait(nullptr) > 0 || errno == EINTR) {
+    }
+    std::printf("burnt %.2f s\n", count * 0.025);
+    std::fflush(stdout);
+    return "";
+}
+
 // The test's helpers: a listener on the first free port of the range that
 // counts connections in DIR/connections, and a marker process to be found.
 int listenForConnections(const std::string& dir) {
@@ -616,6 +654,8 @@ int main(int argc, char** argv) {
         leak = eatsMemory(argc > 2 ? argv[2] : nullptr);
     else if (mode == "opens-terminal")
         leak = opensTerminal();
+    else if (mode == "leaves-children-to-the-kernel" && argc > 3)
+        leak = leavesChildrenToTheKernel(argv[2], argv[3]);
     else if (mode == "spins")
         leak = spins();
     else if (mode == "writes-given" && argc > 2)
