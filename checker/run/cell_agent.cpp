@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/filter.h>
+#include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
@@ -219,6 +220,18 @@ bool Agent::freshPlaces() {
     return ok && freshProc() && chdir(working) == 0;
 }
 
+// The keyrings a run finds of its user's: its user keyring, its user
+// session keyring and its persistent keyring belong to the cell's user
+// namespace, not to the run, and are emptied before each run (the run's
+// processes of the run before are all gone). The persistent keyring is
+// reached through this thread's own keyring, which no child inherits.
+void emptyUsersKeyrings() {
+    syscall(SYS_keyctl, KEYCTL_CLEAR, KEY_SPEC_USER_KEYRING);
+    syscall(SYS_keyctl, KEYCTL_CLEAR, KEY_SPEC_USER_SESSION_KEYRING);
+    const long persistent = syscall(SYS_keyctl, KEYCTL_GET_PERSISTENT, -1L, KEY_SPEC_THREAD_KEYRING);
+    if (persistent >= 0) syscall(SYS_keyctl, KEYCTL_CLEAR, persistent);
+}
+
 // The first process of the run's pid namespace: it starts the program,
 // reaps every process of the run, the orphans too, and ends as soon as the
 // program has, with it every other process of the namespace; the program's
@@ -226,8 +239,9 @@ bool Agent::freshPlaces() {
 void Agent::reaper(const Header& header, char** argv, const int (&fds)[3], int result,
                    int statusPipe) {
     if (!freshPlaces()) failWith(result, errno != 0 ? errno : EIO);
-    // A session keyring of the run's own (KEYCTL_JOIN_SESSION_KEYRING).
-    if (syscall(SYS_keyctl, 1, nullptr) < 0) failWith(result, errno);
+    // A session keyring of the run's own.
+    if (syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0) failWith(result, errno);
+    emptyUsersKeyrings();
     // Where the run is traced, the program waits until it is: it says
     // when it may be (once dumpable), and goes on once it is.
     int traced[2] = {-1, -1};

@@ -104,20 +104,36 @@ TEST_F(SandboxCell, eachRunFindsNothingOfTheRunBefore) {
 }
 
 // What a run could count on to carry a number to the next: the pid
-// counter, /tmp's inode counter, a POSIX message queue (Python's ctypes,
-// where there is Python). Each run has namespaces and
-// mounts of its own, so the second sees what the first saw.
+// counter, /tmp's inode counter, a POSIX message queue and, where no filter
+// refuses keyctl, a key in the user's keyrings (Python's ctypes, where there
+// is Python; the keys where the machine is x86-64). Each run has namespaces
+// and mounts of its own and finds its user's keyrings empty, so the second
+// sees what the first saw.
 TEST_F(SandboxCell, eachRunHasNamespacesOfItsOwn) {
     const std::string probe =
         "sleep 0 & echo pid $!; wait; : >/tmp/x; stat -c 'inode %i' /tmp/x; "
         "[ -x /usr/bin/python3 ] && /usr/bin/python3 -c '"
         "import ctypes, os; rt = ctypes.CDLL(\"librt.so.1\", use_errno=True); "
         "q = rt.mq_open(b\"/hashtable-sandbox\", os.O_CREAT | os.O_EXCL | os.O_RDWR, 0o600, None); "
-        "print(\"queue\", q >= 0)'";
-    const Ran first = runIn(*cell, probe);
-    const Ran second = runIn(*cell, probe);
-    EXPECT_NE(first.out.find("pid "), std::string::npos) << first.out << first.err;
-    EXPECT_EQ(second.out, first.out) << second.err;
+        "print(\"queue\", q >= 0)\n"
+        "if os.uname().machine == \"x86_64\":\n"
+        " call = ctypes.CDLL(None, use_errno=True).syscall; call.restype = ctypes.c_long; n = ctypes.c_long\n"
+        " rings = [(\"user\", -4), (\"user session\", -5), "
+        "(\"persistent\", call(n(250), n(22), n(-1), n(-2)))]\n"
+        " found = [call(n(250), n(10), n(ring), b\"user\", b\"hashtable-sandbox\", n(0)) >= 0 "
+        "for name, ring in rings]\n"
+        " for name, ring in rings: call(n(248), b\"user\", b\"hashtable-sandbox\", b\"7\", n(1), n(ring))\n"
+        " for (name, ring), held in zip(rings, found): print(name, \"keyring\", held)'";
+    for (bool filtered : {true, false}) {
+        settings.seccomp = filtered;
+        sandbox::Cell each(settings, {}, "");
+        std::string why;
+        ASSERT_TRUE(each.ready(why)) << why;
+        const Ran first = runIn(each, probe);
+        const Ran second = runIn(each, probe);
+        EXPECT_NE(first.out.find("pid "), std::string::npos) << first.out << first.err;
+        EXPECT_EQ(second.out, first.out) << (filtered ? "filtered: " : "unfiltered: ") << second.err;
+    }
 }
 
 // Each of /tmp and /dev/shm holds a bounded number of files, not only of
