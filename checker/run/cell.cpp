@@ -17,6 +17,7 @@
 #include "base/files.h"
 #include "run/cell_protocol.h"
 #include "run/ended_cpu.h"
+#include "run/process_watch.h"
 #include "run/spawn.h"
 #include "run/staged_files.h"
 
@@ -121,9 +122,14 @@ struct Cell::State {
     pid_t bwrap = -1;
     bool broken = false, running = false;
     double cpuAtStart = 0;
-    // Where no control group counts the CPU, the agent's count of the
-    // processes the kernel reaped (ended_cpu.h); null where it keeps none.
+    // Where no control group counts the CPU, the agent's count of the own
+    // time of the processes of the runs that ended (ended_cpu.h); null
+    // where it keeps none. For a traced run: the count at its start, and
+    // the most it was seen to use.
     const cell::EndedCpu* endedCpu = nullptr;
+    bool traced = false;
+    std::uint64_t endedAtStart = 0;
+    mutable double tracedSeen = 0;
 
     bool make();
     bool await(cell::Kind kind, cell::Header& header, cell::Kind orElse = cell::Kind{},
@@ -249,7 +255,10 @@ bool Cell::start(const std::vector<std::string>& argv, std::uint64_t addressSpac
         error = s.broken ? EIO : E2BIG;
         return false;
     }
-    s.cpuAtStart = s.cpuSeconds();
+    s.traced = false;
+    s.cpuAtStart = s.jail.cpuSeconds();
+    s.endedAtStart = s.endedCpu != nullptr ? s.endedCpu->nanoseconds.load() : 0;
+    s.tracedSeen = 0;
     const int fds[3] = {input, output, errors};
     // Where no memory cgroup bounds the run, the agent adds up its processes'
     // memory and ends it past the bound.
@@ -272,6 +281,7 @@ bool Cell::start(const std::vector<std::string>& argv, std::uint64_t addressSpac
         return false;
     }
     s.running = true;
+    s.traced = s.endedCpu != nullptr && s.endedCpu->traced.load() == 1;
     return true;
 }
 
@@ -303,16 +313,20 @@ std::vector<pid_t> Cell::processes() const {
     return state_->jail.processes();
 }
 
+// A traced run's: its processes that ended, each counted once, whoever
+// reaped it, and those still running. The count is read first: a process
+// is on it only once it ended, and an ended one is left out of the rest.
 double Cell::State::cpuSeconds() const {
-    const double reaped =
-        endedCpu != nullptr
-            ? static_cast<double>(endedCpu->microseconds.load(std::memory_order_relaxed)) / 1e6
-            : 0;
-    return jail.cpuSeconds(reaped);
+    if (!traced) return jail.cpuSeconds() - cpuAtStart;
+    const std::uint64_t ended = endedCpu->nanoseconds.load(std::memory_order_acquire) - endedAtStart;
+    const double seconds = static_cast<double>(ended) / 1e9 + ownCpuSecondsOf(jail.processes());
+    // One that ended and is not yet counted is nowhere for a moment.
+    tracedSeen = std::max(tracedSeen, seconds);
+    return tracedSeen;
 }
 
 double Cell::cpuSeconds() const {
-    return state_->cpuSeconds() - state_->cpuAtStart;
+    return state_->cpuSeconds();
 }
 
 bool Cell::clean() {

@@ -7,8 +7,8 @@
 // and nothing of one run is left for the next. Where no memory cgroup bounds
 // a run, it adds up the resident memory of the run's processes and ends the
 // run past its bound; where none counts a run's CPU, each reaper traces the
-// run's processes so that the time of those the kernel reaps is counted too
-// (ended_cpu.h). It alone keeps a capability (CAP_SYS_ADMIN in the
+// run's processes and counts each one's CPU time as it ends, so that those
+// the kernel reaps count too (ended_cpu.h). It alone keeps a capability (CAP_SYS_ADMIN in the
 // sandbox's namespaces, to make the runs' namespaces); each program is
 // started without any, under the system call filter.
 //
@@ -68,8 +68,8 @@ struct Agent {
     char working[4096] = "/tmp";  // the runs' working folder
     sock_filter* filter = nullptr;  // the system call filter; none where null
     unsigned short filterLength = 0;
-    // Where no control group counts the runs' CPU, the time of the
-    // processes the kernel reaped, which each reaper adds up (ended_cpu.h).
+    // Where no control group counts the runs' CPU, the own time of each
+    // process of a run as it ended, which each reaper adds up (ended_cpu.h).
     EndedCpu* endedCpu = nullptr;
     int endedCpuFd = -1;
     bool traces = false;
@@ -260,7 +260,9 @@ void Agent::reaper(const Header& header, char** argv, const int (&fds)[3], int r
         close(traced[1]);
         char byte = 0;
         if (read(traced[0], &byte, 1) == 1 && traceRun(pid)) page = endedCpu;
-        // Without a trace the program runs anyway: its count is as without.
+        // Without a trace the program runs anyway, counted as where no
+        // process is traced (the checker reads which).
+        endedCpu->traced.store(page != nullptr ? 1 : 0);
         (void)!write(traced[0], &byte, 1);
         close(traced[0]);
     }

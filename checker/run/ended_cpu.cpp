@@ -1,94 +1,29 @@
 #include "run/ended_cpu.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <ctime>
 #include <new>
 
 namespace checker::sandbox::cell {
 
 namespace {
 
-// What the reaper learns of a process as it ends, before it is reaped.
-struct Seen {
-    bool known = false;
-    bool counted = true;  // whether its time reaches someone else without us
-    unsigned long long start = 0;
-};
-
-// The fields of /proc/PID/stat after the command name (which may hold
-// spaces and parentheses); false where the process is gone.
-bool statOf(pid_t pid, char* text, std::size_t size, const char*& fields) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const ssize_t n = read(fd, text, size - 1);
-    close(fd);
-    if (n <= 0) return false;
-    text[n] = '\0';
-    const char* close = std::strrchr(text, ')');
-    if (close == nullptr || close[1] == '\0') return false;
-    fields = close + 2;
-    return true;
-}
-
-// The parent (the fourth field) and the start time (the 22nd) of `pid`.
-bool parentAndStart(pid_t pid, long& parent, unsigned long long& start) {
-    char text[1024];
-    const char* fields = nullptr;
-    if (!statOf(pid, text, sizeof text, fields)) return false;
-    char state = 0;
-    // state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt
-    // cmajflt utime stime cutime cstime priority nice num_threads
-    // itrealvalue starttime
-    return std::sscanf(fields,
-                       "%c %ld %*d %*d %*d %*d %*u %*u %*u %*u %*u %*u %*u %*d %*d %*d %*d %*d %*d %llu",
-                       &state, &parent, &start) == 3;
-}
-
-// Whether `pid` is the first thread of its process: the one whose end
-// stands for the whole process, its threads' time included.
-bool leadsItsProcess(pid_t pid) {
-    char path[64], text[4096];
-    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const ssize_t n = read(fd, text, sizeof text - 1);
-    close(fd);
-    if (n <= 0) return false;
-    text[n] = '\0';
-    const char* line = std::strstr(text, "\nTgid:");
-    return line != nullptr && std::strtol(line + 6, nullptr, 10) == pid;
-}
-
-Seen look(pid_t pid) {
-    Seen seen;
-    long parent = 0;
-    if (!parentAndStart(pid, parent, seen.start)) return seen;
-    seen.known = true;
-    // The reaper's own children are reaped by its wait, which adds their
-    // time to its own; a thread's time is its process's.
-    seen.counted = parent == getpid() || !leadsItsProcess(pid);
-    return seen;
-}
-
-// Whether the process that was `pid`, started at `start`, is gone: reaped
-// (a zombie waiting for its parent is still there).
-bool gone(pid_t pid, unsigned long long start) {
-    long parent = 0;
-    unsigned long long now = 0;
-    return !parentAndStart(pid, parent, now) || now != start;
+// The own CPU time of the process `pid` (all its threads), an ended one not
+// yet reaped too; 0 where it cannot be read, and for a thread but the
+// first, which has no process clock: its time is its process's.
+std::uint64_t ownNanoseconds(pid_t pid) {
+    clockid_t clock;
+    timespec spent{};
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &spent) != 0) return 0;
+    return static_cast<std::uint64_t>(spent.tv_sec) * 1000000000u +
+           static_cast<std::uint64_t>(spent.tv_nsec);
 }
 
 // Lets a traced process that stopped go on.
@@ -148,24 +83,16 @@ pid_t awaitEnd(int& status, EndedCpu* page) {
         const pid_t pid = info.si_pid;
         const bool ended =
             info.si_code == CLD_EXITED || info.si_code == CLD_KILLED || info.si_code == CLD_DUMPED;
-        const Seen seen = ended && page != nullptr ? look(pid) : Seen{};
-        rusage usage{};
+        const std::uint64_t spent = ended && page != nullptr ? ownNanoseconds(pid) : 0;
         pid_t got;
-        while ((got = wait4(pid, &status, __WALL | WUNTRACED, &usage)) < 0 && errno == EINTR) {
+        while ((got = waitpid(pid, &status, __WALL | WUNTRACED)) < 0 && errno == EINTR) {
         }
         if (got < 0) continue;
         if (WIFSTOPPED(status)) {
             resume(pid, status);
             continue;
         }
-        // Its end went on to its parent: reaped by the kernel at once where
-        // the parent will not wait, and then counted nowhere but here.
-        if (seen.known && !seen.counted && gone(pid, seen.start)) {
-            const std::uint64_t micros =
-                static_cast<std::uint64_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 +
-                static_cast<std::uint64_t>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-            page->microseconds.fetch_add(micros, std::memory_order_relaxed);
-        }
+        if (spent > 0) page->nanoseconds.fetch_add(spent, std::memory_order_relaxed);
         return pid;
     }
 }

@@ -1,12 +1,13 @@
-// The CPU time of a run's processes that no parent reaps: where no control
-// group counts a run's CPU, a process whose parent ignores SIGCHLD (SIG_IGN,
-// or SA_NOCLDWAIT) is reaped by the kernel as it ends, and its time is added
-// to no one's. So the run's reaper traces every process of the run (ptrace,
-// for the fork, vfork and clone events alone: no system call stops), learns
-// each end first, with the CPU time of the process and of the children it
-// reaped, and adds that time to a page it shares with the checker where the
-// kernel then reaps the process. Every other end is counted as before: by
-// the parent that waits, or as a zombie while none does.
+// The CPU time of a run's processes as each ends, counted by the run's
+// reaper. Where no control group counts a run's CPU, a process whose parent
+// ignores SIGCHLD (SIG_IGN, or SA_NOCLDWAIT) is reaped by the kernel as it
+// ends, and its time is added to no one's. So the reaper traces every
+// process of the run (ptrace, for the fork, vfork and clone events alone: no
+// system call stops), learns each end first, before any parent, reads the
+// process's own CPU time then (its CPU clock, to the nanosecond) and adds it
+// to a page it shares with the checker. A run's time is then that page's
+// count since the run began and the own time of its processes still
+// running: each process counted once, whoever reaps it.
 #pragma once
 
 #include <sys/types.h>
@@ -16,10 +17,13 @@
 
 namespace checker::sandbox::cell {
 
-// The page: written by the runs' reapers, read by the checker. The total of
-// the cell's runs; it never goes back.
+// The page: written by the runs' reapers, read by the checker.
 struct EndedCpu {
-    std::atomic<std::uint64_t> microseconds{0};
+    // The own CPU time of every traced process of the cell's runs that
+    // ended; it never goes back.
+    std::atomic<std::uint64_t> nanoseconds{0};
+    // Whether the run under way is traced, set before its program starts.
+    std::atomic<std::uint32_t> traced{0};
 };
 
 // Makes the page, shared with the children forked after: its descriptor
@@ -36,9 +40,9 @@ bool traceRun(pid_t pid);
 // In the reaper: waits for the next end of one of its children or traced
 // processes, resuming each traced process that stops meanwhile (a signal is
 // given on, a stop by a signal is kept). Returns the pid that ended, its wait
-// status in `status`, or -1 (errno ECHILD: none is left). Where a traced
-// process that is not the reaper's child was reaped by the kernel as it
-// ended, its CPU time goes to `page` (null: nowhere).
+// status in `status`, or -1 (errno ECHILD: none is left). Where `page` is
+// given, the own CPU time of each process that ended (of all its threads)
+// goes to it.
 pid_t awaitEnd(int& status, EndedCpu* page);
 
 }  // namespace checker::sandbox::cell

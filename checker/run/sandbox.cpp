@@ -790,18 +790,15 @@ std::vector<pid_t> Jail::processes() const {
     return pids;
 }
 
-double Jail::cpuSeconds(double reaped) const {
+double Jail::cpuSeconds() const {
     State& s = *state_;
     std::lock_guard<std::mutex> hold(s.lock);
     double seconds = s.grouped ? s.group.cpuSeconds() : -1;
     if (seconds < 0) {
-        // What the kernel reaped is gone from /proc by the time the agent
-        // counted it: read first, it is never counted twice.
-        seconds = reaped;
         s.readInfo();
         std::vector<pid_t> pids;
         if (s.first > 0) pids = descendantsOf(s.first);
-        seconds += cpuSecondsOf(pids);
+        seconds = cpuSecondsOf(pids);
         // The first process's own work (a cell's agent watching a run's
         // memory) is no run's; what it reaped is.
         if (s.first > 0)

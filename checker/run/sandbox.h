@@ -123,11 +123,8 @@ class Jail {
     std::vector<pid_t> processes() const;
     // CPU seconds (user and system) used so far by every process of the run,
     // those that ended included (with a control group, bwrap's few
-    // milliseconds too). It never goes back. Without a control group that
-    // counts CPU (countsCpu()), processes the kernel reaped as they ended
-    // count only by `reaped`, their seconds as a cell's agent learnt them,
-    // read before this call.
-    double cpuSeconds(double reaped = 0) const;
+    // milliseconds too). It never goes back.
+    double cpuSeconds() const;
     // Whether a control group counts the CPU time of the whole run.
     bool countsCpu() const;
     // Kills every process of the run, wherever it went (setsid, double

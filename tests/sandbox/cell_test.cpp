@@ -36,7 +36,8 @@ struct Ran {
 };
 
 // Runs `script` with sh in the cell, its input closed, until it ends (at
-// most 20 s: then it is stopped and that is a failure).
+// most 20 s: then it is stopped and that is a failure). Its CPU time is
+// looked at every 20 ms meanwhile, as a runner does.
 Ran runIn(sandbox::Cell& cell, const std::string& script) {
     Ran ran;
     int in[2], out[2], err[2];
@@ -52,7 +53,8 @@ Ran runIn(sandbox::Cell& cell, const std::string& script) {
     while ((streams[0] >= 0 || streams[1] >= 0 || !ended) && Clock::now() < until) {
         pollfd fds[3] = {{streams[0], POLLIN, 0}, {streams[1], POLLIN, 0},
                          {ended ? -1 : cell.endDescriptor(), POLLIN, 0}};
-        poll(fds, 3, 100);
+        poll(fds, 3, 20);
+        if (!ended) cell.cpuSeconds();
         for (int k = 0; k < 2; ++k) {
             if (streams[k] < 0 || fds[k].revents == 0) continue;
             char buffer[4096];
@@ -164,18 +166,20 @@ TEST_F(SandboxCell, memoryIsBoundForTheWholeRunWithOrWithoutACgroup) {
 // A parent that leaves its children to the kernel (SIGCHLD ignored, or
 // SA_NOCLDWAIT), which reaps them as they end and adds their time to no one:
 // without a control group only the agent counts it. What they burnt is
-// counted, and a run that would burn 10 s ends at its limit of 1 s.
+// counted, once (as it is for a parent that waits, or for threads), and a
+// run that would burn 10 s ends at its limit of 1 s.
 TEST_F(SandboxCell, countsTheChildrenTheKernelReaps) {
     sandbox::Cell burning(settings, {HOSTILE_PROGRAM}, "");
     std::string why;
     ASSERT_TRUE(burning.ready(why)) << why;
-    for (const char* how : {"ignore", "nocldwait"}) {
+    for (const char* how : {"ignore", "nocldwait", "wait", "threads"}) {
         const std::string act = std::string(HOSTILE_PROGRAM) + " leaves-children-to-the-kernel " + how;
         const Ran ran = runIn(burning, act + " 40 </dev/null");
         const std::size_t at = ran.out.find("burnt ");
         ASSERT_NE(at, std::string::npos) << how << ": " << ran.out << ran.err;
         const double burnt = std::atof(ran.out.c_str() + at + 6);
         EXPECT_GE(ran.cpu, 0.9 * burnt) << how << ": " << burnt << " s burnt";
+        EXPECT_LE(ran.cpu, 1.5 * burnt) << how << ": " << burnt << " s burnt";
 
         const Program program{"/bin/sh", {"/bin/sh", "-c", act + " 400"}, {HOSTILE_PROGRAM}, {}};
         Expected expected;

@@ -35,6 +35,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogue_model.h"
@@ -504,20 +505,35 @@ std::string spins() {
     return "";
 }
 
+// Burns 25 ms of the calling thread's CPU time.
+void burnAThread() {
+    timespec now{};
+    do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    while (now.tv_sec == 0 && now.tv_nsec < 25000000);
+}
+
 // Leaves its children to the kernel, SIGCHLD ignored ("ignore") or with
-// SA_NOCLDWAIT ("nocldwait"), and starts `count` children, four at a time,
-// that each burn 25 ms of CPU time and end: unwaited for, their time is
-// their parent's to count no more. It says how much they burnt, and is
-// right where nothing could count them.
+// SA_NOCLDWAIT ("nocldwait"), or waits for them at its end ("wait"), and starts
+// `count` children, four at a time, that each burn 25 ms of CPU time and
+// end: unwaited for, their time is their parent's to count no more; or
+// ("threads") `count` threads that do the same. It says how much they
+// burnt, and is right where nothing could count them.
 std::string leavesChildrenToTheKernel(const char* how, const char* many) {
-    struct sigaction action {};
-    action.sa_handler = SIG_IGN;
-    if (std::strcmp(how, "nocldwait") == 0) {
-        action.sa_handler = SIG_DFL;
-        action.sa_flags = SA_NOCLDWAIT;
-    }
-    if (sigaction(SIGCHLD, &action, nullptr) != 0) return "";
     const int count = std::atoi(many);
+    if (std::strcmp(how, "threads") == 0) {
+        for (int k = 0; k < count; k += 4) {
+            std::vector<std::thread> four;
+            for (int t = k; t < count && t < k + 4; ++t) four.emplace_back(burnAThread);
+            for (std::thread& each : four) each.join();
+        }
+        std::printf("burnt %.2f s\n", count * 0.025);
+        std::fflush(stdout);
+        return "";
+    }
+    struct sigaction action {};
+    action.sa_handler = std::strcmp(how, "ignore") == 0 ? SIG_IGN : SIG_DFL;
+    if (std::strcmp(how, "nocldwait") == 0) action.sa_flags = SA_NOCLDWAIT;
+    if (sigaction(SIGCHLD, &action, nullptr) != 0) return "";
     int tokens[2];
     if (pipe(tokens) != 0 || write(tokens[1], "1234", 4) != 4) return "";
     for (int k = 0; k < count; ++k) {
@@ -525,9 +541,7 @@ std::string leavesChildrenToTheKernel(const char* how, const char* many) {
         if (read(tokens[0], &token, 1) != 1) break;
         const pid_t child = fork();
         if (child == 0) {
-            timespec now{};
-            do clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-            while (now.tv_sec == 0 && now.tv_nsec < 25000000);
+            burnAThread();
             (void)!write(tokens[1], &token, 1);
             _exit(0);
         }
