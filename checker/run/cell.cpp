@@ -17,7 +17,6 @@
 #include "base/files.h"
 #include "run/cell_protocol.h"
 #include "run/ended_cpu.h"
-#include "run/process_watch.h"
 #include "run/spawn.h"
 #include "run/staged_files.h"
 
@@ -314,12 +313,13 @@ std::vector<pid_t> Cell::processes() const {
 }
 
 // A traced run's: its processes that ended, each counted once, whoever
-// reaped it, and those still running. The count is read first: a process
-// is on it only once it ended, and an ended one is left out of the rest.
+// reaped it, and those still running as the agent last looked (of this
+// run: a look of the run before is below the count at this one's start).
 double Cell::State::cpuSeconds() const {
     if (!traced) return jail.cpuSeconds() - cpuAtStart;
-    const std::uint64_t ended = endedCpu->nanoseconds.load(std::memory_order_acquire) - endedAtStart;
-    const double seconds = static_cast<double>(ended) / 1e9 + ownCpuSecondsOf(jail.processes());
+    const std::uint64_t ended = endedCpu->nanoseconds.load(std::memory_order_acquire);
+    const std::uint64_t running = endedCpu->withRunning.load(std::memory_order_acquire);
+    const double seconds = static_cast<double>(std::max(ended, running) - endedAtStart) / 1e9;
     // One that ended and is not yet counted is nowhere for a moment.
     tracedSeen = std::max(tracedSeen, seconds);
     return tracedSeen;

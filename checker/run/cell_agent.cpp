@@ -53,7 +53,8 @@ namespace {
 
 // The places a run may write to, a new mount for each run.
 const char* const writablePlaces[] = {"/tmp", "/dev/shm"};
-// How often the memory of a run is added up, where the agent watches it.
+// How often the memory of a run is added up, where the agent watches it,
+// and the CPU time of a traced one.
 const int memoryCheckMs = 20;
 // The most mounts under /tmp that a run is given again (the program's
 // files, bound there by the sandbox).
@@ -427,11 +428,14 @@ void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) 
     close(statusPipe[1]);
     if (!say(Kind::started)) _exit(0);
     const int watched = header.value;
+    // A traced run's CPU time is looked at as its memory is.
+    const bool traced = endedCpu != nullptr && endedCpu->traced.load() == 1;
     bool byItself = true;
     bool told = false;  // the reaper sent the program's status
     for (;;) {
         pollfd ready[3] = {{control, POLLIN, 0}, {children, POLLIN, 0}, {statusPipe[0], POLLIN, 0}};
-        if (poll(ready, 3, watched > 0 ? memoryCheckMs : -1) < 0) continue;
+        if (poll(ready, 3, watched > 0 || traced ? memoryCheckMs : -1) < 0) continue;
+        if (traced) sampleRunning(*endedCpu, run);
         if (ready[2].revents != 0) {
             status = SIGKILL;  // where the reaper died without a word
             told = read(statusPipe[0], &status, sizeof status) == static_cast<ssize_t>(sizeof status);

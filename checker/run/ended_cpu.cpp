@@ -1,5 +1,7 @@
 #include "run/ended_cpu.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
@@ -8,6 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
 
@@ -69,6 +74,41 @@ bool traceRun(pid_t pid) {
     const long options = PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE |
                          PTRACE_O_EXITKILL;
     return ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(options)) == 0;
+}
+
+void sampleRunning(EndedCpu& page, pid_t reaper) {
+    static const long tick = sysconf(_SC_CLK_TCK);
+    // The count of the ended first: one that ends meanwhile is a zombie
+    // or gone below, so never counted twice.
+    const std::uint64_t ended = page.nanoseconds.load(std::memory_order_acquire);
+    unsigned long long ticks = 0;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return;
+    for (dirent* entry; (entry = readdir(proc)) != nullptr;) {
+        const long pid = std::strtol(entry->d_name, nullptr, 10);
+        if (pid <= 1 || pid == reaper) continue;
+        char path[64], text[1024];
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t n = read(fd, text, sizeof text - 1);
+        close(fd);
+        if (n <= 0) continue;
+        text[n] = '\0';
+        const char* fields = std::strrchr(text, ')');
+        char state = 0;
+        unsigned long long utime = 0, stime = 0;
+        // state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt
+        // cmajflt utime stime
+        if (fields != nullptr &&
+            std::sscanf(fields + 1, " %c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &state,
+                        &utime, &stime) == 3 &&
+            state != 'Z' && state != 'X')
+            ticks += utime + stime;
+    }
+    closedir(proc);
+    page.withRunning.store(ended + ticks * (1000000000ULL / static_cast<unsigned long long>(tick)),
+                           std::memory_order_release);
 }
 
 pid_t awaitEnd(int& status, EndedCpu* page) {

@@ -7,7 +7,8 @@
 // process's own CPU time then (its CPU clock, to the nanosecond) and adds it
 // to a page it shares with the checker. A run's time is then that page's
 // count since the run began and the own time of its processes still
-// running: each process counted once, whoever reaps it.
+// running, which the agent adds to it as it looks: each process counted
+// once, whoever reaps it.
 #pragma once
 
 #include <sys/types.h>
@@ -22,9 +23,18 @@ struct EndedCpu {
     // The own CPU time of every traced process of the cell's runs that
     // ended; it never goes back.
     std::atomic<std::uint64_t> nanoseconds{0};
+    // The same with the own time of the run's processes still running, as
+    // the agent last looked (every 20 ms): the checker reads this, and
+    // scans no /proc of its own.
+    std::atomic<std::uint64_t> withRunning{0};
     // Whether the run under way is traced, set before its program starts.
     std::atomic<std::uint32_t> traced{0};
 };
+
+// In the agent, while a traced run goes on: sets `withRunning` from the
+// cell's /proc, every process but the agent and the run's reaper, zombies
+// left out (an ended process counts at its end).
+void sampleRunning(EndedCpu& page, pid_t reaper);
 
 // Makes the page, shared with the children forked after: its descriptor
 // (close-on-exec) and the page in `page`; -1 where it cannot be made.

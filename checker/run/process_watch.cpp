@@ -106,20 +106,6 @@ double cpuSecondsOf(const std::vector<pid_t>& pids) {
     return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double ownCpuSecondsOf(const std::vector<pid_t>& pids) {
-    long long ticks = 0;
-    for (pid_t pid : pids) {
-        std::istringstream fields(statFields(pid));
-        std::string state, skip;
-        if (!(fields >> state) || state == "Z" || state == "X") continue;
-        for (int i = 0; i < 10 && fields >> skip; ++i) {
-        }
-        long long utime = 0, stime = 0;
-        if (fields >> utime >> stime) ticks += utime + stime;
-    }
-    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 double reapedCpuSecondsOf(pid_t pid) {
     std::istringstream fields(statFields(pid));
     std::string skip;

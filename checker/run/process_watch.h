@@ -27,9 +27,6 @@ bool allAsleep(const std::vector<pid_t>& processes);
 // CPU seconds, user and system, of `pids`, each with the children it has
 // reaped (utime + stime + cutime + cstime); 0 for one that is gone.
 double cpuSecondsOf(const std::vector<pid_t>& pids);
-// CPU seconds, user and system, of those of `pids` still running (not
-// zombies), each its own alone (utime + stime).
-double ownCpuSecondsOf(const std::vector<pid_t>& pids);
 // CPU seconds of the children `pid` has reaped (cutime + cstime) alone, its
 // own left out: a cell's agent, whose own work is no run's.
 double reapedCpuSecondsOf(pid_t pid);

@@ -179,7 +179,7 @@ TEST_F(SandboxCell, countsTheChildrenTheKernelReaps) {
         ASSERT_NE(at, std::string::npos) << how << ": " << ran.out << ran.err;
         const double burnt = std::atof(ran.out.c_str() + at + 6);
         EXPECT_GE(ran.cpu, 0.9 * burnt) << how << ": " << burnt << " s burnt";
-        EXPECT_LE(ran.cpu, 1.5 * burnt) << how << ": " << burnt << " s burnt";
+        EXPECT_LE(ran.cpu, 1.25 * burnt) << how << ": " << burnt << " s burnt";
 
         const Program program{"/bin/sh", {"/bin/sh", "-c", act + " 400"}, {HOSTILE_PROGRAM}, {}};
         Expected expected;
