@@ -71,6 +71,9 @@ const EndedCpu* readEndedCpuPage(int fd) {
 }
 
 bool traceRun(pid_t pid) {
+    // Without PTRACE_O_TRACESECCOMP a filter's SECCOMP_RET_TRACE stays a
+    // refusal (ENOSYS), as with no tracer; the events stop the process only
+    // until the reaper lets it go on.
     const long options = PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE |
                          PTRACE_O_EXITKILL;
     return ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(options)) == 0;
