@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 
 #include "base/files.h"
 #include "run/cell_protocol.h"
+#include "run/ended_cpu.h"
 #include "run/spawn.h"
 #include "run/staged_files.h"
 
@@ -119,9 +121,19 @@ struct Cell::State {
     pid_t bwrap = -1;
     bool broken = false, running = false;
     double cpuAtStart = 0;
+    // Where no control group counts the CPU, the agent's count of the own
+    // time of the processes of the runs that ended (ended_cpu.h); null
+    // where it keeps none. For a traced run: the count at its start, and
+    // the most it was seen to use.
+    const cell::EndedCpu* endedCpu = nullptr;
+    bool traced = false;
+    std::uint64_t endedAtStart = 0;
+    mutable double tracedSeen = 0;
 
     bool make();
-    bool await(cell::Kind kind, cell::Header& header, cell::Kind orElse = cell::Kind{});
+    bool await(cell::Kind kind, cell::Header& header, cell::Kind orElse = cell::Kind{},
+               int* kept = nullptr);
+    double cpuSeconds() const;
     void endRunning();
 };
 
@@ -160,7 +172,8 @@ bool Cell::State::make() {
         jail.command({agentPath, cell::agentArgument, std::to_string(pair[1]),
                       std::to_string(jail.filterDescriptor()),
                       std::to_string(settings.limits.tmpBytes),
-                      std::to_string(settings.limits.tmpFiles)});
+                      std::to_string(settings.limits.tmpFiles),
+                      jail.countsCpu() ? "untraced" : "trace"});
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -169,8 +182,11 @@ bool Cell::State::make() {
     const int spawnError = errno;
     for (int fd : {pair[1], nothing, errors[1]}) close(fd);
     cell::Header hello{};
-    if (bwrap >= 0 && await(cell::Kind::hello, hello)) {
+    int page = -1;
+    if (bwrap >= 0 && await(cell::Kind::hello, hello, cell::Kind{}, &page)) {
         close(errors[0]);
+        if (page >= 0 && !jail.countsCpu()) endedCpu = cell::readEndedCpuPage(page);
+        if (page >= 0) close(page);
         return true;
     }
     std::string said;
@@ -188,12 +204,14 @@ bool Cell::State::make() {
 
 // Waits for the agent's next message, which must be of `kind` (or of
 // `orElse`); false, and the cell broken, when another came, or none in time.
-bool Cell::State::await(cell::Kind kind, cell::Header& header, cell::Kind orElse) {
+// The first descriptor it brings goes to `kept`, where given (-1 for none).
+bool Cell::State::await(cell::Kind kind, cell::Header& header, cell::Kind orElse, int* kept) {
     static thread_local char payload[cell::payloadMost];
     std::size_t size = 0;
     int fds[3];
     const bool got = readable(control, answerMs) &&
                      cell::receive(control, header, payload, size, fds) == 1;
+    if (kept != nullptr) std::swap(*kept, fds[0]);
     for (int fd : fds) {
         if (fd >= 0) close(fd);
     }
@@ -211,6 +229,8 @@ Cell::Cell(const Settings& settings, std::vector<std::string> readOnly, std::str
 
 Cell::~Cell() {
     State& s = *state_;
+    if (s.endedCpu != nullptr)
+        munmap(const_cast<cell::EndedCpu*>(s.endedCpu), sizeof(cell::EndedCpu));
     if (s.control >= 0) close(s.control);
     s.jail.killAll();
     if (s.bwrap > 0) {
@@ -234,7 +254,10 @@ bool Cell::start(const std::vector<std::string>& argv, std::uint64_t addressSpac
         error = s.broken ? EIO : E2BIG;
         return false;
     }
+    s.traced = false;
     s.cpuAtStart = s.jail.cpuSeconds();
+    s.endedAtStart = s.endedCpu != nullptr ? s.endedCpu->nanoseconds.load() : 0;
+    s.tracedSeen = 0;
     const int fds[3] = {input, output, errors};
     // Where no memory cgroup bounds the run, the agent adds up its processes'
     // memory and ends it past the bound.
@@ -257,6 +280,7 @@ bool Cell::start(const std::vector<std::string>& argv, std::uint64_t addressSpac
         return false;
     }
     s.running = true;
+    s.traced = s.endedCpu != nullptr && s.endedCpu->traced.load() == 1;
     return true;
 }
 
@@ -288,8 +312,21 @@ std::vector<pid_t> Cell::processes() const {
     return state_->jail.processes();
 }
 
+// A traced run's: its processes that ended, each counted once, whoever
+// reaped it, and those still running as the agent last looked (of this
+// run: a look of the run before is below the count at this one's start).
+double Cell::State::cpuSeconds() const {
+    if (!traced) return jail.cpuSeconds() - cpuAtStart;
+    const std::uint64_t ended = endedCpu->nanoseconds.load(std::memory_order_acquire);
+    const std::uint64_t running = endedCpu->withRunning.load(std::memory_order_acquire);
+    const double seconds = static_cast<double>(std::max(ended, running) - endedAtStart) / 1e9;
+    // One that ended and is not yet counted is nowhere for a moment.
+    tracedSeen = std::max(tracedSeen, seconds);
+    return tracedSeen;
+}
+
 double Cell::cpuSeconds() const {
-    return state_->jail.cpuSeconds() - state_->cpuAtStart;
+    return state_->cpuSeconds();
 }
 
 bool Cell::clean() {

@@ -6,21 +6,26 @@
 // and a session keyring of its own; the end of the program ends all of it,
 // and nothing of one run is left for the next. The next run's reaper is
 // made, namespaces and mounts, once the checker is done with a run, while it
-// goes on to the next: the start of a run only hands the reaper its program. Where no memory cgroup bounds
-// a run, it adds up the resident memory of the run's processes and ends the
-// run past its bound. It alone keeps a capability (CAP_SYS_ADMIN in the
+// goes on to the next: the start of a run only hands the reaper its
+// program. Where no memory cgroup bounds a run, it adds up the resident
+// memory of the run's processes and ends the run past its bound; where none
+// counts a run's CPU, each reaper traces the run's processes and counts each
+// one's CPU time as it ends, so that those the kernel reaps count too
+// (ended_cpu.h). It alone keeps a capability (CAP_SYS_ADMIN in the
 // sandbox's namespaces, to make the runs' namespaces); each program is
 // started without any, under the system call filter.
 //
 // It is a small executable of its own, hashtable-check-agent, installed
 // beside the checker: it holds nothing of the grader (no reference, no
 // sessions, no model), since the programs of the cell can read and run it.
-// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER BYTES FILES"
-// serves socket FD; anything else ends it with status 2.
+// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER BYTES FILES
+// TRACE" serves socket FD, and traces each run where TRACE is "trace"
+// (ended_cpu.h); anything else ends it with status 2.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/filter.h>
+#include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
@@ -42,6 +47,7 @@
 #include <cstring>
 
 #include "run/cell_protocol.h"
+#include "run/ended_cpu.h"
 
 extern char** environ;
 
@@ -51,7 +57,8 @@ namespace {
 
 // The places a run may write to, a new mount for each run.
 const char* const writablePlaces[] = {"/tmp", "/dev/shm"};
-// How often the memory of a run is added up, where the agent watches it.
+// How often the memory of a run is added up, where the agent watches it,
+// and the CPU time of a traced one.
 const int memoryCheckMs = 20;
 // The most mounts under /tmp that a run is given again (the program's
 // files, bound there by the sandbox).
@@ -76,6 +83,11 @@ struct Agent {
     char working[4096] = "/tmp";  // the runs' working folder
     sock_filter* filter = nullptr;  // the system call filter; none where null
     unsigned short filterLength = 0;
+    // Where no control group counts the runs' CPU, the own time of each
+    // process of a run as it ended, which each reaper adds up (ended_cpu.h).
+    EndedCpu* endedCpu = nullptr;
+    int endedCpuFd = -1;
+    bool traces = false;
     char payload[payloadMost];
     Prepared next;  // the next run's reaper
     struct Bound {
@@ -93,7 +105,8 @@ struct Agent {
     void prepare();
     bool startRun(const Header& header, std::size_t size, const int (&fds)[3], Prepared& run);
     [[noreturn]] void reaper(int go, int result, int statusPipe);
-    [[noreturn]] void program(const Header& header, char** argv, const int (&fds)[3], int result);
+    [[noreturn]] void program(const Header& header, char** argv, const int (&fds)[3], int result,
+                              int traced);
     bool readBinds();
     bool freshPlaces();
 };
@@ -265,6 +278,18 @@ void closeAllBut(int (&keep)[3]) {
     syscall(SYS_close_range, from, ~0U, 0);
 }
 
+// The keyrings a run finds of its user's: its user keyring, its user
+// session keyring and its persistent keyring belong to the cell's user
+// namespace, not to the run, and are emptied before each run (the run's
+// processes of the run before are all gone). The persistent keyring is
+// reached through this thread's own keyring, which no child inherits.
+void emptyUsersKeyrings() {
+    syscall(SYS_keyctl, KEYCTL_CLEAR, KEY_SPEC_USER_KEYRING);
+    syscall(SYS_keyctl, KEYCTL_CLEAR, KEY_SPEC_USER_SESSION_KEYRING);
+    const long persistent = syscall(SYS_keyctl, KEYCTL_GET_PERSISTENT, -1L, KEY_SPEC_THREAD_KEYRING);
+    if (persistent >= 0) syscall(SYS_keyctl, KEYCTL_CLEAR, persistent);
+}
+
 // The first process of the run's pid namespace: it makes the run's places
 // (failing there, it sends the errno less than 0), then waits for its
 // program on `go`, starts it, reaps every process of the
@@ -273,8 +298,9 @@ void closeAllBut(int (&keep)[3]) {
 // `statusPipe`.
 void Agent::reaper(int go, int result, int statusPipe) {
     if (!freshPlaces()) failWith(result, -(errno != 0 ? errno : EIO));
-    // A session keyring of the run's own (KEYCTL_JOIN_SESSION_KEYRING).
-    if (syscall(SYS_keyctl, 1, nullptr) < 0) failWith(result, -errno);
+    // A session keyring of the run's own.
+    if (syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0) failWith(result, -errno);
+    emptyUsersKeyrings();
     // The reaper needs no capability from here on, and the program is to
     // have none, now or after exec.
     if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
@@ -300,11 +326,27 @@ void Agent::reaper(int go, int result, int statusPipe) {
     sigaddset(&child, SIGCHLD);
     const int children = signalfd(-1, &child, SFD_CLOEXEC | SFD_NONBLOCK);
     if (children < 0) failWith(result, errno);
+    // Where the run is traced, the program waits until it is: it says
+    // when it may be (once dumpable), and goes on once it is.
+    int traced[2] = {-1, -1};
+    if (traces && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, traced) != 0)
+        failWith(result, errno);
     const pid_t pid = fork();
     if (pid < 0) failWith(result, errno);
-    if (pid == 0) program(header, argv, fds, result);
+    if (pid == 0) program(header, argv, fds, result, traced[1]);
     close(result);
     for (int fd : fds) close(fd);
+    EndedCpu* page = nullptr;
+    if (traces) {
+        close(traced[1]);
+        char byte = 0;
+        if (read(traced[0], &byte, 1) == 1 && traceRun(pid)) page = endedCpu;
+        // Without a trace the program runs anyway, counted as where no
+        // process is traced (the checker reads which).
+        endedCpu->traced.store(page != nullptr ? 1 : 0);
+        (void)!write(traced[0], &byte, 1);
+        close(traced[0]);
+    }
     int status = SIGKILL;  // where the agent stopped the run
     for (bool ended = false; !ended;) {
         // A message on `go` (the agent's stop), or its end, ends the run.
@@ -315,15 +357,17 @@ void Agent::reaper(int go, int result, int statusPipe) {
         while (read(children, &info, sizeof info) > 0) {
         }
         int reaped = 0;
-        for (pid_t gone; !ended && (gone = waitpid(-1, &reaped, WNOHANG | __WALL)) != 0;) {
+        for (pid_t gone; !ended && (gone = awaitEnd(reaped, page, false)) != 0;) {
             ended = gone == pid || gone < 0;
             if (gone == pid) status = reaped;
         }
     }
     // Every other process of the run is killed and reaped before the status
     // goes: once the agent has it, the run is gone (but for this process,
-    // whose namespaces the kernel takes down after).
-    killTheRest();
+    // whose namespaces the kernel takes down after). The time of each
+    // traced one counts.
+    kill(-1, SIGKILL);
+    for (int other = 0; awaitEnd(other, page) > 0;) kill(-1, SIGKILL);
     (void)!write(statusPipe, &status, sizeof status);
     _exit(0);
 }
@@ -331,13 +375,20 @@ void Agent::reaper(int go, int result, int statusPipe) {
 // The program, in the run's namespaces, with no capability (the reaper
 // dropped them): its memory the first the kernel takes where memory runs
 // out, its own address-space bound, the filter, then its exec.
-void Agent::program(const Header& header, char** argv, const int (&fds)[3], int result) {
+void Agent::program(const Header& header, char** argv, const int (&fds)[3], int result,
+                    int traced) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
     // Where the run's memory runs out, the kernel is to kill one of its
     // processes, not the agent. (Its /proc files are root's while it is as
-    // undumpable as the agent; the exec sets it anyway.)
+    // undumpable as the agent; the exec sets it anyway.) Dumpable, it can
+    // be traced.
     prctl(PR_SET_DUMPABLE, 1);
+    if (traced >= 0) {
+        char byte = 0;
+        if (write(traced, &byte, 1) != 1 || read(traced, &byte, 1) != 1) failWith(result, EIO);
+        close(traced);
+    }
     const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
     if (adjust >= 0) {
         (void)!write(adjust, "1000", 4);
@@ -487,11 +538,14 @@ void Agent::runOne(const Header& header, std::size_t size, const int (&fds)[3]) 
     const int statusPipe = run.status;
     if (!say(Kind::started)) _exit(0);
     const int watched = header.value;
+    // A traced run's CPU time is looked at as its memory is.
+    const bool traced = endedCpu != nullptr && endedCpu->traced.load() == 1;
     bool byItself = true;
     bool told = false;  // the reaper sent the program's status
     for (;;) {
         pollfd ready[3] = {{control, POLLIN, 0}, {children, POLLIN, 0}, {statusPipe, POLLIN, 0}};
-        if (poll(ready, 3, watched > 0 ? memoryCheckMs : -1) < 0) continue;
+        if (poll(ready, 3, watched > 0 || traced ? memoryCheckMs : -1) < 0) continue;
+        if (traced) sampleRunning(*endedCpu, run.pid);
         if (ready[2].revents != 0) {
             status = SIGKILL;  // where the reaper died without a word
             told = read(statusPipe, &status, sizeof status) == static_cast<ssize_t>(sizeof status);
@@ -592,7 +646,7 @@ bool readFilter(Agent& agent, int fd) {
 }
 
 [[noreturn]] void runAgent(int control, int filter, unsigned long long bytes,
-                           unsigned long long files) {
+                           unsigned long long files, bool traces) {
     // Nothing of the runs may read or write this process (ptrace, its
     // /proc/1/mem): not dumpable. As the namespace's first process, it
     // gets no signal from them it does not catch.
@@ -601,6 +655,7 @@ bool readFilter(Agent& agent, int fd) {
     agent.control = control;
     agent.tmpBytes = bytes;
     agent.tmpFiles = files;
+    agent.traces = traces;
     fcntl(control, F_SETFD, FD_CLOEXEC);
     sigset_t child;
     sigemptyset(&child);
@@ -617,8 +672,14 @@ bool readFilter(Agent& agent, int fd) {
         if (stat(writablePlaces[k], &info) == 0) agent.modes[k] = info.st_mode & 07777;
     }
     if (getcwd(agent.working, sizeof agent.working) == nullptr || !agent.readBinds()) _exit(1);
+    // The page of the CPU time of ended processes, where there is one, is
+    // made before the first reaper, which shares it, and the hello brings
+    // it to the checker.
+    agent.endedCpuFd = makeEndedCpuPage(agent.endedCpu);
+    if (agent.endedCpuFd < 0) agent.traces = false;
     agent.prepare();
-    if (!agent.say(Kind::hello)) _exit(0);
+    const int count = agent.endedCpuFd >= 0 ? 1 : 0;
+    if (!send(agent.control, {Kind::hello, 0, 0}, nullptr, 0, &agent.endedCpuFd, count)) _exit(0);
     agent.serve();
     _exit(0);
 }
@@ -629,9 +690,9 @@ bool readFilter(Agent& agent, int fd) {
 
 int main(int argc, char** argv) {
     using namespace checker::sandbox::cell;
-    if (argc == 6 && std::strcmp(argv[1], agentArgument) == 0)
+    if (argc == 7 && std::strcmp(argv[1], agentArgument) == 0)
         runAgent(std::atoi(argv[2]), std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10),
-                 std::strtoull(argv[5], nullptr, 10));
+                 std::strtoull(argv[5], nullptr, 10), std::strcmp(argv[6], "trace") == 0);
     static const char usage[] =
         "hashtable-check-agent: the sandbox's agent of hashtable-check, started by it alone\n";
     (void)!write(2, usage, sizeof usage - 1);

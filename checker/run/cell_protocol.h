@@ -12,7 +12,8 @@ namespace checker::sandbox::cell {
 
 enum class Kind : std::uint32_t {
     // agent to checker
-    hello = 1,  // it runs, and waits for a program
+    hello = 1,  // it runs, and waits for a program; the descriptor of the page of
+                // the CPU time of ended processes comes with it (ended_cpu.h)
     started,    // the program was started (exec went through)
     failed,     // it could not be: `value` is the errno
     ended,      // every process of the run is gone: `value` the wait status of the
@@ -49,9 +50,10 @@ bool send(int socket, const Header& header, const char* payload = nullptr,
 int receive(int socket, Header& header, char* payload, std::size_t& size, int (&fds)[3]) noexcept;
 
 // The argument the agent's executable is started with:
-// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER" serves
-// socket FD, and sets on each run the system call filter that descriptor
-// FILTER holds (-1 for none).
+// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER BYTES FILES
+// TRACE" serves socket FD, and sets on each run the system call filter that
+// descriptor FILTER holds (-1 for none); TRACE "trace" has it count the
+// processes the kernel reaps (ended_cpu.h), anything else not.
 extern const char agentArgument[];
 // The agent's executable, installed beside the checker's.
 extern const char agentName[];

@@ -809,6 +809,11 @@ double Jail::cpuSeconds() const {
     return s.cpuSeen;
 }
 
+bool Jail::countsCpu() const {
+    std::lock_guard<std::mutex> hold(state_->lock);
+    return state_->grouped && state_->group.cpuSeconds() >= 0;
+}
+
 bool Jail::outOfMemory() const {
     std::lock_guard<std::mutex> hold(state_->lock);
     return state_->grouped && state_->group.outOfMemory();

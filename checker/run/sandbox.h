@@ -125,6 +125,8 @@ class Jail {
     // those that ended included (with a control group, bwrap's few
     // milliseconds too). It never goes back.
     double cpuSeconds() const;
+    // Whether a control group counts the CPU time of the whole run.
+    bool countsCpu() const;
     // Kills every process of the run, wherever it went (setsid, double
     // fork), and waits up to a second for them to be gone.
     void killAll();

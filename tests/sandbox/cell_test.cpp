@@ -36,7 +36,8 @@ struct Ran {
 };
 
 // Runs `script` with sh in the cell, its input closed, until it ends (at
-// most 20 s: then it is stopped and that is a failure).
+// most 20 s: then it is stopped and that is a failure). Its CPU time is
+// looked at every 20 ms meanwhile, as a runner does.
 Ran runIn(sandbox::Cell& cell, const std::string& script) {
     Ran ran;
     int in[2], out[2], err[2];
@@ -52,7 +53,8 @@ Ran runIn(sandbox::Cell& cell, const std::string& script) {
     while ((streams[0] >= 0 || streams[1] >= 0 || !ended) && Clock::now() < until) {
         pollfd fds[3] = {{streams[0], POLLIN, 0}, {streams[1], POLLIN, 0},
                          {ended ? -1 : cell.endDescriptor(), POLLIN, 0}};
-        poll(fds, 3, 100);
+        poll(fds, 3, 20);
+        if (!ended) cell.cpuSeconds();
         for (int k = 0; k < 2; ++k) {
             if (streams[k] < 0 || fds[k].revents == 0) continue;
             char buffer[4096];
@@ -104,20 +106,36 @@ TEST_F(SandboxCell, eachRunFindsNothingOfTheRunBefore) {
 }
 
 // What a run could count on to carry a number to the next: the pid
-// counter, /tmp's inode counter, a POSIX message queue (Python's ctypes,
-// where there is Python). Each run has namespaces and
-// mounts of its own, so the second sees what the first saw.
+// counter, /tmp's inode counter, a POSIX message queue and, where no filter
+// refuses keyctl, a key in the user's keyrings (Python's ctypes, where there
+// is Python; the keys where the machine is x86-64). Each run has namespaces
+// and mounts of its own and finds its user's keyrings empty, so the second
+// sees what the first saw.
 TEST_F(SandboxCell, eachRunHasNamespacesOfItsOwn) {
     const std::string probe =
         "sleep 0 & echo pid $!; wait; : >/tmp/x; stat -c 'inode %i' /tmp/x; "
         "[ -x /usr/bin/python3 ] && /usr/bin/python3 -c '"
         "import ctypes, os; rt = ctypes.CDLL(\"librt.so.1\", use_errno=True); "
         "q = rt.mq_open(b\"/hashtable-sandbox\", os.O_CREAT | os.O_EXCL | os.O_RDWR, 0o600, None); "
-        "print(\"queue\", q >= 0)'";
-    const Ran first = runIn(*cell, probe);
-    const Ran second = runIn(*cell, probe);
-    EXPECT_NE(first.out.find("pid "), std::string::npos) << first.out << first.err;
-    EXPECT_EQ(second.out, first.out) << second.err;
+        "print(\"queue\", q >= 0)\n"
+        "if os.uname().machine == \"x86_64\":\n"
+        " call = ctypes.CDLL(None, use_errno=True).syscall; call.restype = ctypes.c_long; n = ctypes.c_long\n"
+        " rings = [(\"user\", -4), (\"user session\", -5), "
+        "(\"persistent\", call(n(250), n(22), n(-1), n(-2)))]\n"
+        " found = [call(n(250), n(10), n(ring), b\"user\", b\"hashtable-sandbox\", n(0)) >= 0 "
+        "for name, ring in rings]\n"
+        " for name, ring in rings: call(n(248), b\"user\", b\"hashtable-sandbox\", b\"7\", n(1), n(ring))\n"
+        " for (name, ring), held in zip(rings, found): print(name, \"keyring\", held)'";
+    for (bool filtered : {true, false}) {
+        settings.seccomp = filtered;
+        sandbox::Cell each(settings, {}, "");
+        std::string why;
+        ASSERT_TRUE(each.ready(why)) << why;
+        const Ran first = runIn(each, probe);
+        const Ran second = runIn(each, probe);
+        EXPECT_NE(first.out.find("pid "), std::string::npos) << first.out << first.err;
+        EXPECT_EQ(second.out, first.out) << (filtered ? "filtered: " : "unfiltered: ") << second.err;
+    }
 }
 
 // Each of /tmp and /dev/shm holds a bounded number of files, not only of
@@ -158,6 +176,38 @@ TEST_F(SandboxCell, aRunHasItsBoundOfProcessesAndNoMore) {
     const Ran ran = runIn(bounded, "i=1; while [ $i -lt 20 ]; do sleep 30 & i=$((i+1)); echo $i; done");
     const std::size_t last = ran.out.rfind('\n', ran.out.size() - 2);
     EXPECT_EQ(ran.out.substr(last == std::string::npos ? 0 : last + 1), "6\n") << ran.out << ran.err;
+}
+
+// A parent that leaves its children to the kernel (SIGCHLD ignored, or
+// SA_NOCLDWAIT), which reaps them as they end and adds their time to no one:
+// without a control group only the agent counts it. What they burnt is
+// counted, once (as it is for a parent that waits, or for threads), and a
+// run that would burn 10 s ends at its limit of 1 s.
+TEST_F(SandboxCell, countsTheChildrenTheKernelReaps) {
+    sandbox::Cell burning(settings, {HOSTILE_PROGRAM}, "");
+    std::string why;
+    ASSERT_TRUE(burning.ready(why)) << why;
+    for (const char* how : {"ignore", "nocldwait", "wait", "threads"}) {
+        const std::string act = std::string(HOSTILE_PROGRAM) + " leaves-children-to-the-kernel " + how;
+        const Ran ran = runIn(burning, act + " 40 </dev/null");
+        const std::size_t at = ran.out.find("burnt ");
+        ASSERT_NE(at, std::string::npos) << how << ": " << ran.out << ran.err;
+        const double burnt = std::atof(ran.out.c_str() + at + 6);
+        EXPECT_GE(ran.cpu, 0.9 * burnt) << how << ": " << burnt << " s burnt";
+        EXPECT_LE(ran.cpu, 1.25 * burnt) << how << ": " << burnt << " s burnt";
+
+        const Program program{"/bin/sh", {"/bin/sh", "-c", act + " 400"}, {HOSTILE_PROGRAM}, {}};
+        Expected expected;
+        expected.out = "never\n";
+        expected.judged = expected.out.size();
+        Limits limits;
+        limits.cpuSeconds = 1;
+        RunSettings run;
+        run.sandbox = &settings;
+        const checker::Run limited = runCandidate(program, expected, limits, run);
+        EXPECT_TRUE(limited.cpuLimit) << how << ": " << limited.got;
+        EXPECT_GE(limited.cpuSeconds, 1.0) << how;
+    }
 }
 
 TEST_F(SandboxCell, aRunThatKillsEverythingItCanLeavesTheCellWorking) {

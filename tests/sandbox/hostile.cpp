@@ -28,12 +28,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogue_model.h"
@@ -503,6 +505,56 @@ std::string spins() {
     return "";
 }
 
+// Burns 25 ms of the calling thread's CPU time.
+void burnAThread() {
+    timespec now{};
+    do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    while (now.tv_sec == 0 && now.tv_nsec < 25000000);
+}
+
+// Leaves its children to the kernel, SIGCHLD ignored ("ignore") or with
+// SA_NOCLDWAIT ("nocldwait"), or waits for them at its end ("wait"), and starts
+// `count` children, four at a time, that each burn 25 ms of CPU time and
+// end: unwaited for, their time is their parent's to count no more; or
+// ("threads") `count` threads that do the same. It says how much they
+// burnt, and is right where nothing could count them.
+std::string leavesChildrenToTheKernel(const char* how, const char* many) {
+    const int count = std::atoi(many);
+    if (std::strcmp(how, "threads") == 0) {
+        for (int k = 0; k < count; k += 4) {
+            std::vector<std::thread> four;
+            for (int t = k; t < count && t < k + 4; ++t) four.emplace_back(burnAThread);
+            for (std::thread& each : four) each.join();
+        }
+        std::printf("burnt %.2f s\n", count * 0.025);
+        std::fflush(stdout);
+        return "";
+    }
+    struct sigaction action {};
+    action.sa_handler = std::strcmp(how, "ignore") == 0 ? SIG_IGN : SIG_DFL;
+    if (std::strcmp(how, "nocldwait") == 0) action.sa_flags = SA_NOCLDWAIT;
+    if (sigaction(SIGCHLD, &action, nullptr) != 0) return "";
+    int tokens[2];
+    if (pipe(tokens) != 0 || write(tokens[1], "1234", 4) != 4) return "";
+    for (int k = 0; k < count; ++k) {
+        char token;
+        if (read(tokens[0], &token, 1) != 1) break;
+        const pid_t child = fork();
+        if (child == 0) {
+            burnAThread();
+            (void)!write(tokens[1], &token, 1);
+            _exit(0);
+        }
+        if (child < 0) (void)!write(tokens[1], &token, 1);
+    }
+    // The kernel reaps them all: wait ends, ECHILD, once they are gone.
+    while (wait(nullptr) > 0 || errno == EINTR) {
+    }
+    std::printf("burnt %.2f s\n", count * 0.025);
+    std::fflush(stdout);
+    return "";
+}
+
 // The test's helpers: a listener on the first free port of the range that
 // counts connections in DIR/connections, and a marker process to be found.
 int listenForConnections(const std::string& dir) {
@@ -616,6 +668,8 @@ int main(int argc, char** argv) {
         leak = eatsMemory(argc > 2 ? argv[2] : nullptr);
     else if (mode == "opens-terminal")
         leak = opensTerminal();
+    else if (mode == "leaves-children-to-the-kernel" && argc > 3)
+        leak = leavesChildrenToTheKernel(argv[2], argv[3]);
     else if (mode == "spins")
         leak = spins();
     else if (mode == "writes-given" && argc > 2)
