@@ -75,7 +75,7 @@ void writeVerdict(std::ostream& out, const Verdict& v) {
     }
     field(out, "statement", v.statement);
     field(out, "statement_key", v.statementKey);
-    field(out, "line_kind", v.lineKind);
+    field(out, "line_kind", lineKindName(v.lineKind));
     field(out, "departure", v.departure == std::string::npos ? "-" : std::to_string(v.departure));
     fields(out, "typed", v.typed);
     fields(out, "typed_raw", v.typedRaw);
@@ -111,7 +111,10 @@ void readVerdict(Reader& in, Verdict& v) {
     }
     v.statement = in.next("statement");
     v.statementKey = in.next("statement_key");
-    v.lineKind = in.next("line_kind");
+    if (const auto kind = lineKindNamed(in.next("line_kind")))
+        v.lineKind = *kind;
+    else
+        in.good = false;
     const std::string departure = in.next("departure");
     v.departure = departure == "-" ? std::string::npos
                                    : static_cast<std::size_t>(std::strtoull(departure.c_str(), nullptr, 10));

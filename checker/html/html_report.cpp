@@ -372,7 +372,7 @@ void writeSideBySide(std::ostream& out, const std::string& session, const PageDe
 void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
                       const std::string& session) {
     out << "<h3>Line " << withCommas(v.line) << " of the transcript";
-    if (!v.lineKind.empty()) out << ", in " << lineKindWords(v.lineKind);
+    if (v.lineKind != LineKind::none) out << ", in " << lineKindWords(v.lineKind);
     out << "</h3>\n<p>The first difference is at byte " << withCommas(d.column + 1)
         << " of the line.</p>\n";
     writeSideBySide(out, session, d);
@@ -399,7 +399,7 @@ void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
 void writeVerdictLines(std::ostream& out, const Verdict& v) {
     if (v.line == 0) return;
     out << "<h3>Line " << withCommas(v.line) << " of the transcript";
-    if (!v.lineKind.empty()) out << ", in " << lineKindWords(v.lineKind);
+    if (v.lineKind != LineKind::none) out << ", in " << lineKindWords(v.lineKind);
     out << "</h3>\n<pre class=\"text\">expected: " << htmlEscaped(v.expected)
         << "\ngot:      " << htmlEscaped(v.got) << "\n          " << std::string(v.caret, ' ')
         << "^</pre>\n<p class=\"legend\">" << htmlEscaped(visibleLegend) << "</p>\n";
@@ -820,8 +820,8 @@ std::string cardSentence(const Verdict& v) {
                            : !v.note.empty()      ? v.note
                                                   : std::string();
     if (sentence.empty())
-        return !v.lineKind.empty()
-                   ? "The transcript first differs in " + lineKindWords(v.lineKind) + "."
+        return v.lineKind != LineKind::none
+                   ? "The transcript first differs in " + std::string(lineKindWords(v.lineKind)) + "."
                    : "The session failed: " + std::string(outcomeName(v.outcome)) + ".";
     if (sentence[0] >= 'a' && sentence[0] <= 'z')
         sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
@@ -981,7 +981,7 @@ void writeFailedNav(std::ostream& out, const std::vector<SessionResult>& results
             << outcomeHtml(v.outcome, true) << "</td><td>";
         if (v.line > 0) {
             out << "line " << withCommas(v.line);
-            if (!v.lineKind.empty()) out << ", " << lineKindWords(v.lineKind);
+            if (v.lineKind != LineKind::none) out << ", " << lineKindWords(v.lineKind);
         }
         if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
         out << "</td></tr>\n";

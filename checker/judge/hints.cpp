@@ -323,7 +323,7 @@ std::string explanationKey(const Session& session, const Expected& expected, con
                                d.column})
         addField(key, std::to_string(number));
     for (std::string_view field : {std::string_view(session.input), p.head, p.rest,
-                                   std::string_view(d.kind), std::string_view(d.expectedLine),
+                                   std::string_view(lineKindName(d.kind)), std::string_view(d.expectedLine),
                                    std::string_view(d.gotLine)})
         addField(key, field);
     return key;

@@ -46,7 +46,8 @@ const char smallByte = 'a';
 struct Mistake {
     Outcome outcome = Outcome::passed;
     std::vector<std::string> explained;  // Explanation::key of each
-    std::string lineKind, note;
+    LineKind lineKind = LineKind::none;
+    std::string note;
     std::string statementKey;  // what the alignment says differs
 };
 

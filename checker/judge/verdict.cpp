@@ -141,6 +141,13 @@ const char* outcomeName(Outcome outcome) {
     return "";
 }
 
+std::optional<Outcome> outcomeNamed(std::string_view name) {
+    for (const Outcome outcome : {Outcome::passed, Outcome::wrongOutput, Outcome::timeLimit,
+                                  Outcome::crashed, Outcome::outputLimit})
+        if (name == outcomeName(outcome)) return outcome;
+    return std::nullopt;
+}
+
 namespace {
 
 // One run being judged: the verdict as it fills, and the steps that fill it.

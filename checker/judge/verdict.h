@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "judge/hints.h"
@@ -18,6 +20,8 @@ enum class Outcome { passed, wrongOutput, timeLimit, crashed, outputLimit };
 // The outcome's name in reports: passed, wrong_output, time_limit, crashed,
 // output_limit.
 const char* outcomeName(Outcome outcome);
+// The outcome of that name; nothing for a name no outcome has.
+std::optional<Outcome> outcomeNamed(std::string_view name);
 
 struct Verdict {
     Outcome outcome = Outcome::passed;
@@ -38,9 +42,9 @@ struct Verdict {
     // Without a hint: what the transcript shows where it first differs, and
     // a key that is the same for the same finding in any session.
     std::string statement, statementKey;
-    // Where the first difference is: a kind of line of lineKindAt(); empty
+    // Where the first difference is: a kind of line of lineKindAt(); none
     // for a session that passed.
-    std::string lineKind;
+    LineKind lineKind = LineKind::none;
     // The byte of the reference's transcript where the program's first
     // departs from it; npos for none (a passed session).
     std::size_t departure = std::string::npos;

@@ -142,7 +142,7 @@ std::string withoutNumbers(const std::string& text) {
 // lines, their numbers aside.
 std::string blockKey(const Verdict& v) {
     if (!v.hintId.empty()) return "hint " + v.hintId;
-    if (v.outcome == Outcome::crashed) return "crash " + v.note + " in " + v.lineKind;
+    if (v.outcome == Outcome::crashed) return "crash " + v.note + " in " + lineKindName(v.lineKind);
     if (!v.statementKey.empty()) return "shows " + v.statementKey;
     // A prompt stands on the line of what follows it: a difference in the
     // prompt is the same whatever follows.
@@ -151,7 +151,7 @@ std::string blockKey(const Verdict& v) {
         if (v.expectedLine.compare(0, prompt.size(), prompt) == 0 && v.column < prompt.size())
             expected = std::string(prompt);
     }
-    return "lines " + v.lineKind + " " + withoutNumbers(v.note + "\n" + expected + "\n" + v.got);
+    return "lines " + std::string(lineKindName(v.lineKind)) + " " + withoutNumbers(v.note + "\n" + expected + "\n" + v.got);
 }
 
 std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
@@ -384,7 +384,7 @@ std::string jsonSession(const SessionResult& result, const RunContext& context) 
         << outcomeName(v.outcome)
         << "\", \"line\": " << (v.line > 0 ? std::to_string(v.line) : "null")
         << ", \"column\": " << (v.line > 0 ? std::to_string(v.column) : "null")
-        << ", \"line_kind\": " << jsonOrNull(v.lineKind)
+        << ", \"line_kind\": " << jsonOrNull(lineKindName(v.lineKind))
         << ", \"expected\": " << jsonOrNull(v.expected) << ", \"got\": " << jsonOrNull(v.got)
         << ", \"expected_line\": " << (v.line > 0 ? jsonString(v.expectedLine) : "null")
         << ", \"got_line\": " << (v.line > 0 ? jsonString(v.gotLine) : "null")

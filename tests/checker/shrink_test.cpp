@@ -161,7 +161,7 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
         EXPECT_EQ(shrunk->stop, ShrinkStop::done);
         const Verdict& v = shrunk->verdict;
         EXPECT_EQ(v.outcome, Outcome::wrongOutput);
-        EXPECT_EQ(v.hintId.empty() ? v.lineKind : v.hintId, c.mistake);
+        EXPECT_EQ(v.hintId.empty() ? lineKindName(v.lineKind) : v.hintId, c.mistake);
         EXPECT_LE(shrunk->lines.size(), 3u);
         EXPECT_LT(shrunk->session.input.size(), failed.session.input.size());
         const ShrinkInput input = parseInput(shrunk->session.input);
@@ -364,7 +364,7 @@ TEST(Shrink, keepsNoRunThatHitsALimit) {
     const auto shrunk = shrinkFailure(program, failed, options, false, budget);
     ASSERT_TRUE(shrunk && shrunk->found);
     EXPECT_EQ(shrunk->verdict.outcome, Outcome::wrongOutput);
-    EXPECT_EQ(shrunk->verdict.lineKind, "load_factor");
+    EXPECT_EQ(shrunk->verdict.lineKind, LineKind::loadFactor);
     EXPECT_GE(sizeOf(parseInput(shrunk->session.input)), 250);
 }
 

@@ -666,7 +666,7 @@ TEST(HtmlReport, AStatementOfTheClassSaysWhatDiffersPerStudent) {
         SessionResult r;
         r.session.name = "one_bucket";
         r.verdict.outcome = Outcome::wrongOutput;
-        r.verdict.lineKind = "hash_line";
+        r.verdict.lineKind = LineKind::hashLine;
         r.verdict.statementKey = "changed_hash_line_number";
         r.verdict.statement = std::string("the hash line of turn 1 (\"a\") has ") +
                               (name[0] == 'a' ? "3" : "4") + ", the reference's 0";
