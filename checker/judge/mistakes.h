@@ -9,19 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "judge/first_difference.h"
 #include "judge/line_kind.h"
 #include "model_mistakes.h"
 
 namespace checker {
-
-// What a mistake's switch may take from the first difference: a spelling or
-// the place of a line end, which the program's own output shows.
-struct FirstDifference {
-    LineKind kind = LineKind::none;  // the kind of line (lineKindAt)
-    std::string expectedLine;  // the reference's line there, line end kept
-    std::string gotLine;       // the program's
-    std::size_t column = 0;    // of the first differing byte in them
-};
 
 struct Mistake {
     const char* id;
