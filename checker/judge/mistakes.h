@@ -15,6 +15,7 @@
 
 namespace checker {
 
+// One row of the table: a classic mistake of the exercise.
 struct Mistake {
     const char* id;
     const char* sentence;

@@ -38,12 +38,12 @@ const std::size_t shortWord = 8;
 // The byte a word's bytes are replaced by.
 const char smallByte = 'a';
 
-// What makes a failure the same mistake as another: its outcome; for wrong
-// output the mistakes whose model prints the whole session (their switches),
-// or where none does, the kind of line of the first difference; for a crash
-// the signal, which the note names. The one place that reads a verdict's
-// explanations for shrinking.
-struct Mistake {
+// What a failed session shows, and a smaller input must show again to be
+// the same failure: its outcome; for wrong output the mistakes whose model
+// prints the whole session (their switches), or where none does, the kind of
+// line of the first difference; for a crash the signal, which the note names.
+// The one place that reads a verdict's explanations for shrinking.
+struct Failure {
     Outcome outcome = Outcome::passed;
     std::vector<std::string> explained;  // Explanation::key of each
     LineKind lineKind = LineKind::none;
@@ -51,20 +51,20 @@ struct Mistake {
     std::string statementKey;  // what the alignment says differs
 };
 
-Mistake mistakeIn(const Verdict& v, bool reservesToo) {
-    Mistake mistake;
-    mistake.outcome = v.outcome;
+Failure failureIn(const Verdict& v, bool reservesToo) {
+    Failure failure;
+    failure.outcome = v.outcome;
     for (const Explanation& e : v.explanations)
-        if (reservesToo || !e.reserve) mistake.explained.push_back(e.key);
-    if (mistake.explained.empty() && !reservesToo)
-        for (const Explanation& e : v.explanations) mistake.explained.push_back(e.key);
+        if (reservesToo || !e.reserve) failure.explained.push_back(e.key);
+    if (failure.explained.empty() && !reservesToo)
+        for (const Explanation& e : v.explanations) failure.explained.push_back(e.key);
     // A crash too is kept where it dies, as its block is grouped.
-    if (mistake.explained.empty() &&
+    if (failure.explained.empty() &&
         (v.outcome == Outcome::wrongOutput || v.outcome == Outcome::crashed))
-        mistake.lineKind = v.lineKind;
-    if (v.outcome == Outcome::wrongOutput) mistake.statementKey = v.statementKey;
-    if (v.outcome == Outcome::crashed) mistake.note = v.note;
-    return mistake;
+        failure.lineKind = v.lineKind;
+    if (v.outcome == Outcome::wrongOutput) failure.statementKey = v.statementKey;
+    if (v.outcome == Outcome::crashed) failure.note = v.note;
+    return failure;
 }
 
 // Whether `candidate` shows `target`: one of the mistakes that explain the
@@ -72,8 +72,8 @@ Mistake mistakeIn(const Verdict& v, bool reservesToo) {
 // alignment says the same differs (whether or not a model explains the
 // candidate by itself), or where it says nothing, neither is explained and
 // they differ first in the same kind of line.
-bool shows(const Mistake& target, const Verdict& candidate) {
-    const Mistake found = mistakeIn(candidate, true);
+bool shows(const Failure& target, const Verdict& candidate) {
+    const Failure found = failureIn(candidate, true);
     if (found.outcome != target.outcome || found.note != target.note) return false;
     if (target.explained.empty() && !target.statementKey.empty())
         return found.statementKey == target.statementKey;
@@ -95,7 +95,7 @@ class Search {
           strict_(strict),
           budget_(budget),
           name_(failed.session.name),
-          mistake_(mistakeIn(failed.verdict, false)),
+          failure_(failureIn(failed.verdict, false)),
           started_(Clock::now()) {
         best = parseInput(failed.session.input);
         seen_.insert(inputText(best));
@@ -121,7 +121,7 @@ class Search {
     bool strict_;
     ShrinkBudget budget_;
     std::string name_;
-    Mistake mistake_;
+    Failure failure_;
     Clock::time_point started_;
     std::set<std::string> seen_;
     std::size_t runs_ = 0;
@@ -174,7 +174,7 @@ bool Search::tries(const ShrinkInput& candidate) {
         return false;
     }
     const Verdict verdict = judge(session, expected, run, options_.limits);
-    if (!shows(mistake_, verdict)) return false;
+    if (!shows(failure_, verdict)) return false;
     best = candidate;
     shrunk.found = true;
     shrunk.session = session;
