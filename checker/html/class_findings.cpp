@@ -16,8 +16,8 @@ std::string statementOf(const std::vector<StudentResult>& students, const std::s
     for (const StudentResult& s : students) {
         if (s.name != name) continue;
         for (const SessionResult& r : s.results)
-            if (mistakeOf(r.verdict) == mistake && r.verdict.hintId.empty())
-                return r.verdict.statement;
+            if (mistakeOf(r.verdict) == mistake && r.verdict.decided.hintId.empty())
+                return r.verdict.decided.statement;
     }
     return "";
 }

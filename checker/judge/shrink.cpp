@@ -54,16 +54,16 @@ struct Failure {
 Failure failureIn(const Verdict& v, bool reservesToo) {
     Failure failure;
     failure.outcome = v.outcome;
-    for (const Explanation& e : v.explanations)
+    for (const Explanation& e : v.decided.explanations)
         if (reservesToo || !e.reserve) failure.explained.push_back(e.key);
     if (failure.explained.empty() && !reservesToo)
-        for (const Explanation& e : v.explanations) failure.explained.push_back(e.key);
+        for (const Explanation& e : v.decided.explanations) failure.explained.push_back(e.key);
     // A crash too is kept where it dies, as its block is grouped.
     if (failure.explained.empty() &&
         (v.outcome == Outcome::wrongOutput || v.outcome == Outcome::crashed))
-        failure.lineKind = v.lineKind;
-    if (v.outcome == Outcome::wrongOutput) failure.statementKey = v.statementKey;
-    if (v.outcome == Outcome::crashed) failure.note = v.note;
+        failure.lineKind = v.decided.lineKind;
+    if (v.outcome == Outcome::wrongOutput) failure.statementKey = v.decided.statementKey;
+    if (v.outcome == Outcome::crashed) failure.note = v.decided.note;
     return failure;
 }
 
@@ -340,8 +340,8 @@ bool smallerBytes(Search& search) {
 // What is typed after the first difference cannot matter to it.
 bool typedOnly(Search& search, const Verdict& failed) {
     std::string typed;
-    for (const std::string& line : failed.typedRaw) typed += line;
-    if (failed.typedRaw.empty() || failed.typedRaw.size() >= search.best.lines.size())
+    for (const std::string& line : failed.shown.typedRaw) typed += line;
+    if (failed.shown.typedRaw.empty() || failed.shown.typedRaw.size() >= search.best.lines.size())
         return false;
     return search.tries(parseInput(typed));
 }

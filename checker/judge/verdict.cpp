@@ -170,8 +170,8 @@ struct Judging {
     void keepRunFacts();
     void showLineAt(std::size_t at, std::size_t known);
     void useHint(const Hint& hint) {
-        verdict.hintId = hint.id;
-        verdict.hint = hint.text;
+        verdict.decided.hintId = hint.id;
+        verdict.decided.hint = hint.text;
     }
     void explain(std::size_t at);
     std::string ending(const std::string& when) const;
@@ -183,11 +183,11 @@ struct Judging {
 
 // What the verdict keeps of the run whatever it says, and the lines typed.
 void Judging::keepRunFacts() {
-    verdict.errors = run.errors;
-    verdict.errorsCut = run.errorsCut;
-    verdict.cpuSeconds = run.cpuSeconds;
-    verdict.wallSeconds = run.wallSeconds;
-    verdict.cpuBudget = run.cpuBudget;
+    verdict.measured.errors = run.errors;
+    verdict.measured.errorsCut = run.errorsCut;
+    verdict.measured.cpuSeconds = run.cpuSeconds;
+    verdict.measured.wallSeconds = run.wallSeconds;
+    verdict.measured.cpuBudget = run.cpuBudget;
     // Where the program waited, only the lines typed before count as typed.
     std::size_t typed = run.differs ? run.linesBeforeDifference : run.linesSent;
     if (run.waitedForInput) {
@@ -196,31 +196,33 @@ void Judging::keepRunFacts() {
         typed = std::min(typed, run.linesSent);
     }
     for (std::size_t i = 0; i < typed; ++i) {
-        verdict.typed.push_back(typedLine(expected.lines[i]));
-        verdict.typedRaw.push_back(expected.lines[i]);
+        verdict.shown.typed.push_back(typedLine(expected.lines[i]));
+        verdict.shown.typedRaw.push_back(expected.lines[i]);
     }
 }
 
 // Shows the line of byte `at`, the candidate's as far as `known`.
 void Judging::showLineAt(std::size_t at, std::size_t known) {
     const std::size_t lineStart = lineStartOf(at);
-    verdict.line = lineNumberOf(at);
-    verdict.lineKind = lineKindAt(expected.out, at);
-    verdict.expectedLine = lineFrom(expected.out, lineStart);
-    verdict.gotLine = lineFrom(gotText(expected, run, lineStart, known), 0);
-    verdict.column = at - lineStart;
+    verdict.shown.line = lineNumberOf(at);
+    verdict.decided.lineKind = lineKindAt(expected.out, at);
+    verdict.shown.expectedLine = lineFrom(expected.out, lineStart);
+    verdict.shown.gotLine = lineFrom(gotText(expected, run, lineStart, known), 0);
+    verdict.shown.column = at - lineStart;
     // The same window for both lines, so that the caret stands in both.
-    const Window window = windowAround(
-        std::max(verdict.expectedLine.size(), verdict.gotLine.size()), verdict.column);
-    verdict.expected = shown(verdict.expectedLine, window, verdict.column, verdict.caret);
+    const Window window =
+        windowAround(std::max(verdict.shown.expectedLine.size(), verdict.shown.gotLine.size()),
+                     verdict.shown.column);
+    verdict.shown.expected =
+        shown(verdict.shown.expectedLine, window, verdict.shown.column, verdict.shown.caret);
     std::size_t caret;
-    verdict.got = shown(verdict.gotLine, window, verdict.column, caret);
+    verdict.shown.got = shown(verdict.shown.gotLine, window, verdict.shown.column, caret);
 }
 
 // The mistakes whose model prints the whole transcript, whose first
 // difference is at byte `at`; else what the transcript shows there.
 void Judging::explain(std::size_t at) {
-    verdict.departure = at;
+    verdict.decided.departure = at;
     const std::size_t lineStart = lineStartOf(at);
     FirstDifference difference;
     difference.kind = lineKindAt(expected.out, at);
@@ -228,11 +230,11 @@ void Judging::explain(std::size_t at) {
     difference.gotLine = lineFrom(gotText(expected, run, lineStart, gotSize(run)), 0);
     difference.column = at - lineStart;
     const Transcript transcript = transcriptOf(expected, run);
-    verdict.explanations = explanationsFor(session, expected, transcript, at, difference);
-    useHint(hintOf(verdict.explanations));
+    verdict.decided.explanations = explanationsFor(session, expected, transcript, at, difference);
+    useHint(hintOf(verdict.decided.explanations));
     const Statement statement = statementFor(session, expected, transcript, at, difference);
-    verdict.statement = statement.text;
-    verdict.statementKey = statement.key;
+    verdict.decided.statement = statement.text;
+    verdict.decided.statementKey = statement.key;
 }
 
 // How the run ended, `when`, where that was not a plain exit status 0.
@@ -270,7 +272,7 @@ void Judging::waitedForInput() {
     std::string missing = expected.out.substr(at, gate - at);
     std::string shownMissing = visible(missing.substr(0, 60));
     if (missing.size() > 60) shownMissing += "...";
-    verdict.note = "waits for input here, while the reference first writes " + shownMissing;
+    verdict.decided.note = "waits for input here, while the reference first writes " + shownMissing;
     const bool right = run.judgedDone || (expected.strict && !run.differs && run.ended &&
                                           gotSize(run) == expected.out.size() &&
                                           run.signal == 0 && run.exitStatus == expected.status);
@@ -279,11 +281,12 @@ void Judging::waitedForInput() {
         // on without reading: it reads more than the reference before it
         // answers. Else its prompt is held, or not written yet.
         useHint(endsWithPrompt(expected.out, at) ? readsAheadHint() : notFlushedHint());
-        verdict.explanations = {{{verdict.hintId}, {}, false, verdict.hintId}};
-        verdict.onlyWhenTyped = true;
+        verdict.decided.explanations = {
+            {{verdict.decided.hintId}, {}, false, verdict.decided.hintId}};
+        verdict.decided.onlyWhenTyped = true;
     } else if (run.differs) {
         explain(run.differsAt);
-        verdict.note +=
+        verdict.decided.note +=
             "; with the rest of its input at once, its transcript first differs "
             "in line " +
             std::to_string(lineNumberOf(run.differsAt));
@@ -295,8 +298,8 @@ void Judging::differs() {
     showLineAt(run.differsAt, gotSize(run));
     explain(run.differsAt);
     if (run.differsAt >= expected.out.size())
-        verdict.note = "output goes on after the reference's end";
-    verdict.ending = endingAfterDifference(run, expected, limits);
+        verdict.decided.note = "output goes on after the reference's end";
+    verdict.shown.ending = endingAfterDifference(run, expected, limits);
 }
 
 // Every judged byte matched: a pass, with a note on what came after.
@@ -306,10 +309,11 @@ void Judging::judgedDone() {
             ? "after its input ended"
             : "after a size the exercise leaves open";
     if (run.stop == Stop::outputCap) {
-        verdict.note = "went on writing " + open + "; stopped at the output cap (not judged)";
+        verdict.decided.note =
+            "went on writing " + open + "; stopped at the output cap (not judged)";
     } else if (run.ended) {
-        verdict.note = ending(open);
-        if (!verdict.note.empty()) verdict.note += " (not judged)";
+        verdict.decided.note = ending(open);
+        if (!verdict.decided.note.empty()) verdict.decided.note += " (not judged)";
     }
 }
 
@@ -319,27 +323,28 @@ void Judging::endedEarly() {
     if (expected.strict && at == expected.out.size()) {
         if (run.signal == 0 && run.exitStatus == expected.status) return;
         verdict.outcome = run.signal != 0 ? Outcome::crashed : Outcome::wrongOutput;
-        verdict.note =
+        verdict.decided.note =
             ending("at the end") + ", expected exit status " + std::to_string(expected.status);
         return;
     }
-    verdict.departure = at;
+    verdict.decided.departure = at;
     for (std::size_t end : expected.probeBoundEnds) {
         if (at == end || at + 1 == end) {
-            verdict.note = "ended the run at the probe bound";
+            verdict.decided.note = "ended the run at the probe bound";
             const std::string how = ending("there");
-            if (!how.empty()) verdict.note += " (" + how + ")";
+            if (!how.empty()) verdict.decided.note += " (" + how + ")";
             return;
         }
     }
     showLineAt(at, at);
     if (run.signal != 0) {
         verdict.outcome = Outcome::crashed;
-        verdict.note = "killed by " + signalNameAndMeaning(run.signal);
+        verdict.decided.note = "killed by " + signalNameAndMeaning(run.signal);
         return;
     }
     verdict.outcome = Outcome::wrongOutput;
-    verdict.note = "the output ends early (exit status " + std::to_string(run.exitStatus) + ")";
+    verdict.decided.note =
+        "the output ends early (exit status " + std::to_string(run.exitStatus) + ")";
     explain(at);
 }
 
@@ -360,17 +365,18 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
             j.judgedDone();
             break;
         case RunOutcome::outputCapped:
-            j.verdict.departure = gotSize(run);
+            j.verdict.decided.departure = gotSize(run);
             j.verdict.outcome = Outcome::outputLimit;
-            j.verdict.note = "more than " + std::to_string(limits.outputCap(expected.out.size())) +
-                             " bytes of output";
+            j.verdict.decided.note = "more than " +
+                                     std::to_string(limits.outputCap(expected.out.size())) +
+                                     " bytes of output";
             break;
         case RunOutcome::timedOut:
             // No line is shown: the run was cut, wherever it stood, and the
             // place of the cut is no difference.
-            j.verdict.departure = gotSize(run);
+            j.verdict.decided.departure = gotSize(run);
             j.verdict.outcome = Outcome::timeLimit;
-            j.verdict.note = timeLimitNote(run, expected, limits);
+            j.verdict.decided.note = timeLimitNote(run, expected, limits);
             break;
         case RunOutcome::endedEarly:
         case RunOutcome::notStarted:
@@ -382,7 +388,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
 
 std::vector<std::string> Verdict::mistakeIds() const {
     std::vector<std::string> ids;
-    for (const Explanation& e : explanations) {
+    for (const Explanation& e : decided.explanations) {
         if (e.reserve) continue;
         for (const std::string& id : e.ids) {
             if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
@@ -392,12 +398,13 @@ std::vector<std::string> Verdict::mistakeIds() const {
 }
 
 std::vector<std::string> Verdict::countedIds() const {
-    if (!hintId.empty()) {
+    if (!decided.hintId.empty()) {
         std::vector<std::string> ids = mistakeIds();
-        if (ids.empty()) ids.push_back(hintId);
+        if (ids.empty()) ids.push_back(decided.hintId);
         return ids;
     }
-    if (outcome == Outcome::wrongOutput && !statementKey.empty()) return {statementKey};
+    if (outcome == Outcome::wrongOutput && !decided.statementKey.empty())
+        return {decided.statementKey};
     return {};
 }
 

@@ -20,13 +20,13 @@ SessionResult failed(const std::string& name, Outcome outcome, LineKind lineKind
     SessionResult r;
     r.session = {name, "10\ncat\n", ""};
     r.verdict.outcome = outcome;
-    r.verdict.lineKind = lineKind;
-    r.verdict.note = note;
-    r.verdict.errors = errors;
-    r.verdict.statementKey = statementKey;
-    r.verdict.line = 5;
-    r.verdict.expected = "\"Your key word hashed to 7$\"";
-    r.verdict.got = got;
+    r.verdict.decided.lineKind = lineKind;
+    r.verdict.decided.note = note;
+    r.verdict.measured.errors = errors;
+    r.verdict.decided.statementKey = statementKey;
+    r.verdict.shown.line = 5;
+    r.verdict.shown.expected = "\"Your key word hashed to 7$\"";
+    r.verdict.shown.got = got;
     return r;
 }
 
@@ -81,7 +81,7 @@ TEST(Blocks, joinWhereTheirSmallestInputsShowTheSame) {
         auto shrunk = std::make_shared<Shrunk>();
         shrunk->found = true;
         shrunk->verdict.outcome = Outcome::wrongOutput;
-        shrunk->verdict.statementKey = smallestKeys[k];
+        shrunk->verdict.decided.statementKey = smallestKeys[k];
         results[k].smallest = shrunk;
     }
     std::vector<std::vector<std::size_t>> sessions;
@@ -120,7 +120,7 @@ TEST(Blocks, sayWhatTheirSmallestInputIs) {
         shrunk->lines = {"1\n"};
         shrunk->session = {"a", "1\n", ""};
         shrunk->verdict.outcome = Outcome::wrongOutput;
-        shrunk->verdict.onlyWhenTyped = c.typedOnly;
+        shrunk->verdict.decided.onlyWhenTyped = c.typedOnly;
         r.smallest = shrunk;
         std::ostringstream block, json;
         writeBlock(block, r, context);

@@ -86,8 +86,8 @@ TEST(Record, readsBackOnlyWhatItsGradingWrote) {
         SessionResult result;
         result.session = session;
         result.verdict.outcome = session.name == "a" ? Outcome::passed : Outcome::wrongOutput;
-        result.verdict.note = "a note\nof two lines";
-        if (session.name != "a") result.verdict.lineKind = LineKind::loadFactor;
+        result.verdict.decided.note = "a note\nof two lines";
+        if (session.name != "a") result.verdict.decided.lineKind = LineKind::loadFactor;
         student.results.push_back(result);
     }
     std::ostringstream record;
@@ -99,8 +99,8 @@ TEST(Record, readsBackOnlyWhatItsGradingWrote) {
     EXPECT_EQ(read.bytesHash, student.bytesHash);
     ASSERT_EQ(read.results.size(), 2u);
     EXPECT_EQ(read.results[1].verdict.outcome, Outcome::wrongOutput);
-    EXPECT_EQ(read.results[1].verdict.note, "a note\nof two lines");
-    EXPECT_EQ(read.results[1].verdict.lineKind, LineKind::loadFactor);
+    EXPECT_EQ(read.results[1].verdict.decided.note, "a note\nof two lines");
+    EXPECT_EQ(read.results[1].verdict.decided.lineKind, LineKind::loadFactor);
     EXPECT_EQ(read.passed, 1u);
 
     std::istringstream otherKey(record.str());
