@@ -251,8 +251,8 @@ TEST(Checker, holdsToTheLimitsItIsGiven) {
         const Program flood{STUDENT_PROGRAM, {"student", "flood"}, {}, {}};
         const checker::Run run = runCandidate(flood, expected, limits);
         EXPECT_EQ(run.stop, Stop::outputCap);
-        EXPECT_GT(run.written, limits.outputCap(expected.out.size()));
-        EXPECT_LE(run.written, limits.outputCap(expected.out.size()) + (1 << 16));
+        EXPECT_GT(run.output.written, limits.outputCap(expected.out.size()));
+        EXPECT_LE(run.output.written, limits.outputCap(expected.out.size()) + (1 << 16));
     }
     // The standard error kept, and the report's words for it.
     Limits limits = defaultLimits();
@@ -278,10 +278,10 @@ TEST(Checker, cutsBothLinesAlike) {
     ASSERT_NE(lineStart, std::string::npos);
     checker::Run run;
     run.outcome = RunOutcome::differs;
-    run.differs = run.ended = true;
-    run.exitStatus = 0;
-    run.differsAt = run.gotStart = lineStart + 70;
-    run.got = "X" + std::string(200, 'y') + "\n";
+    run.compared.differs = run.end.ended = true;
+    run.end.exitStatus = 0;
+    run.compared.differsAt = run.output.gotStart = lineStart + 70;
+    run.output.got = "X" + std::string(200, 'y') + "\n";
     const Verdict verdict = judge(session, expected, run, defaultLimits());
     ASSERT_LT(verdict.shown.caret, verdict.shown.expected.size());
     ASSERT_LT(verdict.shown.caret, verdict.shown.got.size());

@@ -157,10 +157,10 @@ bool Search::tries(const ShrinkInput& candidate) {
     limits.cpuSeconds *= allowed / own;
     const Run run = runCandidate(program_, expected, limits, options_.run);
     ++shrunk.runs;
-    shrunk.cpuSeconds += run.cpuSeconds;
+    shrunk.cpuSeconds += run.times.cpuSeconds;
     shrunk.wallSeconds = wallSpent();
-    start_ = runs_++ ? std::min(start_, run.cpuSeconds) : run.cpuSeconds;
-    shrunk.chargedSeconds += std::max(0.0, run.cpuSeconds - start_);
+    start_ = runs_++ ? std::min(start_, run.times.cpuSeconds) : run.times.cpuSeconds;
+    shrunk.chargedSeconds += std::max(0.0, run.times.cpuSeconds - start_);
     if (shrunk.chargedSeconds >= budget_.seconds || shrunk.wallSeconds >= budget_.wallSeconds())
         shrunk.stop = ShrinkStop::timeBound;
     if (run.outcome == RunOutcome::notStarted) {

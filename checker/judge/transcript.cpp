@@ -13,13 +13,13 @@ std::string transcriptLine(const Transcript& p, std::size_t lineStart) {
 
 Transcript transcriptOf(const Expected& expected, const Run& run) {
     Transcript p;
-    p.head = std::string_view(expected.out).substr(0, run.gotStart);
-    p.rest = run.got;
-    p.tail = &run.tail;
-    p.cut = run.outputCut || run.stop == Stop::outputCap;
-    p.complete = run.outputEnded || (run.ended && !run.outputCut);
-    p.ended = run.ended;
-    p.exitStatus = run.signal != 0 ? 128 + run.signal : run.exitStatus;
+    p.head = std::string_view(expected.out).substr(0, run.output.gotStart);
+    p.rest = run.output.got;
+    p.tail = &run.output.tail;
+    p.cut = run.output.cut || run.stop == Stop::outputCap;
+    p.complete = run.output.readToEnd || (run.end.ended && !run.output.cut);
+    p.ended = run.end.ended;
+    p.exitStatus = run.end.signal != 0 ? 128 + run.end.signal : run.end.exitStatus;
     return p;
 }
 

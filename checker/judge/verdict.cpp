@@ -74,7 +74,7 @@ std::string portion(std::uint64_t part, std::uint64_t whole) {
 // A candidate that wrote within the last quarter of its run, or the last
 // second of a longer one, was still writing when its time ran out.
 double stillWritingSeconds(const Run& run) {
-    return std::min(1.0, run.wallSeconds / 4);
+    return std::min(1.0, run.times.wallSeconds / 4);
 }
 
 // Why a run met its time limit, as far as the checker saw it. The figures
@@ -83,15 +83,16 @@ double stillWritingSeconds(const Run& run) {
 std::string timeLimitNote(const Run& run, const Expected& expected, const Limits& limits) {
     if (run.waitingForInput)
         return "asleep, not reading its input: stopped at the wall time limit, " +
-               seconds(limits.wallSeconds(run.cpuBudget)) + " s";
-    if (run.quietSeconds < stillWritingSeconds(run))
-        return "still writing when stopped: " + portion(run.written, expected.out.size()) +
+               seconds(limits.wallSeconds(run.times.cpuBudget)) + " s";
+    if (run.times.quietSeconds < stillWritingSeconds(run))
+        return "still writing when stopped: " + portion(run.output.written, expected.out.size()) +
                " written, too slow";
     // How long it was quiet moves with the load (a busy checker sees the
     // last output late), so a quiet of half the limit or more is told by
     // that half, which does not move.
-    const double limit = run.cpuLimit ? run.cpuBudget : limits.wallSeconds(run.cpuBudget);
-    const double quiet = run.cpuLimit ? run.quietCpuSeconds : run.quietSeconds;
+    const double limit =
+        run.cpuLimit ? run.times.cpuBudget : limits.wallSeconds(run.times.cpuBudget);
+    const double quiet = run.cpuLimit ? run.times.quietCpuSeconds : run.times.quietSeconds;
     if (quiet >= limit / 2)
         return "no output for the last " + seconds(limit / 2) +
                " s or more: a loop that does not end";
@@ -101,8 +102,9 @@ std::string timeLimitNote(const Run& run, const Expected& expected, const Limits
 // How a run went on after its first difference, given the rest of its input.
 std::string endingAfterDifference(const Run& run, const Expected& expected,
                                   const Limits& limits) {
-    if (run.ended && run.signal != 0) return "then killed by " + signalNameAndMeaning(run.signal);
-    if (run.ended) return "then exit status " + std::to_string(run.exitStatus);
+    if (run.end.ended && run.end.signal != 0)
+        return "then killed by " + signalNameAndMeaning(run.end.signal);
+    if (run.end.ended) return "then exit status " + std::to_string(run.end.exitStatus);
     std::ostringstream text;
     switch (run.stop) {
         case Stop::timeLimit:
@@ -183,17 +185,19 @@ struct Judging {
 
 // What the verdict keeps of the run whatever it says, and the lines typed.
 void Judging::keepRunFacts() {
-    verdict.measured.errors = run.errors;
-    verdict.measured.errorsCut = run.errorsCut;
-    verdict.measured.cpuSeconds = run.cpuSeconds;
-    verdict.measured.wallSeconds = run.wallSeconds;
-    verdict.measured.cpuBudget = run.cpuBudget;
+    verdict.measured.errors = run.output.errors;
+    verdict.measured.errorsCut = run.output.errorsCut;
+    verdict.measured.cpuSeconds = run.times.cpuSeconds;
+    verdict.measured.wallSeconds = run.times.wallSeconds;
+    verdict.measured.cpuBudget = run.times.cpuBudget;
     // Where the program waited, only the lines typed before count as typed.
-    std::size_t typed = run.differs ? run.linesBeforeDifference : run.linesSent;
-    if (run.waitedForInput) {
+    std::size_t typed =
+        run.compared.differs ? run.input.linesBeforeDifference : run.input.linesSent;
+    if (run.compared.waitedForInput) {
         typed = 0;
-        while (typed < expected.gates.size() && expected.gates[typed] <= run.waitedAt) ++typed;
-        typed = std::min(typed, run.linesSent);
+        while (typed < expected.gates.size() && expected.gates[typed] <= run.compared.waitedAt)
+            ++typed;
+        typed = std::min(typed, run.input.linesSent);
     }
     for (std::size_t i = 0; i < typed; ++i) {
         verdict.shown.typed.push_back(typedLine(expected.lines[i]));
@@ -239,8 +243,10 @@ void Judging::explain(std::size_t at) {
 
 // How the run ended, `when`, where that was not a plain exit status 0.
 std::string Judging::ending(const std::string& when) const {
-    if (run.signal != 0) return "killed by " + signalNameAndMeaning(run.signal) + " " + when;
-    if (run.exitStatus != 0) return "exit status " + std::to_string(run.exitStatus) + " " + when;
+    if (run.end.signal != 0)
+        return "killed by " + signalNameAndMeaning(run.end.signal) + " " + when;
+    if (run.end.exitStatus != 0)
+        return "exit status " + std::to_string(run.end.exitStatus) + " " + when;
     return std::string();
 }
 
@@ -259,7 +265,7 @@ bool endsWithPrompt(const std::string& out, std::size_t at) {
 
 void Judging::waitedForInput() {
     verdict.outcome = Outcome::wrongOutput;
-    const std::size_t at = run.waitedAt;
+    const std::size_t at = run.compared.waitedAt;
     showLineAt(at, at);
     std::size_t gate = expected.out.size();
     for (std::size_t g : expected.gates) {
@@ -273,9 +279,10 @@ void Judging::waitedForInput() {
     std::string shownMissing = visible(missing.substr(0, 60));
     if (missing.size() > 60) shownMissing += "...";
     verdict.decided.note = "waits for input here, while the reference first writes " + shownMissing;
-    const bool right = run.judgedDone || (expected.strict && !run.differs && run.ended &&
-                                          gotSize(run) == expected.out.size() &&
-                                          run.signal == 0 && run.exitStatus == expected.status);
+    const bool right =
+        run.compared.judgedDone || (expected.strict && !run.compared.differs && run.end.ended &&
+                                    gotSize(run) == expected.out.size() && run.end.signal == 0 &&
+                                    run.end.exitStatus == expected.status);
     if (right) {
         // Its prompt all out and nothing after it, where the reference goes
         // on without reading: it reads more than the reference before it
@@ -284,20 +291,20 @@ void Judging::waitedForInput() {
         verdict.decided.explanations = {
             {{verdict.decided.hintId}, {}, false, verdict.decided.hintId}};
         verdict.decided.onlyWhenTyped = true;
-    } else if (run.differs) {
-        explain(run.differsAt);
+    } else if (run.compared.differs) {
+        explain(run.compared.differsAt);
         verdict.decided.note +=
             "; with the rest of its input at once, its transcript first differs "
             "in line " +
-            std::to_string(lineNumberOf(run.differsAt));
+            std::to_string(lineNumberOf(run.compared.differsAt));
     }
 }
 
 void Judging::differs() {
     verdict.outcome = Outcome::wrongOutput;
-    showLineAt(run.differsAt, gotSize(run));
-    explain(run.differsAt);
-    if (run.differsAt >= expected.out.size())
+    showLineAt(run.compared.differsAt, gotSize(run));
+    explain(run.compared.differsAt);
+    if (run.compared.differsAt >= expected.out.size())
         verdict.decided.note = "output goes on after the reference's end";
     verdict.shown.ending = endingAfterDifference(run, expected, limits);
 }
@@ -311,7 +318,7 @@ void Judging::judgedDone() {
     if (run.stop == Stop::outputCap) {
         verdict.decided.note =
             "went on writing " + open + "; stopped at the output cap (not judged)";
-    } else if (run.ended) {
+    } else if (run.end.ended) {
         verdict.decided.note = ending(open);
         if (!verdict.decided.note.empty()) verdict.decided.note += " (not judged)";
     }
@@ -321,8 +328,8 @@ void Judging::judgedDone() {
 void Judging::endedEarly() {
     const std::size_t at = gotSize(run);
     if (expected.strict && at == expected.out.size()) {
-        if (run.signal == 0 && run.exitStatus == expected.status) return;
-        verdict.outcome = run.signal != 0 ? Outcome::crashed : Outcome::wrongOutput;
+        if (run.end.signal == 0 && run.end.exitStatus == expected.status) return;
+        verdict.outcome = run.end.signal != 0 ? Outcome::crashed : Outcome::wrongOutput;
         verdict.decided.note =
             ending("at the end") + ", expected exit status " + std::to_string(expected.status);
         return;
@@ -337,14 +344,14 @@ void Judging::endedEarly() {
         }
     }
     showLineAt(at, at);
-    if (run.signal != 0) {
+    if (run.end.signal != 0) {
         verdict.outcome = Outcome::crashed;
-        verdict.decided.note = "killed by " + signalNameAndMeaning(run.signal);
+        verdict.decided.note = "killed by " + signalNameAndMeaning(run.end.signal);
         return;
     }
     verdict.outcome = Outcome::wrongOutput;
     verdict.decided.note =
-        "the output ends early (exit status " + std::to_string(run.exitStatus) + ")";
+        "the output ends early (exit status " + std::to_string(run.end.exitStatus) + ")";
     explain(at);
 }
 

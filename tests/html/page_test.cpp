@@ -56,21 +56,21 @@ SessionResult modelled(const Session& session, const model::Mistakes& mistakes) 
     std::ostringstream out;
     model::modelDialogue(in, out, INT32_MAX, mistakes);
     Run run;
-    run.ended = true;
-    run.exitStatus = 0;
-    run.got = out.str();
-    run.written = run.got.size();
-    run.linesSent = expected.lines.size();
-    const std::size_t judged = std::min(expected.judged, run.got.size());
-    for (std::size_t i = 0; i < judged && !run.differs; ++i) {
-        if (run.got[i] != expected.out[i]) {
-            run.differs = true;
-            run.differsAt = i;
+    run.end.ended = true;
+    run.end.exitStatus = 0;
+    run.output.got = out.str();
+    run.output.written = run.output.got.size();
+    run.input.linesSent = expected.lines.size();
+    const std::size_t judged = std::min(expected.judged, run.output.got.size());
+    for (std::size_t i = 0; i < judged && !run.compared.differs; ++i) {
+        if (run.output.got[i] != expected.out[i]) {
+            run.compared.differs = true;
+            run.compared.differsAt = i;
         }
     }
-    if (!run.differs && run.got.size() < expected.judged) {
-        run.differs = true;
-        run.differsAt = run.got.size();
+    if (!run.compared.differs && run.output.got.size() < expected.judged) {
+        run.compared.differs = true;
+        run.compared.differsAt = run.output.got.size();
     }
     run.outcome = outcomeOf(run);
     SessionResult result;
@@ -612,9 +612,9 @@ TEST(HtmlReport, ARunStoppedAtTheTimeLimitShowsItsLastLines) {
     run.outcome = RunOutcome::timedOut;
     run.stop = Stop::timeLimit;
     const std::size_t cut = expected.out.find("COLLISION");
-    run.gotStart = cut;
-    run.got = "COLLISION - act collides with cat\nprobing after";
-    run.written = cut + run.got.size();
+    run.output.gotStart = cut;
+    run.output.got = "COLLISION - act collides with cat\nprobing after";
+    run.output.written = cut + run.output.got.size();
     SessionResult result;
     result.session = session;
     result.verdict = judge(session, expected, run, Limits{});
@@ -625,7 +625,7 @@ TEST(HtmlReport, ARunStoppedAtTheTimeLimitShowsItsLastLines) {
     ASSERT_TRUE(d && d->stopped);
     ASSERT_FALSE(d->stoppedLines.empty());
     EXPECT_EQ(d->stoppedLines.back().text, "probing after");
-    EXPECT_EQ(d->gotBytes, run.written);
+    EXPECT_EQ(d->gotBytes, run.output.written);
     const std::size_t lines = static_cast<std::size_t>(
         std::count(expected.out.begin(), expected.out.begin() + cut, '\n') + 2);
     EXPECT_EQ(d->stoppedLines.back().number, lines);
