@@ -81,10 +81,10 @@ TEST(Checker, reportsEachMisbehaviour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " on " + c.session);
         const Verdict verdict = check(c.mode, builtIn(c.session), false);
-        EXPECT_STREQ(outcomeName(verdict.outcome), outcomeName(c.outcome)) << verdict.note;
-        EXPECT_EQ(verdict.hintId, c.hint) << verdict.hint;
-        EXPECT_EQ(verdict.hint.empty(), verdict.hintId.empty());
-        EXPECT_EQ(verdict.line, c.line);
+        EXPECT_STREQ(outcomeName(verdict.outcome), outcomeName(c.outcome)) << verdict.decided.note;
+        EXPECT_EQ(verdict.decided.hintId, c.hint) << verdict.decided.hint;
+        EXPECT_EQ(verdict.decided.hint.empty(), verdict.decided.hintId.empty());
+        EXPECT_EQ(verdict.shown.line, c.line);
     }
 }
 
@@ -99,7 +99,7 @@ TEST(Checker, crashNamesTheSignal) {
         SCOPED_TRACE(mode);
         const Verdict verdict = check(mode, builtIn("worked_example_cat_act"), false);
         EXPECT_STREQ(outcomeName(verdict.outcome), outcomeName(Outcome::crashed));
-        EXPECT_EQ(verdict.note, note);
+        EXPECT_EQ(verdict.decided.note, note);
     }
 }
 
@@ -109,14 +109,15 @@ TEST(Checker, crashNamesTheSignal) {
 TEST(Checker, judgesAWaitForInputAtOnce) {
     const Session session = builtIn("worked_example_cat_act");
     const Verdict typo = check("prompt-typo", session, false);
-    EXPECT_NE(typo.note.find("waits for input here, while the reference first writes \" \""),
-              std::string::npos)
-        << typo.note;
-    EXPECT_EQ(typo.column, 27u);
-    EXPECT_FALSE(typo.onlyWhenTyped);
+    EXPECT_NE(
+        typo.decided.note.find("waits for input here, while the reference first writes \" \""),
+        std::string::npos)
+        << typo.decided.note;
+    EXPECT_EQ(typo.shown.column, 27u);
+    EXPECT_FALSE(typo.decided.onlyWhenTyped);
     const Verdict readsAhead = check("reads-all-first", session, false);
-    EXPECT_TRUE(readsAhead.onlyWhenTyped);
-    EXPECT_EQ(readsAhead.typed.size(), 0u);
+    EXPECT_TRUE(readsAhead.decided.onlyWhenTyped);
+    EXPECT_EQ(readsAhead.shown.typed.size(), 0u);
 }
 
 // The time limit is one of CPU time; a program asleep elsewhere than in a
@@ -140,13 +141,14 @@ TEST(Checker, tellsWhyTheTimeRanOut) {
         SCOPED_TRACE(c.mode);
         const Verdict verdict = check(c.mode, builtIn(c.session), false, limits);
         EXPECT_EQ(verdict.outcome, Outcome::timeLimit);
-        EXPECT_EQ(verdict.note.rfind(c.note, 0), 0u) << verdict.note;
-        EXPECT_EQ(verdict.line, 0u);
-        EXPECT_DOUBLE_EQ(verdict.cpuBudget, 0.3);
+        EXPECT_EQ(verdict.decided.note.rfind(c.note, 0), 0u) << verdict.decided.note;
+        EXPECT_EQ(verdict.shown.line, 0u);
+        EXPECT_DOUBLE_EQ(verdict.measured.cpuBudget, 0.3);
         // The limit holds: the run is stopped within a few looks of it, not
         // whenever something else wakes the checker.
         const double limit = c.cpuLimit ? 0.3 : limits.wallSeconds(0.3);
-        EXPECT_LT(c.cpuLimit ? verdict.cpuSeconds : verdict.wallSeconds, limit + 0.3);
+        EXPECT_LT(c.cpuLimit ? verdict.measured.cpuSeconds : verdict.measured.wallSeconds,
+                  limit + 0.3);
     }
 }
 
@@ -174,26 +176,27 @@ TEST(Checker, followsTheRunToItsEnd) {
         SCOPED_TRACE(c.mode);
         const Verdict verdict = check(c.mode, builtIn(c.session), false);
         EXPECT_EQ(verdict.outcome, Outcome::wrongOutput);
-        EXPECT_EQ(verdict.ending, c.ending);
-        EXPECT_EQ(verdict.typed.size(), c.typed);
+        EXPECT_EQ(verdict.shown.ending, c.ending);
+        EXPECT_EQ(verdict.shown.typed.size(), c.typed);
         if (*c.errors)
-            EXPECT_NE(verdict.errors.find(c.errors), std::string::npos) << verdict.errors;
+            EXPECT_NE(verdict.measured.errors.find(c.errors), std::string::npos)
+                << verdict.measured.errors;
         else
-            EXPECT_EQ(verdict.errors, "");
+            EXPECT_EQ(verdict.measured.errors, "");
     }
 }
 
 TEST(Checker, keepsTheProgramsStandardError) {
     const Verdict verdict = check("error-then-exit", builtIn("worked_example_cat_act"), false);
     EXPECT_EQ(verdict.outcome, Outcome::wrongOutput);
-    EXPECT_NE(verdict.errors.find("ValueError: invalid literal"), std::string::npos);
-    EXPECT_FALSE(verdict.errorsCut);
+    EXPECT_NE(verdict.measured.errors.find("ValueError: invalid literal"), std::string::npos);
+    EXPECT_FALSE(verdict.measured.errorsCut);
     // What it writes as it is stopped is kept too.
     Limits limits = defaultLimits();
     limits.cpuSeconds = 0.3;
     const Verdict stopped = check("goodbye", builtIn("worked_example_cat_act"), false, limits);
     EXPECT_EQ(stopped.outcome, Outcome::timeLimit);
-    EXPECT_EQ(stopped.errors, "stopped, goodbye\n");
+    EXPECT_EQ(stopped.measured.errors, "stopped, goodbye\n");
 }
 
 // A run holds to the limits it is given, not to their defaults, and what the
@@ -237,8 +240,8 @@ TEST(Checker, holdsToTheLimitsItIsGiven) {
         c.set(limits);
         const Verdict verdict = check(c.mode, builtIn(c.session), false, limits);
         EXPECT_EQ(verdict.outcome, c.outcome);
-        EXPECT_NE((verdict.note + verdict.ending).find(c.said), std::string::npos)
-            << verdict.note << verdict.ending;
+        EXPECT_NE((verdict.decided.note + verdict.shown.ending).find(c.said), std::string::npos)
+            << verdict.decided.note << verdict.shown.ending;
     }
     // The output is cut at the cap: past it by one read at most.
     {
@@ -248,16 +251,16 @@ TEST(Checker, holdsToTheLimitsItIsGiven) {
         const Program flood{STUDENT_PROGRAM, {"student", "flood"}, {}, {}};
         const checker::Run run = runCandidate(flood, expected, limits);
         EXPECT_EQ(run.stop, Stop::outputCap);
-        EXPECT_GT(run.written, limits.outputCap(expected.out.size()));
-        EXPECT_LE(run.written, limits.outputCap(expected.out.size()) + (1 << 16));
+        EXPECT_GT(run.output.written, limits.outputCap(expected.out.size()));
+        EXPECT_LE(run.output.written, limits.outputCap(expected.out.size()) + (1 << 16));
     }
     // The standard error kept, and the report's words for it.
     Limits limits = defaultLimits();
     limits.errorsKept = 16;
     const Session session = builtIn("worked_example_cat_act");
     const Verdict verdict = check("error-then-exit", session, false, limits);
-    EXPECT_EQ(verdict.errors, "Traceback (most ");
-    EXPECT_TRUE(verdict.errorsCut);
+    EXPECT_EQ(verdict.measured.errors, "Traceback (most ");
+    EXPECT_TRUE(verdict.measured.errorsCut);
     RunContext context;
     context.limits = limits;
     std::ostringstream block;
@@ -275,16 +278,16 @@ TEST(Checker, cutsBothLinesAlike) {
     ASSERT_NE(lineStart, std::string::npos);
     checker::Run run;
     run.outcome = RunOutcome::differs;
-    run.differs = run.ended = true;
-    run.exitStatus = 0;
-    run.differsAt = run.gotStart = lineStart + 70;
-    run.got = "X" + std::string(200, 'y') + "\n";
+    run.compared.differs = run.end.ended = true;
+    run.end.exitStatus = 0;
+    run.compared.differsAt = run.output.gotStart = lineStart + 70;
+    run.output.got = "X" + std::string(200, 'y') + "\n";
     const Verdict verdict = judge(session, expected, run, defaultLimits());
-    ASSERT_LT(verdict.caret, verdict.expected.size());
-    ASSERT_LT(verdict.caret, verdict.got.size());
-    EXPECT_EQ(verdict.got[verdict.caret], 'X');
-    EXPECT_EQ(verdict.expected[verdict.caret], expected.out[lineStart + 70]);
-    EXPECT_EQ(verdict.column, 70u);
+    ASSERT_LT(verdict.shown.caret, verdict.shown.expected.size());
+    ASSERT_LT(verdict.shown.caret, verdict.shown.got.size());
+    EXPECT_EQ(verdict.shown.got[verdict.shown.caret], 'X');
+    EXPECT_EQ(verdict.shown.expected[verdict.shown.caret], expected.out[lineStart + 70]);
+    EXPECT_EQ(verdict.shown.column, 70u);
 }
 
 // Sessions with the same first difference form one block.
@@ -326,13 +329,13 @@ TEST(Checker, judgesWhatIsLeftOpenOnlyWhenStrict) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode) + " on " + c.session);
         const Verdict relaxed = check(c.mode, builtIn(c.session), false);
-        EXPECT_EQ(relaxed.outcome, Outcome::passed) << relaxed.note;
+        EXPECT_EQ(relaxed.outcome, Outcome::passed) << relaxed.decided.note;
         if (*c.note)
-            EXPECT_NE(relaxed.note.find(c.note), std::string::npos) << relaxed.note;
+            EXPECT_NE(relaxed.decided.note.find(c.note), std::string::npos) << relaxed.decided.note;
         else
-            EXPECT_EQ(relaxed.note, "");
+            EXPECT_EQ(relaxed.decided.note, "");
         const Verdict strict = check(c.mode, builtIn(c.session), true);
-        EXPECT_STREQ(outcomeName(strict.outcome), outcomeName(c.strict)) << strict.note;
+        EXPECT_STREQ(outcomeName(strict.outcome), outcomeName(c.strict)) << strict.decided.note;
     }
 }
 
@@ -343,8 +346,8 @@ TEST(Checker, endsTheRunOnceTheJudgedPartIsComplete) {
     limits.graceSeconds = 20;
     const Verdict verdict = check("lingers", builtIn("worked_example_cat_act"), false, limits);
     EXPECT_EQ(verdict.outcome, Outcome::passed);
-    EXPECT_EQ(verdict.note, "");
-    EXPECT_LT(verdict.wallSeconds, limits.graceSeconds);
+    EXPECT_EQ(verdict.decided.note, "");
+    EXPECT_LT(verdict.measured.wallSeconds, limits.graceSeconds);
 }
 
 // Only the long session has a free bucket at the 9,999th probe: a program that
@@ -363,7 +366,7 @@ TEST(Checker, longSessionCatchesTheLastProbeExamined) {
     EXPECT_EQ(check("right", chain, expected, limits).outcome, Outcome::passed);
     const Verdict examines = check("examines-last-probe", chain, expected, limits);
     EXPECT_EQ(examines.outcome, Outcome::wrongOutput);
-    EXPECT_EQ(examines.expectedLine, "Abort infinite loop in hash table\n");
+    EXPECT_EQ(examines.shown.expectedLine, "Abort infinite loop in hash table\n");
     for (const Session& session : builtInSessions(false)) {
         SCOPED_TRACE(session.name);
         EXPECT_EQ(check("examines-last-probe", session, false).outcome, Outcome::passed);

@@ -70,7 +70,7 @@ void notRun(SessionResult& result, const Session& session, double budget) {
     result.session = session;
     result.verdict = Verdict();
     result.verdict.outcome = Outcome::timeLimit;
-    result.verdict.note = budgetNote(budget);
+    result.verdict.decided.note = budgetNote(budget);
 }
 
 // How many sessions of one student a worker runs one after another: so
@@ -194,7 +194,7 @@ void Pool::finish(std::size_t s) {
     // queue between them.
     student.seconds = slot.buildSeconds;
     for (const SessionResult& result : student.results)
-        student.seconds += result.verdict.wallSeconds;
+        student.seconds += result.verdict.measured.wallSeconds;
     {
         std::lock_guard<std::mutex> hold(printLock_);
         slot.finished = true;
@@ -332,7 +332,7 @@ void Pool::runSession(std::size_t s, std::size_t k) {
     bool last = false;
     {
         std::lock_guard<std::mutex> hold(queueLock_);
-        slot.spent += result.verdict.wallSeconds;
+        slot.spent += result.verdict.measured.wallSeconds;
         last = --slot.remaining == 0;
     }
     if (last) shrinkOrFinish(s);

@@ -60,74 +60,79 @@ struct Reader {
 
 void writeVerdict(std::ostream& out, const Verdict& v) {
     field(out, "outcome", std::to_string(static_cast<int>(v.outcome)));
-    field(out, "line", std::to_string(v.line));
-    field(out, "expected", v.expected);
-    field(out, "got", v.got);
-    field(out, "caret", std::to_string(v.caret));
-    field(out, "hint", v.hint);
-    field(out, "note", v.note);
-    field(out, "hint_id", v.hintId);
-    field(out, "explanations", std::to_string(v.explanations.size()));
-    for (const Explanation& e : v.explanations) {
+    field(out, "line", std::to_string(v.shown.line));
+    field(out, "expected", v.shown.expected);
+    field(out, "got", v.shown.got);
+    field(out, "caret", std::to_string(v.shown.caret));
+    field(out, "hint", v.decided.hint);
+    field(out, "note", v.decided.note);
+    field(out, "hint_id", v.decided.hintId);
+    field(out, "explanations", std::to_string(v.decided.explanations.size()));
+    for (const Explanation& e : v.decided.explanations) {
         fields(out, "ids", e.ids);
         field(out, "modelled", e.modelled ? "1" : "0");
         field(out, "key", e.key);
         field(out, "reserve", e.reserve ? "1" : "0");
     }
-    field(out, "statement", v.statement);
-    field(out, "statement_key", v.statementKey);
-    field(out, "line_kind", v.lineKind);
-    field(out, "departure", v.departure == std::string::npos ? "-" : std::to_string(v.departure));
-    fields(out, "typed", v.typed);
-    fields(out, "typed_raw", v.typedRaw);
-    field(out, "expected_line", v.expectedLine);
-    field(out, "got_line", v.gotLine);
-    field(out, "column", std::to_string(v.column));
-    field(out, "errors", v.errors);
-    field(out, "errors_cut", v.errorsCut ? "1" : "0");
-    field(out, "only_when_typed", v.onlyWhenTyped ? "1" : "0");
-    field(out, "ending", v.ending);
-    field(out, "cpu", number(v.cpuSeconds));
-    field(out, "wall", number(v.wallSeconds));
-    field(out, "cpu_budget", number(v.cpuBudget));
+    field(out, "statement", v.decided.statement);
+    field(out, "statement_key", v.decided.statementKey);
+    field(out, "line_kind", lineKindName(v.decided.lineKind));
+    field(out, "departure",
+          v.decided.departure == std::string::npos ? "-" : std::to_string(v.decided.departure));
+    fields(out, "typed", v.shown.typed);
+    fields(out, "typed_raw", v.shown.typedRaw);
+    field(out, "expected_line", v.shown.expectedLine);
+    field(out, "got_line", v.shown.gotLine);
+    field(out, "column", std::to_string(v.shown.column));
+    field(out, "errors", v.measured.errors);
+    field(out, "errors_cut", v.measured.errorsCut ? "1" : "0");
+    field(out, "only_when_typed", v.decided.onlyWhenTyped ? "1" : "0");
+    field(out, "ending", v.shown.ending);
+    field(out, "cpu", number(v.measured.cpuSeconds));
+    field(out, "wall", number(v.measured.wallSeconds));
+    field(out, "cpu_budget", number(v.measured.cpuBudget));
 }
 
 void readVerdict(Reader& in, Verdict& v) {
     const std::size_t outcome = in.whole("outcome");
     if (outcome > static_cast<std::size_t>(Outcome::outputLimit)) in.good = false;
     v.outcome = static_cast<Outcome>(outcome);
-    v.line = in.whole("line");
-    v.expected = in.next("expected");
-    v.got = in.next("got");
-    v.caret = in.whole("caret");
-    v.hint = in.next("hint");
-    v.note = in.next("note");
-    v.hintId = in.next("hint_id");
-    v.explanations.assign(std::min<std::size_t>(in.whole("explanations"), 1 << 10), {});
-    for (Explanation& e : v.explanations) {
+    v.shown.line = in.whole("line");
+    v.shown.expected = in.next("expected");
+    v.shown.got = in.next("got");
+    v.shown.caret = in.whole("caret");
+    v.decided.hint = in.next("hint");
+    v.decided.note = in.next("note");
+    v.decided.hintId = in.next("hint_id");
+    v.decided.explanations.assign(std::min<std::size_t>(in.whole("explanations"), 1 << 10), {});
+    for (Explanation& e : v.decided.explanations) {
         e.ids = in.list("ids");
         e.modelled = in.next("modelled") == "1";
         e.key = in.next("key");
         e.reserve = in.next("reserve") == "1";
     }
-    v.statement = in.next("statement");
-    v.statementKey = in.next("statement_key");
-    v.lineKind = in.next("line_kind");
+    v.decided.statement = in.next("statement");
+    v.decided.statementKey = in.next("statement_key");
+    if (const auto kind = lineKindNamed(in.next("line_kind")))
+        v.decided.lineKind = *kind;
+    else
+        in.good = false;
     const std::string departure = in.next("departure");
-    v.departure = departure == "-" ? std::string::npos
-                                   : static_cast<std::size_t>(std::strtoull(departure.c_str(), nullptr, 10));
-    v.typed = in.list("typed");
-    v.typedRaw = in.list("typed_raw");
-    v.expectedLine = in.next("expected_line");
-    v.gotLine = in.next("got_line");
-    v.column = in.whole("column");
-    v.errors = in.next("errors");
-    v.errorsCut = in.next("errors_cut") == "1";
-    v.onlyWhenTyped = in.next("only_when_typed") == "1";
-    v.ending = in.next("ending");
-    v.cpuSeconds = in.real("cpu");
-    v.wallSeconds = in.real("wall");
-    v.cpuBudget = in.real("cpu_budget");
+    v.decided.departure =
+        departure == "-" ? std::string::npos
+                         : static_cast<std::size_t>(std::strtoull(departure.c_str(), nullptr, 10));
+    v.shown.typed = in.list("typed");
+    v.shown.typedRaw = in.list("typed_raw");
+    v.shown.expectedLine = in.next("expected_line");
+    v.shown.gotLine = in.next("got_line");
+    v.shown.column = in.whole("column");
+    v.measured.errors = in.next("errors");
+    v.measured.errorsCut = in.next("errors_cut") == "1";
+    v.decided.onlyWhenTyped = in.next("only_when_typed") == "1";
+    v.shown.ending = in.next("ending");
+    v.measured.cpuSeconds = in.real("cpu");
+    v.measured.wallSeconds = in.real("wall");
+    v.measured.cpuBudget = in.real("cpu_budget");
 }
 
 }  // namespace

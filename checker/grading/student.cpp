@@ -19,9 +19,9 @@ const char* statusName(StudentStatus status) {
 
 std::string mistakeOf(const Verdict& verdict) {
     if (verdict.outcome == Outcome::passed) return "";
-    if (!verdict.hintId.empty()) return verdict.hintId;
-    if (verdict.outcome == Outcome::wrongOutput && !verdict.statementKey.empty())
-        return verdict.statementKey;
+    if (!verdict.decided.hintId.empty()) return verdict.decided.hintId;
+    if (verdict.outcome == Outcome::wrongOutput && !verdict.decided.statementKey.empty())
+        return verdict.decided.statementKey;
     return outcomeName(verdict.outcome);
 }
 
@@ -45,7 +45,7 @@ void scoreStudent(StudentResult& student, const std::vector<Session>& sessions,
             continue;
         }
         ++student.failed;
-        student.notRun += result.verdict.note == budgetNote(student.budget);
+        student.notRun += result.verdict.decided.note == budgetNote(student.budget);
         const std::string mistake = mistakeOf(result.verdict);
         if (std::find(student.mistakes.begin(), student.mistakes.end(), mistake) ==
             student.mistakes.end())

@@ -16,8 +16,8 @@ std::string statementOf(const std::vector<StudentResult>& students, const std::s
     for (const StudentResult& s : students) {
         if (s.name != name) continue;
         for (const SessionResult& r : s.results)
-            if (mistakeOf(r.verdict) == mistake && r.verdict.hintId.empty())
-                return r.verdict.statement;
+            if (mistakeOf(r.verdict) == mistake && r.verdict.decided.hintId.empty())
+                return r.verdict.decided.statement;
     }
     return "";
 }
@@ -43,9 +43,30 @@ void writeNames(std::ostream& out, const std::vector<std::string>& names,
 // A mistake id that is a kind of line, or what the alignment states: a
 // difference no known mistake reproduces, which may be a different one for
 // each student.
-bool isLineKind(const std::string& id) { return lineKindWords(id) != htmlEscaped(id); }
+std::optional<LineKind> lineKindOf(const std::string& id) {
+    const std::optional<LineKind> kind = lineKindNamed(id);
+    if (kind == LineKind::none) return std::nullopt;
+    return kind;
+}
 bool saysWhatDiffers(const std::string& id) {
-    return isLineKind(id) || !statementMeaning(id).empty();
+    return lineKindOf(id) || !statementMeaning(id).empty();
+}
+
+// What an outcome counted as a class's mistake means; empty for a pass.
+std::string outcomeMeaning(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::timeLimit:
+            return "a session stopped at its time limit: a loop, or a wait";
+        case Outcome::crashed:
+            return "a session ended by a signal, or with a failing exit status";
+        case Outcome::outputLimit:
+            return "a session wrote more than its output limit";
+        case Outcome::wrongOutput:
+            return "a session's output differs where no kind of line is known";
+        case Outcome::passed:
+            break;
+    }
+    return "";
 }
 
 // A hint id's own meaning, or empty.
@@ -70,12 +91,9 @@ std::string mistakeMeaning(const std::string& id) {
     if (const std::string stated = statementMeaning(id); !stated.empty())
         return htmlEscaped(stated) + "; no known mistake reproduces it, and what differs is "
                                      "given for each student";
-    if (id == "time_limit") return "a session stopped at its time limit: a loop, or a wait";
-    if (id == "crashed") return "a session ended by a signal, or with a failing exit status";
-    if (id == "output_limit") return "a session wrote more than its output limit";
-    if (id == "wrong_output") return "a session's output differs where no kind of line is known";
-    if (isLineKind(id))
-        return "a session differs first in " + lineKindWords(id) +
+    if (const std::optional<Outcome> outcome = outcomeNamed(id)) return outcomeMeaning(*outcome);
+    if (const std::optional<LineKind> kind = lineKindOf(id))
+        return std::string("a session differs first in ") + lineKindWords(*kind) +
                " and no known mistake reproduces it; what differs is given for each student "
                "(these may be different mistakes)";
     return "";

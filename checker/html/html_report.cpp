@@ -371,8 +371,8 @@ void writeSideBySide(std::ostream& out, const std::string& session, const PageDe
 // `session` names the session in the labels of the scrolling boxes.
 void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
                       const std::string& session) {
-    out << "<h3>Line " << withCommas(v.line) << " of the transcript";
-    if (!v.lineKind.empty()) out << ", in " << lineKindWords(v.lineKind);
+    out << "<h3>Line " << withCommas(v.shown.line) << " of the transcript";
+    if (v.decided.lineKind != LineKind::none) out << ", in " << lineKindWords(v.decided.lineKind);
     out << "</h3>\n<p>The first difference is at byte " << withCommas(d.column + 1)
         << " of the line.</p>\n";
     writeSideBySide(out, session, d);
@@ -397,12 +397,13 @@ void writeTranscripts(std::ostream& out, const Verdict& v, const PageDetail& d,
 
 // The verdict's own two lines, for a failure without the page's detail.
 void writeVerdictLines(std::ostream& out, const Verdict& v) {
-    if (v.line == 0) return;
-    out << "<h3>Line " << withCommas(v.line) << " of the transcript";
-    if (!v.lineKind.empty()) out << ", in " << lineKindWords(v.lineKind);
-    out << "</h3>\n<pre class=\"text\">expected: " << htmlEscaped(v.expected)
-        << "\ngot:      " << htmlEscaped(v.got) << "\n          " << std::string(v.caret, ' ')
-        << "^</pre>\n<p class=\"legend\">" << htmlEscaped(visibleLegend) << "</p>\n";
+    if (v.shown.line == 0) return;
+    out << "<h3>Line " << withCommas(v.shown.line) << " of the transcript";
+    if (v.decided.lineKind != LineKind::none) out << ", in " << lineKindWords(v.decided.lineKind);
+    out << "</h3>\n<pre class=\"text\">expected: " << htmlEscaped(v.shown.expected)
+        << "\ngot:      " << htmlEscaped(v.shown.got) << "\n          "
+        << std::string(v.shown.caret, ' ') << "^</pre>\n<p class=\"legend\">"
+        << htmlEscaped(visibleLegend) << "</p>\n";
 }
 
 // A run that stopped with no line that differs: what it wrote up to there.
@@ -651,11 +652,12 @@ std::string typedHtml(const std::string& raw) {
 
 void writeTyped(std::ostream& out, const Verdict& v, const std::string& label) {
     out << "<h3>Input typed so far</h3>\n";
-    if (v.typedRaw.empty()) {
+    if (v.shown.typedRaw.empty()) {
         out << "<p>Nothing.</p>\n";
         return;
     }
-    const std::size_t first = v.typedRaw.size() > typedShown ? v.typedRaw.size() - typedShown : 0;
+    const std::size_t first =
+        v.shown.typedRaw.size() > typedShown ? v.shown.typedRaw.size() - typedShown : 0;
     if (first > 0) {
         // A long session's earlier lines would outweigh the rest of the page.
         const std::size_t from = first > typedFolded ? first - typedFolded : 0;
@@ -666,13 +668,13 @@ void writeTyped(std::ostream& out, const Verdict& v, const std::string& label) {
         out << scrollOpen(label + ": the earlier lines typed") << "<ol class=\"typed\" start=\""
             << from + 1 << "\">";
         for (std::size_t i = from; i < first; ++i)
-            out << "<li>" << typedHtml(v.typedRaw[i]) << "</li>";
+            out << "<li>" << typedHtml(v.shown.typedRaw[i]) << "</li>";
         out << "</ol></section></details>\n";
     }
     out << scrollOpen(label + ": the input typed") << "<ol class=\"typed\" start=\"" << first + 1
         << "\">";
-    for (std::size_t i = first; i < v.typedRaw.size(); ++i)
-        out << "<li>" << typedHtml(v.typedRaw[i]) << "</li>";
+    for (std::size_t i = first; i < v.shown.typedRaw.size(); ++i)
+        out << "<li>" << typedHtml(v.shown.typedRaw[i]) << "</li>";
     out << "</ol></section>\n";
 }
 
@@ -684,7 +686,7 @@ void writeDrawing(std::ostream& out, const Verdict& v, const PageDetail* detail,
                   const std::string& label, const std::string& tableId) {
     if (detail && detail->stopped)
         writeStopped(out, v, *detail, label);
-    else if (detail && v.line > 0)
+    else if (detail && v.shown.line > 0)
         writeTranscripts(out, v, *detail, label);
     else
         writeVerdictLines(out, v);
@@ -722,7 +724,7 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, std::size_t number,
                  "smallest-table-" + std::to_string(number));
     out << "<pre class=\"rerun\" tabindex=\"0\"><code>"
         << htmlEscaped(rerunCommand(shrunk.session.input, context)) << "</code></pre>\n";
-    if (shrunk.verdict.onlyWhenTyped) writeTypedOnly(out);
+    if (shrunk.verdict.decided.onlyWhenTyped) writeTypedOnly(out);
     out << "</section>\n";
 }
 
@@ -735,7 +737,8 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
     out << "<section class=\"block\" id=\"block-" << number << "\">\n<h2"
         << (anchor.empty() ? "" : " id=\"" + anchor + "\"") << ">"
         << htmlEscaped(result.session.name) << ": " << outcomeHtml(v.outcome) << "</h2>\n";
-    if (!v.note.empty()) out << "<p class=\"note\">" << htmlEscaped(v.note) << "</p>\n";
+    if (!v.decided.note.empty())
+        out << "<p class=\"note\">" << htmlEscaped(v.decided.note) << "</p>\n";
     if (block.sessions.size() > 1) {
         out << "<p>The same difference in "
             << counted(block.sessions.size() - 1, "more session", "more sessions") << ":";
@@ -747,30 +750,33 @@ void writeFailure(std::ostream& out, const std::vector<SessionResult>& results, 
     if (!result.session.file.empty())
         out << "<p class=\"meta\">Session file: <code>" << htmlEscaped(result.session.file)
             << "</code></p>\n";
-    out << "<p class=\"meta\">CPU " << secondsText(v.cpuSeconds) << " s, wall "
-        << secondsText(v.wallSeconds) << " s";
-    if (v.cpuBudget > 0)
-        out << ", of a CPU limit of " << secondsText(v.cpuBudget) << " s and a wall limit of "
-            << secondsText(context.limits.wallSeconds(v.cpuBudget)) << " s for this session";
+    out << "<p class=\"meta\">CPU " << secondsText(v.measured.cpuSeconds) << " s, wall "
+        << secondsText(v.measured.wallSeconds) << " s";
+    if (v.measured.cpuBudget > 0)
+        out << ", of a CPU limit of " << secondsText(v.measured.cpuBudget)
+            << " s and a wall limit of "
+            << secondsText(context.limits.wallSeconds(v.measured.cpuBudget))
+            << " s for this session";
     out << ".</p>\n";
     writeTyped(out, v, result.session.name);
     writeDrawing(out, v, pageDetailOf(result.recording), result.session.name, "table-" + std::to_string(number));
-    if (!v.hint.empty()) {
+    if (!v.decided.hint.empty()) {
         out << "<p class=\"hint\"><strong>Hint</strong>";
-        if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
-        out << ": " << htmlEscaped(v.hint) << "</p>\n";
+        if (!v.decided.hintId.empty())
+            out << " (<code>" << htmlEscaped(v.decided.hintId) << "</code>)";
+        out << ": " << htmlEscaped(v.decided.hint) << "</p>\n";
     }
     out << "<h3>Standard error of the program</h3>\n";
-    if (v.errors.empty())
+    if (v.measured.errors.empty())
         out << "<p>Nothing.</p>\n";
     else
-        out << (v.errorsCut ? "<p class=\"meta\">Its first " + sizeText(context.limits.errorsKept) +
-                                  ":</p>\n"
-                            : "")
-            << "<pre class=\"stderr\">" << htmlEscaped(v.errors) << "</pre>\n";
+        out << (v.measured.errorsCut ? "<p class=\"meta\">Its first " +
+                                           sizeText(context.limits.errorsKept) + ":</p>\n"
+                                     : "")
+            << "<pre class=\"stderr\">" << htmlEscaped(v.measured.errors) << "</pre>\n";
     out << "<h3>Rerun</h3>\n<pre class=\"rerun\" tabindex=\"0\"><code>"
         << htmlEscaped(rerunCommand(result.session, context)) << "</code></pre>\n";
-    if (v.onlyWhenTyped) writeTypedOnly(out);
+    if (v.decided.onlyWhenTyped) writeTypedOnly(out);
     out << "</section>\n";
     // Beside the block rather than in it, so that the block's own tables
     // stay the only ones in its section.
@@ -815,13 +821,14 @@ std::string cardLineHtml(std::string_view line, std::size_t from, std::size_t ma
 // The sentence a card leads with: the hint, else what the alignment says
 // differs, else the verdict's note, else where the difference is.
 std::string cardSentence(const Verdict& v) {
-    std::string sentence = !v.hint.empty()        ? v.hint
-                           : !v.statement.empty() ? v.statement
-                           : !v.note.empty()      ? v.note
-                                                  : std::string();
+    std::string sentence = !v.decided.hint.empty()        ? v.decided.hint
+                           : !v.decided.statement.empty() ? v.decided.statement
+                           : !v.decided.note.empty()      ? v.decided.note
+                                                          : std::string();
     if (sentence.empty())
-        return !v.lineKind.empty()
-                   ? "The transcript first differs in " + lineKindWords(v.lineKind) + "."
+        return v.decided.lineKind != LineKind::none
+                   ? "The transcript first differs in " +
+                         std::string(lineKindWords(v.decided.lineKind)) + "."
                    : "The session failed: " + std::string(outcomeName(v.outcome)) + ".";
     if (sentence[0] >= 'a' && sentence[0] <= 'z')
         sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
@@ -834,9 +841,9 @@ const std::size_t cardSessions = 6;
 
 // The first differing line of the card, both sides from the same byte.
 void writeCardLines(std::ostream& out, const Verdict& v, std::size_t number) {
-    if (v.line == 0) return;
-    const std::string_view e = v.expectedLine, g = v.gotLine;
-    const std::size_t column = std::min(v.column, std::max(e.size(), g.size()));
+    if (v.shown.line == 0) return;
+    const std::string_view e = v.shown.expectedLine, g = v.shown.gotLine;
+    const std::size_t column = std::min(v.shown.column, std::max(e.size(), g.size()));
     std::size_t from = column > cardBefore ? column - cardBefore : 0;
     // Back to the start of a character on both sides.
     while (from > 0 && ((from < e.size() && (static_cast<unsigned char>(e[from]) & 0xC0) == 0x80) ||
@@ -849,8 +856,8 @@ void writeCardLines(std::ostream& out, const Verdict& v, std::size_t number) {
         ++same;
     out << scrollOpen("card " + std::to_string(number) + ": the first line that differs",
                       " firstline")
-        << "<table class=\"first\"><tbody>\n<tr><th scope=\"row\">line "
-        << withCommas(v.line) << ", expected</th><td><code class=\"line\">"
+        << "<table class=\"first\"><tbody>\n<tr><th scope=\"row\">line " << withCommas(v.shown.line)
+        << ", expected</th><td><code class=\"line\">"
         << cardLineHtml(e, from, column, e.size() - same)
         << "</code></td></tr>\n<tr><th scope=\"row\">got</th><td>";
     if (g.empty())
@@ -878,10 +885,11 @@ void writeCards(std::ostream& out, const std::vector<SessionResult>& results,
             << number << "-title\">\n<h3 id=\"card-" << number << "-title\">"
             << (blocks.size() > 1 ? withCommas(number) + ". " : std::string())
             << outcomeHtml(v.outcome);
-        if (!v.hintId.empty()) out << " <code class=\"id\">" << htmlEscaped(v.hintId) << "</code>";
+        if (!v.decided.hintId.empty())
+            out << " <code class=\"id\">" << htmlEscaped(v.decided.hintId) << "</code>";
         out << "</h3>\n<p class=\"say\">" << cardSentence(v) << "</p>\n";
-        if (!v.hint.empty() && !v.statement.empty())
-            out << "<p class=\"meta\">" << htmlEscaped(v.statement) << "</p>\n";
+        if (!v.decided.hint.empty() && !v.decided.statement.empty())
+            out << "<p class=\"meta\">" << htmlEscaped(v.decided.statement) << "</p>\n";
         writeCardLines(out, v, number);
         const PageDetail* detail = pageDetailOf(result.recording);
         if (detail && detail->stopped) {
@@ -905,7 +913,7 @@ void writeCards(std::ostream& out, const std::vector<SessionResult>& results,
                 << "<pre class=\"rerun\"><code>"
                 << htmlEscaped(rerunCommand(shrunk.session.input, context))
                 << "</code></pre></section>\n";
-            if (shrunk.verdict.onlyWhenTyped) writeTypedOnly(out);
+            if (shrunk.verdict.decided.onlyWhenTyped) writeTypedOnly(out);
         }
         const std::size_t sessions = blocks[b].sessions.size();
         out << "<p class=\"shown\">" << (sessions == 1 ? "Session" : "Sessions") << ":";
@@ -979,11 +987,13 @@ void writeFailedNav(std::ostream& out, const std::vector<SessionResult>& results
         out << "<tr><td><a href=\"#block-" << blockOf[i] << "\">"
             << htmlEscaped(results[i].session.name) << "</a></td><td>"
             << outcomeHtml(v.outcome, true) << "</td><td>";
-        if (v.line > 0) {
-            out << "line " << withCommas(v.line);
-            if (!v.lineKind.empty()) out << ", " << lineKindWords(v.lineKind);
+        if (v.shown.line > 0) {
+            out << "line " << withCommas(v.shown.line);
+            if (v.decided.lineKind != LineKind::none)
+                out << ", " << lineKindWords(v.decided.lineKind);
         }
-        if (!v.hintId.empty()) out << " (<code>" << htmlEscaped(v.hintId) << "</code>)";
+        if (!v.decided.hintId.empty())
+            out << " (<code>" << htmlEscaped(v.decided.hintId) << "</code>)";
         out << "</td></tr>\n";
     }
     out << "</tbody></table></section>\n";
@@ -998,7 +1008,7 @@ void writePassed(std::ostream& out, const std::vector<SessionResult>& results) {
     for (const SessionResult& r : results) {
         if (r.verdict.outcome != Outcome::passed) continue;
         out << "<li><code>" << htmlEscaped(r.session.name) << "</code>";
-        if (!r.verdict.note.empty()) out << ": " << htmlEscaped(r.verdict.note);
+        if (!r.verdict.decided.note.empty()) out << ": " << htmlEscaped(r.verdict.decided.note);
         out << "</li>\n";
     }
     out << "</ul>\n</section>\n";

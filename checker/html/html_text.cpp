@@ -209,25 +209,6 @@ std::string mistakeLink(std::string_view student, std::string_view mistake) {
     return studentPageLink(student) + "#" + mistakeAnchor(mistake);
 }
 
-// The kind of line where a first difference is, in words.
-std::string lineKindWords(const std::string& kind) {
-    static const std::map<std::string, std::string> words = {
-        {"banner", "the banner"},
-        {"size_prompt", "the size prompt"},
-        {"size_line", "the size line"},
-        {"key_prompt", "the key prompt"},
-        {"hash_line", "the hash line"},
-        {"collision_line", "the collision line"},
-        {"probe_trace", "the probe trace"},
-        {"abort_line", "the abort line"},
-        {"listing", "the listing"},
-        {"load_factor", "the load factor line"},
-        {"end_of_output", "past the end of the reference's output"},
-    };
-    const auto found = words.find(kind);
-    return found == words.end() ? htmlEscaped(kind) : found->second;
-}
-
 std::string withCommas(std::uint64_t n) {
     std::string digits = std::to_string(n), out;
     for (std::size_t i = 0; i < digits.size(); ++i) {

@@ -61,10 +61,6 @@ std::string studentPageLink(std::string_view student);
 // ("a b", "listing") gives "a%20b/report.html#mistake-listing".
 std::string mistakeLink(std::string_view student, std::string_view mistake);
 
-// A kind of line of lineKindAt, in words, escaped: "hash_line" gives "the
-// hash line"; a kind it does not know, as it is.
-std::string lineKindWords(const std::string& kind);
-
 // `n` with commas, a minus before it where it is negative: -1692 gives
 // "-1,692".
 std::string numberText(std::int64_t n);

@@ -685,19 +685,20 @@ std::shared_ptr<const PageDetail> pageDetailFor(const Session&, const Expected& 
     if (verdict.outcome == Outcome::passed) return nullptr;
     auto detail = std::make_shared<PageDetail>();
     const std::string& out = expected.out;
-    if (verdict.line == 0) {
-        fillStopped(*detail, Output(std::string_view(out).substr(0, std::min(run.gotStart, out.size())),
-                                    run.got));
-        detail->programEnded = run.ended;
+    if (verdict.shown.line == 0) {
+        fillStopped(*detail, Output(std::string_view(out).substr(
+                                        0, std::min(run.output.gotStart, out.size())),
+                                    run.output.got));
+        detail->programEnded = run.end.ended;
         return detail;
     }
-    std::size_t gotStart = std::min(run.gotStart, out.size());
-    std::string_view gotTail = run.got;
-    if (run.waitedForInput) {
+    std::size_t gotStart = std::min(run.output.gotStart, out.size());
+    std::string_view gotTail = run.output.got;
+    if (run.compared.waitedForInput) {
         // The verdict is about the moment it waited: what it wrote after the
         // rest of its input came at once is not shown as if it had come then.
-        gotStart = std::min(gotStart, run.waitedAt);
-        gotTail = gotTail.substr(0, run.waitedAt - gotStart);
+        gotStart = std::min(gotStart, run.compared.waitedAt);
+        gotTail = gotTail.substr(0, run.compared.waitedAt - gotStart);
         detail->gotWaits = true;
     }
     const Output reference(out, {});
@@ -705,17 +706,17 @@ std::shared_ptr<const PageDetail> pageDetailFor(const Session&, const Expected& 
 
     // The start of the verdict's line, found by its number.
     std::size_t lineStart = 0, lineNumber = 1;
-    while (lineNumber < verdict.line) {
+    while (lineNumber < verdict.shown.line) {
         const void* end = std::memchr(out.data() + lineStart, '\n', out.size() - lineStart);
         if (!end) break;
         lineStart = static_cast<const char*>(end) - out.data() + 1;
         ++lineNumber;
     }
-    if (lineNumber < verdict.line) lineStart = out.size();
-    detail->programEnded = run.ended;
-    fillLines(*detail, reference, program, out, lineStart, verdict.line);
+    if (lineNumber < verdict.shown.line) lineStart = out.size();
+    detail->programEnded = run.end.ended;
+    fillLines(*detail, reference, program, out, lineStart, verdict.shown.line);
     fillTable(*detail, reference, program, out, lineStart + detail->column, lineStart,
-              verdict.line);
+              verdict.shown.line);
     return detail;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "judge/hints.h"
+#include "judge/transcript.h"
 
 namespace checker {
 

@@ -11,6 +11,8 @@
 #include "dialogue_model.h"
 #include "dialogue_text.h"
 #include "judge/line_kind.h"
+#include "judge/mistakes.h"
+#include "judge/reference.h"
 
 namespace checker {
 
@@ -122,18 +124,12 @@ ModelRun runModel(const Session& session, const Transcript& transcript,
     return run;
 }
 
-std::size_t heldSize(const Transcript& p) { return p.head.size() + p.rest.size(); }
-
-char heldAt(const Transcript& p, std::size_t at) {
-    return at < p.head.size() ? p.head[at] : p.rest[at - p.head.size()];
-}
-
 bool endsWithAbortLine(const Transcript& p) {
     const std::string line = std::string(text::probeBoundReached) + "\n";
-    const std::size_t size = heldSize(p);
+    const std::size_t size = p.heldSize();
     if ((p.tail != nullptr && p.tail->size > 0) || size < line.size()) return false;
     for (std::size_t i = 0; i < line.size(); ++i) {
-        if (heldAt(p, size - line.size() + i) != line[i]) return false;
+        if (p.heldAt(size - line.size() + i) != line[i]) return false;
     }
     return true;
 }
@@ -187,13 +183,13 @@ std::vector<Tried> tryRows(const Session& session, const Transcript& p,
 // Where the transcript departs from a model that explains its first
 // difference: the second difference, for the second mistake.
 FirstDifference differenceAt(const Transcript& p, std::size_t at) {
-    const std::size_t size = heldSize(p);
+    const std::size_t size = p.heldSize();
     at = std::min(at, size);
     std::size_t lineStart = at;
-    while (lineStart > 0 && heldAt(p, lineStart - 1) != '\n') --lineStart;
+    while (lineStart > 0 && p.heldAt(lineStart - 1) != '\n') --lineStart;
     FirstDifference d;
     for (std::size_t i = lineStart; i < size; ++i) {
-        d.gotLine += heldAt(p, i);
+        d.gotLine += p.heldAt(i);
         if (d.gotLine.back() == '\n') break;
     }
     d.expectedLine = d.gotLine;
@@ -219,31 +215,6 @@ void add(std::vector<Explanation>& found, Explanation explanation) {
     }
     found.push_back(std::move(explanation));
 }
-
-}  // namespace
-
-std::string transcriptLine(const Transcript& p, std::size_t lineStart) {
-    std::string line;
-    for (std::size_t i = lineStart; i < heldSize(p); ++i) {
-        line += heldAt(p, i);
-        if (line.back() == '\n') break;
-    }
-    return line;
-}
-
-Transcript transcriptOf(const Expected& expected, const Run& run) {
-    Transcript p;
-    p.head = std::string_view(expected.out).substr(0, run.gotStart);
-    p.rest = run.got;
-    p.tail = &run.tail;
-    p.cut = run.outputCut || run.stop == Stop::outputCap;
-    p.complete = run.outputEnded || (run.ended && !run.outputCut);
-    p.ended = run.ended;
-    p.exitStatus = run.signal != 0 ? 128 + run.signal : run.exitStatus;
-    return p;
-}
-
-namespace {
 
 Explanation pairOf(const Tried& first, const Tried& both, bool reserve) {
     const bool inOrder = first.row < both.row;
@@ -323,7 +294,7 @@ std::string explanationKey(const Session& session, const Expected& expected, con
                                d.column})
         addField(key, std::to_string(number));
     for (std::string_view field : {std::string_view(session.input), p.head, p.rest,
-                                   std::string_view(d.kind), std::string_view(d.expectedLine),
+                                   std::string_view(lineKindName(d.kind)), std::string_view(d.expectedLine),
                                    std::string_view(d.gotLine)})
         addField(key, field);
     return key;

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "judge/mistakes.h"
-#include "judge/reference.h"
+#include "judge/first_difference.h"
+#include "judge/transcript.h"
 #include "model_mistakes.h"
-#include "run/candidate.h"
+#include "run/expected.h"
 
 namespace checker {
 
@@ -30,23 +30,6 @@ struct Explanation {
     // named only where the first one alone is contradicted elsewhere.
     bool reserve = false;
 };
-
-// A program's output of one session, as far as it was read: `head`, then
-// `rest`, then what `tail` holds of the bytes beyond.
-struct Transcript {
-    std::string_view head, rest;
-    const OutputTail* tail = nullptr;
-    bool complete = false;  // read to its end
-    bool cut = false;       // reading stopped at a cap, while it went on
-    bool ended = false;     // the program ended by itself
-    int exitStatus = 0;
-    std::size_t size() const { return head.size() + rest.size() + (tail ? tail->size : 0); }
-};
-// The line of the transcript's held bytes that starts at `lineStart`, line
-// end kept; empty past them.
-std::string transcriptLine(const Transcript& transcript, std::size_t lineStart);
-// The candidate's transcript in a run.
-Transcript transcriptOf(const Expected& expected, const Run& run);
 
 // Every mistake of the table, and pair of them, whose model prints the
 // transcript's whole judged part; `difference` is where it first departs from

@@ -9,19 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "judge/first_difference.h"
+#include "judge/line_kind.h"
 #include "model_mistakes.h"
 
 namespace checker {
 
-// What a mistake's switch may take from the first difference: a spelling or
-// the place of a line end, which the program's own output shows.
-struct FirstDifference {
-    std::string kind;          // the kind of line (lineKindAt)
-    std::string expectedLine;  // the reference's line there, line end kept
-    std::string gotLine;       // the program's
-    std::size_t column = 0;    // of the first differing byte in them
-};
-
+// One row of the table: a classic mistake of the exercise.
 struct Mistake {
     const char* id;
     const char* sentence;
@@ -30,14 +24,14 @@ struct Mistake {
     // flushed, which only timing shows).
     void (*apply)(model::Mistakes& mistakes, int form, const FirstDifference& difference);
     int forms;
-    // Space-separated kinds of line; empty: any.
-    const char* kinds;
+    // The kinds of line where it can first show; empty: any.
+    std::vector<LineKind> kinds;
 };
 
 const std::vector<Mistake>& mistakes();
 // The row of `id`, or null.
 const Mistake* mistakeNamed(const std::string& id);
 // Whether `row` can first show in a line of `kind`.
-bool canFirstShowIn(const Mistake& row, const std::string& kind);
+bool canFirstShowIn(const Mistake& row, LineKind kind);
 
 }  // namespace checker

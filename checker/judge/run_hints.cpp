@@ -22,7 +22,7 @@ bool compatible(const Verdict& verdict, const Explanation& e) {
         }
         return true;
     };
-    for (const Explanation& other : verdict.explanations) {
+    for (const Explanation& other : verdict.decided.explanations) {
         if (within(other.ids, e.ids) || within(e.ids, other.ids)) return true;
     }
     return false;
@@ -77,7 +77,7 @@ bool contradicted(const std::vector<SessionResult>& results, std::size_t s,
         // explains that session.
         const Verdict& other = results[t].verdict;
         if (compatible(other, e)) continue;
-        if (shows != other.departure || !other.explanations.empty()) return true;
+        if (shows != other.decided.departure || !other.decided.explanations.empty()) return true;
     }
     return false;
 }
@@ -159,7 +159,7 @@ void settleHints(std::vector<SessionResult>& results, const std::vector<Expected
     Departures departures(results, expected);
     std::vector<std::vector<Explanation>> kept(results.size());
     for (std::size_t s = 0; s < results.size(); ++s) {
-        for (const Explanation& e : results[s].verdict.explanations) {
+        for (const Explanation& e : results[s].verdict.decided.explanations) {
             if (!contradicted(results, s, e, departures)) kept[s].push_back(e);
         }
     }
@@ -168,10 +168,10 @@ void settleHints(std::vector<SessionResult>& results, const std::vector<Expected
     for (std::size_t s = 0; s < results.size(); ++s) best[s] = bestSupported(results, s, kept);
     for (std::size_t s = 0; s < results.size(); ++s) {
         Verdict& v = results[s].verdict;
-        v.explanations = std::move(best[s]);
-        const Hint hint = hintOf(v.explanations);
-        v.hintId = hint.id;
-        v.hint = hint.text;
+        v.decided.explanations = std::move(best[s]);
+        const Hint hint = hintOf(v.decided.explanations);
+        v.decided.hintId = hint.id;
+        v.decided.hint = hint.text;
     }
 }
 

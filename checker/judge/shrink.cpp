@@ -38,32 +38,33 @@ const std::size_t shortWord = 8;
 // The byte a word's bytes are replaced by.
 const char smallByte = 'a';
 
-// What makes a failure the same mistake as another: its outcome; for wrong
-// output the mistakes whose model prints the whole session (their switches),
-// or where none does, the kind of line of the first difference; for a crash
-// the signal, which the note names. The one place that reads a verdict's
-// explanations for shrinking.
-struct Mistake {
+// What a failed session shows, and a smaller input must show again to be
+// the same failure: its outcome; for wrong output the mistakes whose model
+// prints the whole session (their switches), or where none does, the kind of
+// line of the first difference; for a crash the signal, which the note names.
+// The one place that reads a verdict's explanations for shrinking.
+struct Failure {
     Outcome outcome = Outcome::passed;
     std::vector<std::string> explained;  // Explanation::key of each
-    std::string lineKind, note;
+    LineKind lineKind = LineKind::none;
+    std::string note;
     std::string statementKey;  // what the alignment says differs
 };
 
-Mistake mistakeIn(const Verdict& v, bool reservesToo) {
-    Mistake mistake;
-    mistake.outcome = v.outcome;
-    for (const Explanation& e : v.explanations)
-        if (reservesToo || !e.reserve) mistake.explained.push_back(e.key);
-    if (mistake.explained.empty() && !reservesToo)
-        for (const Explanation& e : v.explanations) mistake.explained.push_back(e.key);
+Failure failureIn(const Verdict& v, bool reservesToo) {
+    Failure failure;
+    failure.outcome = v.outcome;
+    for (const Explanation& e : v.decided.explanations)
+        if (reservesToo || !e.reserve) failure.explained.push_back(e.key);
+    if (failure.explained.empty() && !reservesToo)
+        for (const Explanation& e : v.decided.explanations) failure.explained.push_back(e.key);
     // A crash too is kept where it dies, as its block is grouped.
-    if (mistake.explained.empty() &&
+    if (failure.explained.empty() &&
         (v.outcome == Outcome::wrongOutput || v.outcome == Outcome::crashed))
-        mistake.lineKind = v.lineKind;
-    if (v.outcome == Outcome::wrongOutput) mistake.statementKey = v.statementKey;
-    if (v.outcome == Outcome::crashed) mistake.note = v.note;
-    return mistake;
+        failure.lineKind = v.decided.lineKind;
+    if (v.outcome == Outcome::wrongOutput) failure.statementKey = v.decided.statementKey;
+    if (v.outcome == Outcome::crashed) failure.note = v.decided.note;
+    return failure;
 }
 
 // Whether `candidate` shows `target`: one of the mistakes that explain the
@@ -71,8 +72,8 @@ Mistake mistakeIn(const Verdict& v, bool reservesToo) {
 // alignment says the same differs (whether or not a model explains the
 // candidate by itself), or where it says nothing, neither is explained and
 // they differ first in the same kind of line.
-bool shows(const Mistake& target, const Verdict& candidate) {
-    const Mistake found = mistakeIn(candidate, true);
+bool shows(const Failure& target, const Verdict& candidate) {
+    const Failure found = failureIn(candidate, true);
     if (found.outcome != target.outcome || found.note != target.note) return false;
     if (target.explained.empty() && !target.statementKey.empty())
         return found.statementKey == target.statementKey;
@@ -94,7 +95,7 @@ class Search {
           strict_(strict),
           budget_(budget),
           name_(failed.session.name),
-          mistake_(mistakeIn(failed.verdict, false)),
+          failure_(failureIn(failed.verdict, false)),
           started_(Clock::now()) {
         best = parseInput(failed.session.input);
         seen_.insert(inputText(best));
@@ -120,7 +121,7 @@ class Search {
     bool strict_;
     ShrinkBudget budget_;
     std::string name_;
-    Mistake mistake_;
+    Failure failure_;
     Clock::time_point started_;
     std::set<std::string> seen_;
     std::size_t runs_ = 0;
@@ -156,10 +157,10 @@ bool Search::tries(const ShrinkInput& candidate) {
     limits.cpuSeconds *= allowed / own;
     const Run run = runCandidate(program_, expected, limits, options_.run);
     ++shrunk.runs;
-    shrunk.cpuSeconds += run.cpuSeconds;
+    shrunk.cpuSeconds += run.times.cpuSeconds;
     shrunk.wallSeconds = wallSpent();
-    start_ = runs_++ ? std::min(start_, run.cpuSeconds) : run.cpuSeconds;
-    shrunk.chargedSeconds += std::max(0.0, run.cpuSeconds - start_);
+    start_ = runs_++ ? std::min(start_, run.times.cpuSeconds) : run.times.cpuSeconds;
+    shrunk.chargedSeconds += std::max(0.0, run.times.cpuSeconds - start_);
     if (shrunk.chargedSeconds >= budget_.seconds || shrunk.wallSeconds >= budget_.wallSeconds())
         shrunk.stop = ShrinkStop::timeBound;
     if (run.outcome == RunOutcome::notStarted) {
@@ -173,7 +174,7 @@ bool Search::tries(const ShrinkInput& candidate) {
         return false;
     }
     const Verdict verdict = judge(session, expected, run, options_.limits);
-    if (!shows(mistake_, verdict)) return false;
+    if (!shows(failure_, verdict)) return false;
     best = candidate;
     shrunk.found = true;
     shrunk.session = session;
@@ -339,8 +340,8 @@ bool smallerBytes(Search& search) {
 // What is typed after the first difference cannot matter to it.
 bool typedOnly(Search& search, const Verdict& failed) {
     std::string typed;
-    for (const std::string& line : failed.typedRaw) typed += line;
-    if (failed.typedRaw.empty() || failed.typedRaw.size() >= search.best.lines.size())
+    for (const std::string& line : failed.shown.typedRaw) typed += line;
+    if (failed.shown.typedRaw.empty() || failed.shown.typedRaw.size() >= search.best.lines.size())
         return false;
     return search.tries(parseInput(typed));
 }

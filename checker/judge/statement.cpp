@@ -51,18 +51,6 @@ std::vector<std::string> split(const std::string& text, std::string_view separat
     return parts;
 }
 
-std::string kindName(const std::string& kind) {
-    if (kind == "load_factor") return "load factor";
-    if (kind == "hash_line") return "hash line";
-    if (kind == "collision_line") return "collision line";
-    if (kind == "probe_trace") return "probe trace";
-    if (kind == "abort_line") return "abort line";
-    if (kind == "key_prompt") return "key prompt";
-    if (kind == "size_line") return "size line";
-    if (kind == "size_prompt") return "size prompt";
-    return kind;
-}
-
 // One reading of the alignment: the lines of both with where they are.
 struct Reading {
     const Session& session;
@@ -73,7 +61,7 @@ struct Reading {
     std::vector<Step> wantStep, gotStep;
 
     // The kind of a reference's line, by what follows its prompts.
-    std::string kindOf(std::size_t i) const {
+    LineKind kindOf(std::size_t i) const {
         const std::string& line = a.want[i];
         return lineKindIn(line, line.size(), a.first + i == 0);
     }
@@ -103,7 +91,7 @@ struct Reading {
     }
     // The reference's line i named: "the hash line in turn 2 ("act")".
     std::string named(std::size_t i) const {
-        return "the " + kindName(kindOf(i)) + " " + when(i);
+        return std::string("the ") + lineKindNoun(kindOf(i)) + " " + when(i);
     }
 };
 
@@ -239,7 +227,7 @@ std::string sameAfter(const Reading& r, const Hunk& h, Claim& c) {
 
 Statement missingLines(const Reading& r, const Hunk& h) {
     const std::size_t i = h.w;
-    const std::string kind = r.kindOf(i);
+    const std::string kind = lineKindName(r.kindOf(i));
     Claim c{Claim::Kind::missing, r.a.first + i, r.a.first + h.g, h.missing, r.a.want[i], "", "",
             false};
     c.goesOn = h.after < r.a.steps.size();
@@ -271,13 +259,13 @@ Statement extraLines(const Reading& r, const Hunk& h) {
 Statement changedLine(const Reading& r, const Hunk& h) {
     const std::size_t i = h.w;
     const std::string &want = r.a.want[i], &got = r.a.got[h.g];
-    const std::string kind = r.kindOf(i);
+    const LineKind kind = r.kindOf(i);
     Claim c{Claim::Kind::changed, r.a.first + i, r.a.first + h.g, 0, want, got, "", false};
     c.goesOn = h.missing == 1 && h.extra == 1 && h.after < r.a.steps.size();
     const bool last = h.g + 1 == r.a.got.size() && r.a.gotWhole;
     Field f = fieldOf(want, got);
     std::size_t entry = 0;
-    if (kind == "listing" && f.name != "cut" && f.name != "longer") listingField(want, got, f, entry);
+    if (kind == LineKind::listing && f.name != "cut" && f.name != "longer") listingField(want, got, f, entry);
     c.field = f.name;
     std::string text;
     if (f.name == "cut") {
@@ -298,14 +286,14 @@ Statement changedLine(const Reading& r, const Hunk& h) {
         text = r.named(i) + " reads " + shown(bare(got)) + ", the reference's " + shown(bare(want));
     }
     if (c.goesOn) text += sameAfter(r, h, c);
-    return {"changed_" + kind + "_" + f.name + (f.name == "cut" && last ? "_stops" : ""), text, c};
+    return {std::string("changed_") + lineKindName(kind) + "_" + f.name + (f.name == "cut" && last ? "_stops" : ""), text, c};
 }
 
 // How far a line may move to be told as one in another order: further, it
 // is more likely a line of another turn that happens to read the same.
 const std::size_t nearMove = 8;
 
-bool onlyKindFrom(const Reading& r, std::size_t at, const std::string& kind) {
+bool onlyKindFrom(const Reading& r, std::size_t at, LineKind kind) {
     for (std::size_t j = at; j < r.a.got.size(); ++j)
         if (lineKindIn(r.a.got[j], r.a.got[j].size(), false) != kind) return false;
     return true;
@@ -332,7 +320,7 @@ bool otherOrder(const Reading& r, const Hunk& h, Statement& s) {
         const std::size_t i = h.w;
         const std::size_t at = findFrom(r.a.got, r.gotStep, r.a.want[i], h.g + 1);
         if (at != none) {
-            const std::string kind = r.kindOf(i);
+            const LineKind kind = r.kindOf(i);
             if (at - h.g > nearMove && !(r.a.gotWhole && onlyKindFrom(r, at, kind))) return false;
             if (sameKind && turnBetween(r.a.got, h.g, at) && !onlyKindFrom(r, at, kind))
                 return false;
@@ -340,13 +328,13 @@ bool otherOrder(const Reading& r, const Hunk& h, Statement& s) {
             Claim c{onlyKind && r.a.gotWhole ? Claim::Kind::atEnd : Claim::Kind::later,
                     r.a.first + i, r.a.first + h.g, at - h.g, r.a.want[i], "", "", false};
             if (c.kind == Claim::Kind::atEnd) {
-                s = {"at_end_" + kind,
+                s = {std::string("at_end_") + lineKindName(kind),
                      r.named(i) + ", " + shown(bare(r.a.want[i])) +
                          ", comes only at the end of the output, which from there on has "
                          "only lines of that kind",
                      c};
             } else {
-                s = {"later_" + kind,
+                s = {std::string("later_") + lineKindName(kind),
                      r.named(i) + ", " + shown(bare(r.a.want[i])) + ", comes " +
                          linesWord(at - h.g) + " later in the output than in the reference's",
                      c};
@@ -359,7 +347,7 @@ bool otherOrder(const Reading& r, const Hunk& h, Statement& s) {
         if (at != none && at - h.w <= nearMove && !(sameKind && turnBetween(r.a.want, h.w, at))) {
             Claim c{Claim::Kind::earlier, r.a.first + h.w, r.a.first + h.g, at - h.w, "",
                     r.a.got[h.g], "", false};
-            s = {"earlier_" + r.kindOf(at),
+            s = {std::string("earlier_") + lineKindName(r.kindOf(at)),
                  r.named(at) + ", " + shown(bare(r.a.want[at])) + ", comes " +
                      linesWord(at - h.w) + " earlier in the output than in the reference's",
                  c};
@@ -382,16 +370,13 @@ Statement stops(const Reading& r, const Hunk& h) {
     std::string text = "the output stops where the reference goes on with " + r.named(h.w) + ", " +
                        shown(bare(r.a.want[h.w]));
     if (!written.empty()) text += ", after only " + visible(written);
-    return {"stops_" + r.kindOf(h.w), text, c};
+    return {std::string("stops_") + lineKindName(r.kindOf(h.w)), text, c};
 }
 
 }  // namespace
 
 const std::vector<StatementKind>& statementKinds() {
     static const std::vector<StatementKind> all = [] {
-        const char* kinds[] = {"banner",     "size_prompt", "size_line",      "key_prompt",
-                               "hash_line",  "collision_line", "probe_trace", "abort_line",
-                               "listing",    "load_factor", "end_of_output"};
         struct Field {
             const char* name;
             const char* meaning;
@@ -409,8 +394,9 @@ const std::vector<StatementKind>& statementKinds() {
             {"extra_line", "the output has a line the reference does not write there"},
             {"goes_on", "the output goes on after the reference's last line"},
         };
-        for (const char* kind : kinds) {
-            const std::string name = kindName(kind);
+        for (const LineKind line : lineKinds()) {
+            const char* kind = lineKindName(line);
+            const std::string name = lineKindNoun(line);
             table.push_back({std::string("missing_") + kind, "the output lacks a " + name});
             table.push_back({std::string("later_") + kind,
                              "a " + name + " comes later in the output than in the reference's"});
@@ -464,9 +450,10 @@ Statement statementFor(const Session& session, const Expected& expected, const T
     }
     // Past what the alignment follows: only that the line differs.
     Claim c{Claim::Kind::differs, r.a.first, r.a.first, 0, d.expectedLine, d.gotLine, "", false};
-    const std::string kind = d.kind.empty() ? "line" : d.kind;
+    const std::string kind = d.kind == LineKind::none ? "line" : lineKindName(d.kind);
     return {"differs_" + kind,
-            (r.wantAt.empty() ? "the " + kindName(kind) : r.named(0)) + " differs from the reference's",
+            (r.wantAt.empty() ? std::string("the ") + lineKindNoun(d.kind) : r.named(0)) +
+                " differs from the reference's",
             c};
 }
 

@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "judge/hints.h"
-#include "judge/reference.h"
+#include "judge/first_difference.h"
+#include "judge/transcript.h"
+#include "run/expected.h"
 
 namespace checker {
 

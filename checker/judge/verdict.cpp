@@ -74,7 +74,7 @@ std::string portion(std::uint64_t part, std::uint64_t whole) {
 // A candidate that wrote within the last quarter of its run, or the last
 // second of a longer one, was still writing when its time ran out.
 double stillWritingSeconds(const Run& run) {
-    return std::min(1.0, run.wallSeconds / 4);
+    return std::min(1.0, run.times.wallSeconds / 4);
 }
 
 // Why a run met its time limit, as far as the checker saw it. The figures
@@ -83,15 +83,16 @@ double stillWritingSeconds(const Run& run) {
 std::string timeLimitNote(const Run& run, const Expected& expected, const Limits& limits) {
     if (run.waitingForInput)
         return "asleep, not reading its input: stopped at the wall time limit, " +
-               seconds(limits.wallSeconds(run.cpuBudget)) + " s";
-    if (run.quietSeconds < stillWritingSeconds(run))
-        return "still writing when stopped: " + portion(run.written, expected.out.size()) +
+               seconds(limits.wallSeconds(run.times.cpuBudget)) + " s";
+    if (run.times.quietSeconds < stillWritingSeconds(run))
+        return "still writing when stopped: " + portion(run.output.written, expected.out.size()) +
                " written, too slow";
     // How long it was quiet moves with the load (a busy checker sees the
     // last output late), so a quiet of half the limit or more is told by
     // that half, which does not move.
-    const double limit = run.cpuLimit ? run.cpuBudget : limits.wallSeconds(run.cpuBudget);
-    const double quiet = run.cpuLimit ? run.quietCpuSeconds : run.quietSeconds;
+    const double limit =
+        run.cpuLimit ? run.times.cpuBudget : limits.wallSeconds(run.times.cpuBudget);
+    const double quiet = run.cpuLimit ? run.times.quietCpuSeconds : run.times.quietSeconds;
     if (quiet >= limit / 2)
         return "no output for the last " + seconds(limit / 2) +
                " s or more: a loop that does not end";
@@ -101,8 +102,9 @@ std::string timeLimitNote(const Run& run, const Expected& expected, const Limits
 // How a run went on after its first difference, given the rest of its input.
 std::string endingAfterDifference(const Run& run, const Expected& expected,
                                   const Limits& limits) {
-    if (run.ended && run.signal != 0) return "then killed by " + signalNameAndMeaning(run.signal);
-    if (run.ended) return "then exit status " + std::to_string(run.exitStatus);
+    if (run.end.ended && run.end.signal != 0)
+        return "then killed by " + signalNameAndMeaning(run.end.signal);
+    if (run.end.ended) return "then exit status " + std::to_string(run.end.exitStatus);
     std::ostringstream text;
     switch (run.stop) {
         case Stop::timeLimit:
@@ -141,6 +143,13 @@ const char* outcomeName(Outcome outcome) {
     return "";
 }
 
+std::optional<Outcome> outcomeNamed(std::string_view name) {
+    for (const Outcome outcome : {Outcome::passed, Outcome::wrongOutput, Outcome::timeLimit,
+                                  Outcome::crashed, Outcome::outputLimit})
+        if (name == outcomeName(outcome)) return outcome;
+    return std::nullopt;
+}
+
 namespace {
 
 // One run being judged: the verdict as it fills, and the steps that fill it.
@@ -163,8 +172,8 @@ struct Judging {
     void keepRunFacts();
     void showLineAt(std::size_t at, std::size_t known);
     void useHint(const Hint& hint) {
-        verdict.hintId = hint.id;
-        verdict.hint = hint.text;
+        verdict.decided.hintId = hint.id;
+        verdict.decided.hint = hint.text;
     }
     void explain(std::size_t at);
     std::string ending(const std::string& when) const;
@@ -176,44 +185,48 @@ struct Judging {
 
 // What the verdict keeps of the run whatever it says, and the lines typed.
 void Judging::keepRunFacts() {
-    verdict.errors = run.errors;
-    verdict.errorsCut = run.errorsCut;
-    verdict.cpuSeconds = run.cpuSeconds;
-    verdict.wallSeconds = run.wallSeconds;
-    verdict.cpuBudget = run.cpuBudget;
+    verdict.measured.errors = run.output.errors;
+    verdict.measured.errorsCut = run.output.errorsCut;
+    verdict.measured.cpuSeconds = run.times.cpuSeconds;
+    verdict.measured.wallSeconds = run.times.wallSeconds;
+    verdict.measured.cpuBudget = run.times.cpuBudget;
     // Where the program waited, only the lines typed before count as typed.
-    std::size_t typed = run.differs ? run.linesBeforeDifference : run.linesSent;
-    if (run.waitedForInput) {
+    std::size_t typed =
+        run.compared.differs ? run.input.linesBeforeDifference : run.input.linesSent;
+    if (run.compared.waitedForInput) {
         typed = 0;
-        while (typed < expected.gates.size() && expected.gates[typed] <= run.waitedAt) ++typed;
-        typed = std::min(typed, run.linesSent);
+        while (typed < expected.gates.size() && expected.gates[typed] <= run.compared.waitedAt)
+            ++typed;
+        typed = std::min(typed, run.input.linesSent);
     }
     for (std::size_t i = 0; i < typed; ++i) {
-        verdict.typed.push_back(typedLine(expected.lines[i]));
-        verdict.typedRaw.push_back(expected.lines[i]);
+        verdict.shown.typed.push_back(typedLine(expected.lines[i]));
+        verdict.shown.typedRaw.push_back(expected.lines[i]);
     }
 }
 
 // Shows the line of byte `at`, the candidate's as far as `known`.
 void Judging::showLineAt(std::size_t at, std::size_t known) {
     const std::size_t lineStart = lineStartOf(at);
-    verdict.line = lineNumberOf(at);
-    verdict.lineKind = lineKindAt(expected.out, at);
-    verdict.expectedLine = lineFrom(expected.out, lineStart);
-    verdict.gotLine = lineFrom(gotText(expected, run, lineStart, known), 0);
-    verdict.column = at - lineStart;
+    verdict.shown.line = lineNumberOf(at);
+    verdict.decided.lineKind = lineKindAt(expected.out, at);
+    verdict.shown.expectedLine = lineFrom(expected.out, lineStart);
+    verdict.shown.gotLine = lineFrom(gotText(expected, run, lineStart, known), 0);
+    verdict.shown.column = at - lineStart;
     // The same window for both lines, so that the caret stands in both.
-    const Window window = windowAround(
-        std::max(verdict.expectedLine.size(), verdict.gotLine.size()), verdict.column);
-    verdict.expected = shown(verdict.expectedLine, window, verdict.column, verdict.caret);
+    const Window window =
+        windowAround(std::max(verdict.shown.expectedLine.size(), verdict.shown.gotLine.size()),
+                     verdict.shown.column);
+    verdict.shown.expected =
+        shown(verdict.shown.expectedLine, window, verdict.shown.column, verdict.shown.caret);
     std::size_t caret;
-    verdict.got = shown(verdict.gotLine, window, verdict.column, caret);
+    verdict.shown.got = shown(verdict.shown.gotLine, window, verdict.shown.column, caret);
 }
 
 // The mistakes whose model prints the whole transcript, whose first
 // difference is at byte `at`; else what the transcript shows there.
 void Judging::explain(std::size_t at) {
-    verdict.departure = at;
+    verdict.decided.departure = at;
     const std::size_t lineStart = lineStartOf(at);
     FirstDifference difference;
     difference.kind = lineKindAt(expected.out, at);
@@ -221,17 +234,19 @@ void Judging::explain(std::size_t at) {
     difference.gotLine = lineFrom(gotText(expected, run, lineStart, gotSize(run)), 0);
     difference.column = at - lineStart;
     const Transcript transcript = transcriptOf(expected, run);
-    verdict.explanations = explanationsFor(session, expected, transcript, at, difference);
-    useHint(hintOf(verdict.explanations));
+    verdict.decided.explanations = explanationsFor(session, expected, transcript, at, difference);
+    useHint(hintOf(verdict.decided.explanations));
     const Statement statement = statementFor(session, expected, transcript, at, difference);
-    verdict.statement = statement.text;
-    verdict.statementKey = statement.key;
+    verdict.decided.statement = statement.text;
+    verdict.decided.statementKey = statement.key;
 }
 
 // How the run ended, `when`, where that was not a plain exit status 0.
 std::string Judging::ending(const std::string& when) const {
-    if (run.signal != 0) return "killed by " + signalNameAndMeaning(run.signal) + " " + when;
-    if (run.exitStatus != 0) return "exit status " + std::to_string(run.exitStatus) + " " + when;
+    if (run.end.signal != 0)
+        return "killed by " + signalNameAndMeaning(run.end.signal) + " " + when;
+    if (run.end.exitStatus != 0)
+        return "exit status " + std::to_string(run.end.exitStatus) + " " + when;
     return std::string();
 }
 
@@ -250,7 +265,7 @@ bool endsWithPrompt(const std::string& out, std::size_t at) {
 
 void Judging::waitedForInput() {
     verdict.outcome = Outcome::wrongOutput;
-    const std::size_t at = run.waitedAt;
+    const std::size_t at = run.compared.waitedAt;
     showLineAt(at, at);
     std::size_t gate = expected.out.size();
     for (std::size_t g : expected.gates) {
@@ -263,33 +278,35 @@ void Judging::waitedForInput() {
     std::string missing = expected.out.substr(at, gate - at);
     std::string shownMissing = visible(missing.substr(0, 60));
     if (missing.size() > 60) shownMissing += "...";
-    verdict.note = "waits for input here, while the reference first writes " + shownMissing;
-    const bool right = run.judgedDone || (expected.strict && !run.differs && run.ended &&
-                                          gotSize(run) == expected.out.size() &&
-                                          run.signal == 0 && run.exitStatus == expected.status);
+    verdict.decided.note = "waits for input here, while the reference first writes " + shownMissing;
+    const bool right =
+        run.compared.judgedDone || (expected.strict && !run.compared.differs && run.end.ended &&
+                                    gotSize(run) == expected.out.size() && run.end.signal == 0 &&
+                                    run.end.exitStatus == expected.status);
     if (right) {
         // Its prompt all out and nothing after it, where the reference goes
         // on without reading: it reads more than the reference before it
         // answers. Else its prompt is held, or not written yet.
         useHint(endsWithPrompt(expected.out, at) ? readsAheadHint() : notFlushedHint());
-        verdict.explanations = {{{verdict.hintId}, {}, false, verdict.hintId}};
-        verdict.onlyWhenTyped = true;
-    } else if (run.differs) {
-        explain(run.differsAt);
-        verdict.note +=
+        verdict.decided.explanations = {
+            {{verdict.decided.hintId}, {}, false, verdict.decided.hintId}};
+        verdict.decided.onlyWhenTyped = true;
+    } else if (run.compared.differs) {
+        explain(run.compared.differsAt);
+        verdict.decided.note +=
             "; with the rest of its input at once, its transcript first differs "
             "in line " +
-            std::to_string(lineNumberOf(run.differsAt));
+            std::to_string(lineNumberOf(run.compared.differsAt));
     }
 }
 
 void Judging::differs() {
     verdict.outcome = Outcome::wrongOutput;
-    showLineAt(run.differsAt, gotSize(run));
-    explain(run.differsAt);
-    if (run.differsAt >= expected.out.size())
-        verdict.note = "output goes on after the reference's end";
-    verdict.ending = endingAfterDifference(run, expected, limits);
+    showLineAt(run.compared.differsAt, gotSize(run));
+    explain(run.compared.differsAt);
+    if (run.compared.differsAt >= expected.out.size())
+        verdict.decided.note = "output goes on after the reference's end";
+    verdict.shown.ending = endingAfterDifference(run, expected, limits);
 }
 
 // Every judged byte matched: a pass, with a note on what came after.
@@ -299,10 +316,11 @@ void Judging::judgedDone() {
             ? "after its input ended"
             : "after a size the exercise leaves open";
     if (run.stop == Stop::outputCap) {
-        verdict.note = "went on writing " + open + "; stopped at the output cap (not judged)";
-    } else if (run.ended) {
-        verdict.note = ending(open);
-        if (!verdict.note.empty()) verdict.note += " (not judged)";
+        verdict.decided.note =
+            "went on writing " + open + "; stopped at the output cap (not judged)";
+    } else if (run.end.ended) {
+        verdict.decided.note = ending(open);
+        if (!verdict.decided.note.empty()) verdict.decided.note += " (not judged)";
     }
 }
 
@@ -310,29 +328,30 @@ void Judging::judgedDone() {
 void Judging::endedEarly() {
     const std::size_t at = gotSize(run);
     if (expected.strict && at == expected.out.size()) {
-        if (run.signal == 0 && run.exitStatus == expected.status) return;
-        verdict.outcome = run.signal != 0 ? Outcome::crashed : Outcome::wrongOutput;
-        verdict.note =
+        if (run.end.signal == 0 && run.end.exitStatus == expected.status) return;
+        verdict.outcome = run.end.signal != 0 ? Outcome::crashed : Outcome::wrongOutput;
+        verdict.decided.note =
             ending("at the end") + ", expected exit status " + std::to_string(expected.status);
         return;
     }
-    verdict.departure = at;
+    verdict.decided.departure = at;
     for (std::size_t end : expected.probeBoundEnds) {
         if (at == end || at + 1 == end) {
-            verdict.note = "ended the run at the probe bound";
+            verdict.decided.note = "ended the run at the probe bound";
             const std::string how = ending("there");
-            if (!how.empty()) verdict.note += " (" + how + ")";
+            if (!how.empty()) verdict.decided.note += " (" + how + ")";
             return;
         }
     }
     showLineAt(at, at);
-    if (run.signal != 0) {
+    if (run.end.signal != 0) {
         verdict.outcome = Outcome::crashed;
-        verdict.note = "killed by " + signalNameAndMeaning(run.signal);
+        verdict.decided.note = "killed by " + signalNameAndMeaning(run.end.signal);
         return;
     }
     verdict.outcome = Outcome::wrongOutput;
-    verdict.note = "the output ends early (exit status " + std::to_string(run.exitStatus) + ")";
+    verdict.decided.note =
+        "the output ends early (exit status " + std::to_string(run.end.exitStatus) + ")";
     explain(at);
 }
 
@@ -353,17 +372,18 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
             j.judgedDone();
             break;
         case RunOutcome::outputCapped:
-            j.verdict.departure = gotSize(run);
+            j.verdict.decided.departure = gotSize(run);
             j.verdict.outcome = Outcome::outputLimit;
-            j.verdict.note = "more than " + std::to_string(limits.outputCap(expected.out.size())) +
-                             " bytes of output";
+            j.verdict.decided.note = "more than " +
+                                     std::to_string(limits.outputCap(expected.out.size())) +
+                                     " bytes of output";
             break;
         case RunOutcome::timedOut:
             // No line is shown: the run was cut, wherever it stood, and the
             // place of the cut is no difference.
-            j.verdict.departure = gotSize(run);
+            j.verdict.decided.departure = gotSize(run);
             j.verdict.outcome = Outcome::timeLimit;
-            j.verdict.note = timeLimitNote(run, expected, limits);
+            j.verdict.decided.note = timeLimitNote(run, expected, limits);
             break;
         case RunOutcome::endedEarly:
         case RunOutcome::notStarted:
@@ -375,7 +395,7 @@ Verdict judge(const Session& session, const Expected& expected, const Run& run,
 
 std::vector<std::string> Verdict::mistakeIds() const {
     std::vector<std::string> ids;
-    for (const Explanation& e : explanations) {
+    for (const Explanation& e : decided.explanations) {
         if (e.reserve) continue;
         for (const std::string& id : e.ids) {
             if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
@@ -385,12 +405,13 @@ std::vector<std::string> Verdict::mistakeIds() const {
 }
 
 std::vector<std::string> Verdict::countedIds() const {
-    if (!hintId.empty()) {
+    if (!decided.hintId.empty()) {
         std::vector<std::string> ids = mistakeIds();
-        if (ids.empty()) ids.push_back(hintId);
+        if (ids.empty()) ids.push_back(decided.hintId);
         return ids;
     }
-    if (outcome == Outcome::wrongOutput && !statementKey.empty()) return {statementKey};
+    if (outcome == Outcome::wrongOutput && !decided.statementKey.empty())
+        return {decided.statementKey};
     return {};
 }
 

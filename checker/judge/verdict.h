@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/visible.h"
@@ -18,15 +20,11 @@ enum class Outcome { passed, wrongOutput, timeLimit, crashed, outputLimit };
 // The outcome's name in reports: passed, wrong_output, time_limit, crashed,
 // output_limit.
 const char* outcomeName(Outcome outcome);
+// The outcome of that name; nothing for a name no outcome has.
+std::optional<Outcome> outcomeNamed(std::string_view name);
 
-struct Verdict {
-    Outcome outcome = Outcome::passed;
-    std::size_t line = 0;  // 1-based line of the transcript shown; 0 for none
-    // Both lines in visible form, cut around the difference: in double quotes,
-    // "$" is a line end; \t, \r, \0 and \xNN (bytes 0x80 and above, other
-    // control bytes) as in C; \\, \" and \$ stand for themselves.
-    std::string expected, got;
-    std::size_t caret = 0;  // column of the first differing byte in those texts
+// What the judge decided of a run: why it failed, as far as anything tells.
+struct Decision {
     std::string hint, note;
     // The hint's stable id (signed_remainder, load_factor_double, ...; "a+b"
     // for two mistakes together, "a|b" for either); empty with no hint. Ids
@@ -38,12 +36,52 @@ struct Verdict {
     // Without a hint: what the transcript shows where it first differs, and
     // a key that is the same for the same finding in any session.
     std::string statement, statementKey;
-    // Where the first difference is: a kind of line of lineKindAt(); empty
+    // Where the first difference is: a kind of line of lineKindAt(); none
     // for a session that passed.
-    std::string lineKind;
+    LineKind lineKind = LineKind::none;
     // The byte of the reference's transcript where the program's first
     // departs from it; npos for none (a passed session).
     std::size_t departure = std::string::npos;
+    // The failure shows only when input is typed line by line: the same input
+    // given at once gives the right transcript.
+    bool onlyWhenTyped = false;
+};
+
+// What a report shows of the first difference and of what led to it.
+struct Shown {
+    std::size_t line = 0;  // 1-based line of the transcript shown; 0 for none
+    // Both lines in visible form, cut around the difference: in double quotes,
+    // "$" is a line end; \t, \r, \0 and \xNN (bytes 0x80 and above, other
+    // control bytes) as in C; \\, \" and \$ stand for themselves.
+    std::string expected, got;
+    std::size_t caret = 0;              // column of the first differing byte in those texts
+    std::vector<std::string> typed;     // the input lines written before the end, in visible form
+    std::vector<std::string> typedRaw;  // the same lines as they were written
+    // The raw lines at the difference (line ends kept), and the 0-based byte
+    // column of the first difference in them.
+    std::string expectedLine, gotLine;
+    std::size_t column = 0;
+    // After a difference: how the run went on with the rest of its input
+    // given at once ("then exit status 0", "then killed by SIGSEGV
+    // (segmentation fault)"); empty where it was not seen to end.
+    std::string ending;
+};
+
+// What the run measured that the verdict keeps.
+struct Measured {
+    // The first Limits::errorsKept bytes of the program's standard error, and
+    // whether more was cut.
+    std::string errors;
+    bool errorsCut = false;
+    double cpuSeconds = 0, wallSeconds = 0;
+    double cpuBudget = 0;  // the CPU seconds the run was given
+};
+
+struct Verdict {
+    Outcome outcome = Outcome::passed;
+    Decision decided;
+    Shown shown;
+    Measured measured;
     // The ids of every mistake that explains this session, for drawing.
     std::vector<std::string> mistakeIds() const;
     // What a class counts this session's block under: each mistake of its
@@ -51,25 +89,6 @@ struct Verdict {
     // (statementKinds() has its meaning); empty for neither, as for a
     // crash or a time limit, which only their outcome names.
     std::vector<std::string> countedIds() const;
-    std::vector<std::string> typed;     // the input lines written before the end, in visible form
-    std::vector<std::string> typedRaw;  // the same lines as they were written
-    // The raw lines at the difference (line ends kept), and the 0-based byte
-    // column of the first difference in them.
-    std::string expectedLine, gotLine;
-    std::size_t column = 0;
-    // The first Limits::errorsKept bytes of the program's standard error, and
-    // whether more was cut.
-    std::string errors;
-    bool errorsCut = false;
-    // The failure shows only when input is typed line by line: the same input
-    // given at once gives the right transcript.
-    bool onlyWhenTyped = false;
-    // After a difference: how the run went on with the rest of its input
-    // given at once ("then exit status 0", "then killed by SIGSEGV
-    // (segmentation fault)"); empty where it was not seen to end.
-    std::string ending;
-    double cpuSeconds = 0, wallSeconds = 0;
-    double cpuBudget = 0;  // the CPU seconds the run was given
 };
 
 Verdict judge(const Session& session, const Expected& expected, const Run& run,

@@ -141,17 +141,20 @@ std::string withoutNumbers(const std::string& text) {
 // says; else the same statement of what the transcript shows; else the same
 // lines, their numbers aside.
 std::string blockKey(const Verdict& v) {
-    if (!v.hintId.empty()) return "hint " + v.hintId;
-    if (v.outcome == Outcome::crashed) return "crash " + v.note + " in " + v.lineKind;
-    if (!v.statementKey.empty()) return "shows " + v.statementKey;
+    if (!v.decided.hintId.empty()) return "hint " + v.decided.hintId;
+    if (v.outcome == Outcome::crashed)
+        return "crash " + v.decided.note + " in " + lineKindName(v.decided.lineKind);
+    if (!v.decided.statementKey.empty()) return "shows " + v.decided.statementKey;
     // A prompt stands on the line of what follows it: a difference in the
     // prompt is the same whatever follows.
-    std::string expected = v.expected;
+    std::string expected = v.shown.expected;
     for (std::string_view prompt : {text::sizePrompt, text::keyPrompt.substr(1)}) {
-        if (v.expectedLine.compare(0, prompt.size(), prompt) == 0 && v.column < prompt.size())
+        if (v.shown.expectedLine.compare(0, prompt.size(), prompt) == 0 &&
+            v.shown.column < prompt.size())
             expected = std::string(prompt);
     }
-    return "lines " + v.lineKind + " " + withoutNumbers(v.note + "\n" + expected + "\n" + v.got);
+    return "lines " + std::string(lineKindName(v.decided.lineKind)) + " " +
+           withoutNumbers(v.decided.note + "\n" + expected + "\n" + v.shown.got);
 }
 
 std::vector<Block> failureBlocks(const std::vector<SessionResult>& results) {
@@ -224,16 +227,16 @@ void writeSmallest(std::ostream& out, const Shrunk& shrunk, const RunContext& co
     if (shrunk.lines.size() > shrunkShown)
         out << " ... (" << shrunk.lines.size() - shrunkShown << " more lines)";
     out << "\n";
-    if (v.line > 0) {
-        out << "        line " << v.line << " of its transcript:\n";
-        out << "          expected: " << v.expected << "\n";
-        out << "          got:      " << v.got << "\n";
-        out << "                    " << std::string(v.caret, ' ') << "^\n";
-    } else if (!v.note.empty()) {
-        out << "        " << outcomeName(v.outcome) << ": " << v.note << "\n";
+    if (v.shown.line > 0) {
+        out << "        line " << v.shown.line << " of its transcript:\n";
+        out << "          expected: " << v.shown.expected << "\n";
+        out << "          got:      " << v.shown.got << "\n";
+        out << "                    " << std::string(v.shown.caret, ' ') << "^\n";
+    } else if (!v.decided.note.empty()) {
+        out << "        " << outcomeName(v.outcome) << ": " << v.decided.note << "\n";
     }
     out << "        rerun: " << rerunCommand(shrunk.session.input, context) << "\n";
-    if (v.onlyWhenTyped) out << "        " << typedOnlyNote << "\n";
+    if (v.decided.onlyWhenTyped) out << "        " << typedOnlyNote << "\n";
     out << "        (" << shrunkSummary(shrunk) << ")\n";
 }
 
@@ -243,40 +246,41 @@ void writeBlock(std::ostream& out, const SessionResult& result, const RunContext
                 const std::vector<std::string>& others) {
     const Verdict& v = result.verdict;
     out << "FAIL  " << result.session.name << ": " << outcomeName(v.outcome);
-    if (!v.note.empty()) out << " (" << v.note << ")";
+    if (!v.decided.note.empty()) out << " (" << v.decided.note << ")";
     out << "\n";
     out << "      input so far:";
-    if (v.typed.empty()) out << " nothing";
+    if (v.shown.typed.empty()) out << " nothing";
     // The last lines typed are the ones that led to the difference.
-    const std::size_t first = v.typed.size() > typedShown ? v.typed.size() - typedShown : 0;
+    const std::size_t first =
+        v.shown.typed.size() > typedShown ? v.shown.typed.size() - typedShown : 0;
     if (first > 0) out << " (" << first << " lines before)";
-    for (std::size_t i = first; i < v.typed.size(); ++i) out << " " << v.typed[i];
+    for (std::size_t i = first; i < v.shown.typed.size(); ++i) out << " " << v.shown.typed[i];
     out << "\n";
-    if (v.line > 0) {
-        out << "      line " << v.line << " of the transcript:\n";
-        out << "        expected: " << v.expected << "\n";
-        out << "        got:      " << v.got << "\n";
-        out << "                  " << std::string(v.caret, ' ') << "^\n";
+    if (v.shown.line > 0) {
+        out << "      line " << v.shown.line << " of the transcript:\n";
+        out << "        expected: " << v.shown.expected << "\n";
+        out << "        got:      " << v.shown.got << "\n";
+        out << "                  " << std::string(v.shown.caret, ' ') << "^\n";
     }
-    if (!v.ending.empty()) out << "      " << v.ending << "\n";
-    if (!v.hint.empty())
-        out << "      hint (" << v.hintId << "): " << v.hint << "\n";
-    else if (!v.statement.empty())
-        out << "      what differs: " << plain(v.statement) << "\n";
-    if (!v.errors.empty()) {
+    if (!v.shown.ending.empty()) out << "      " << v.shown.ending << "\n";
+    if (!v.decided.hint.empty())
+        out << "      hint (" << v.decided.hintId << "): " << v.decided.hint << "\n";
+    else if (!v.decided.statement.empty())
+        out << "      what differs: " << plain(v.decided.statement) << "\n";
+    if (!v.measured.errors.empty()) {
         out << "      standard error"
-            << (v.errorsCut ? " (its first " + sizeText(context.limits.errorsKept) + ")" : "")
+            << (v.measured.errorsCut ? " (its first " + sizeText(context.limits.errorsKept) + ")"
+                                     : "")
             << ":\n";
-        std::istringstream lines(v.errors);
+        std::istringstream lines(v.measured.errors);
         for (std::string line; std::getline(lines, line);)
             out << "        | " << plain(line) << "\n";
     }
     out << "      rerun: " << rerunCommand(result.session, context) << "\n";
-    if (v.onlyWhenTyped) out << "      " << typedOnlyNote << "\n";
+    if (v.decided.onlyWhenTyped) out << "      " << typedOnlyNote << "\n";
     if (!others.empty()) {
-        out << "      the same " << (v.hintId.empty() ? "difference" : "mistake") << " in "
-            << others.size() << " more session"
-            << (others.size() == 1 ? "" : "s") << ":";
+        out << "      the same " << (v.decided.hintId.empty() ? "difference" : "mistake") << " in "
+            << others.size() << " more session" << (others.size() == 1 ? "" : "s") << ":";
         // All of them: the report names no failed session anywhere else.
         for (std::size_t i = 0; i < others.size(); ++i) out << (i ? ", " : " ") << others[i];
         out << "\n";
@@ -307,12 +311,12 @@ void writeReport(std::ostream& out, const RunContext& context,
         const Verdict& v = result.verdict;
         if (v.outcome == Outcome::passed) {
             ++passed;
-            if (v.note.empty()) {
+            if (v.decided.note.empty()) {
                 passing += (passing.empty() ? "" : ", ") + result.session.name;
                 continue;
             }
             passedLine();
-            out << "pass  " << result.session.name << "  (" << v.note << ")\n";
+            out << "pass  " << result.session.name << "  (" << v.decided.note << ")\n";
             continue;
         }
         passedLine();
@@ -324,7 +328,7 @@ void writeReport(std::ostream& out, const RunContext& context,
         for (std::size_t k = 1; k < block.sessions.size(); ++k)
             others.push_back(results[block.sessions[k]].session.name);
         writeBlock(out, result, context, others);
-        linesShown = linesShown || v.line > 0;
+        linesShown = linesShown || v.shown.line > 0;
     }
     passedLine();
     if (context.sandboxed) out << "sandboxed: " << context.limitsLine << "\n";
@@ -351,18 +355,18 @@ std::string jsonSmallest(const Shrunk* shrunk, const RunContext& context) {
         << ", \"smallest_cpu_seconds\": " << (shrunk ? secondsText(shrunk->cpuSeconds) : "null")
         << ", \"smallest_wall_seconds\": " << (shrunk ? secondsText(shrunk->wallSeconds) : "null")
         << ", \"smallest_only_when_typed\": "
-        << (found ? (shrunk->verdict.onlyWhenTyped ? "true" : "false") : "null")
+        << (found ? (shrunk->verdict.decided.onlyWhenTyped ? "true" : "false") : "null")
         << ", \"smallest_missing_why\": "
-        << (shrunk && !found
-                ? jsonString(shrunk->stop == ShrinkStop::done ? "none_smaller" : stopName(shrunk->stop))
-                : std::string("null"));
+        << (shrunk && !found ? jsonString(shrunk->stop == ShrinkStop::done ? "none_smaller"
+                                                                           : stopName(shrunk->stop))
+                             : std::string("null"));
     return out.str();
 }
 
 // [["a"], ["b", "c"]]: each way to explain the session, by mistake ids.
 std::string jsonExplanations(const Verdict& v) {
     std::string json;
-    for (const Explanation& e : v.explanations) {
+    for (const Explanation& e : v.decided.explanations) {
         if (e.reserve) continue;
         json += json.empty() ? "[" : ", [";
         for (std::size_t i = 0; i < e.ids.size(); ++i)
@@ -376,31 +380,34 @@ std::string jsonSession(const SessionResult& result, const RunContext& context) 
     const Verdict& v = result.verdict;
     const bool failed = v.outcome != Outcome::passed;
     std::string input = "[";
-    for (std::size_t i = 0; i < v.typedRaw.size(); ++i)
-        input += (i ? ", " : "") + jsonString(v.typedRaw[i]);
+    for (std::size_t i = 0; i < v.shown.typedRaw.size(); ++i)
+        input += (i ? ", " : "") + jsonString(v.shown.typedRaw[i]);
     input += "]";
     std::ostringstream out;
     out << "{\"name\": " << jsonString(result.session.name) << ", \"outcome\": \""
         << outcomeName(v.outcome)
-        << "\", \"line\": " << (v.line > 0 ? std::to_string(v.line) : "null")
-        << ", \"column\": " << (v.line > 0 ? std::to_string(v.column) : "null")
-        << ", \"line_kind\": " << jsonOrNull(v.lineKind)
-        << ", \"expected\": " << jsonOrNull(v.expected) << ", \"got\": " << jsonOrNull(v.got)
-        << ", \"expected_line\": " << (v.line > 0 ? jsonString(v.expectedLine) : "null")
-        << ", \"got_line\": " << (v.line > 0 ? jsonString(v.gotLine) : "null")
-        << ", \"hint_id\": " << jsonOrNull(v.hintId) << ", \"hint\": " << jsonOrNull(v.hint)
+        << "\", \"line\": " << (v.shown.line > 0 ? std::to_string(v.shown.line) : "null")
+        << ", \"column\": " << (v.shown.line > 0 ? std::to_string(v.shown.column) : "null")
+        << ", \"line_kind\": " << jsonOrNull(lineKindName(v.decided.lineKind))
+        << ", \"expected\": " << jsonOrNull(v.shown.expected)
+        << ", \"got\": " << jsonOrNull(v.shown.got)
+        << ", \"expected_line\": " << (v.shown.line > 0 ? jsonString(v.shown.expectedLine) : "null")
+        << ", \"got_line\": " << (v.shown.line > 0 ? jsonString(v.shown.gotLine) : "null")
+        << ", \"hint_id\": " << jsonOrNull(v.decided.hintId)
+        << ", \"hint\": " << jsonOrNull(v.decided.hint)
         << ", \"explanations\": " << (failed ? jsonExplanations(v) : "null")
-        << ", \"statement\": " << jsonOrNull(v.statement)
-        << ", \"statement_key\": " << jsonOrNull(v.statementKey)
-        << ", \"note\": " << jsonOrNull(v.note) << ", \"input\": " << (failed ? input : "null")
+        << ", \"statement\": " << jsonOrNull(v.decided.statement)
+        << ", \"statement_key\": " << jsonOrNull(v.decided.statementKey)
+        << ", \"note\": " << jsonOrNull(v.decided.note)
+        << ", \"input\": " << (failed ? input : "null")
         << ", \"rerun\": " << (failed ? jsonString(rerunCommand(result.session, context)) : "null")
-        << ", \"only_when_typed\": " << (v.onlyWhenTyped ? "true" : "false")
-        << ", \"stderr\": " << (failed ? jsonString(v.errors) : "null")
-        << ", \"stderr_cut\": " << (v.errorsCut ? "true" : "false")
-        << ", \"ending\": " << jsonOrNull(v.ending)
-        << ", \"cpu_seconds\": " << secondsText(v.cpuSeconds)
-        << ", \"cpu_budget_seconds\": " << secondsText(v.cpuBudget)
-        << ", \"wall_seconds\": " << secondsText(v.wallSeconds) << ", "
+        << ", \"only_when_typed\": " << (v.decided.onlyWhenTyped ? "true" : "false")
+        << ", \"stderr\": " << (failed ? jsonString(v.measured.errors) : "null")
+        << ", \"stderr_cut\": " << (v.measured.errorsCut ? "true" : "false")
+        << ", \"ending\": " << jsonOrNull(v.shown.ending)
+        << ", \"cpu_seconds\": " << secondsText(v.measured.cpuSeconds)
+        << ", \"cpu_budget_seconds\": " << secondsText(v.measured.cpuBudget)
+        << ", \"wall_seconds\": " << secondsText(v.measured.wallSeconds) << ", "
         << jsonSmallest(result.smallest.get(), context) << "}";
     return out.str();
 }

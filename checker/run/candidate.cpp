@@ -136,13 +136,13 @@ std::string resolveProgram(const std::string& name) {
 }
 
 std::size_t gotSize(const Run& run) {
-    return run.gotStart + run.got.size();
+    return run.output.gotStart + run.output.got.size();
 }
 
 RunOutcome outcomeOf(const Run& run) {
-    if (run.waitedForInput) return RunOutcome::waitedForInput;
-    if (run.differs) return RunOutcome::differs;
-    if (run.judgedDone) return RunOutcome::judgedDone;
+    if (run.compared.waitedForInput) return RunOutcome::waitedForInput;
+    if (run.compared.differs) return RunOutcome::differs;
+    if (run.compared.judgedDone) return RunOutcome::judgedDone;
     if (run.stop == Stop::outputCap) return RunOutcome::outputCapped;
     if (run.stop == Stop::timeLimit) return RunOutcome::timedOut;
     return RunOutcome::endedEarly;
@@ -152,10 +152,11 @@ std::string gotText(const Expected& expected, const Run& run, std::size_t from, 
     to = std::min(to, gotSize(run));
     if (from >= to) return "";
     std::string text;
-    if (from < run.gotStart) text = expected.out.substr(from, std::min(to, run.gotStart) - from);
-    if (to > run.gotStart) {
-        const std::size_t start = std::max(from, run.gotStart) - run.gotStart;
-        text.append(run.got, start, to - run.gotStart - start);
+    if (from < run.output.gotStart)
+        text = expected.out.substr(from, std::min(to, run.output.gotStart) - from);
+    if (to > run.output.gotStart) {
+        const std::size_t start = std::max(from, run.output.gotStart) - run.output.gotStart;
+        text.append(run.output.got, start, to - run.output.gotStart - start);
     }
     return text;
 }
@@ -392,8 +393,8 @@ bool Runner::execSucceeded() {
 void Runner::loop() {
     for (int fd : {input_, output_, errors_}) fcntl(fd, F_SETFL, O_NONBLOCK);
     cap_ = limits_.outputCap(expected_.out.size());
-    run_.cpuBudget = cpuBudget(limits_, expected_);
-    deadline_ = started_ + seconds(limits_.wallSeconds(run_.cpuBudget));
+    run_.times.cpuBudget = cpuBudget(limits_, expected_);
+    deadline_ = started_ + seconds(limits_.wallSeconds(run_.times.cpuBudget));
     nextCpuCheck_ = started_ + cpuCheckTime, nextWaitCheck_ = started_ + waitCheckTime;
     if (!expected_.strict && expected_.judged == 0) judgedPartDone();
     for (;;) {
@@ -409,7 +410,7 @@ void Runner::loop() {
         else
             watchForWaiting();
         if (quietAfterDifference(Clock::now())) break;
-        if (run_.written > cap_) {
+        if (run_.output.written > cap_) {
             run_.stop = Stop::outputCap;
             break;
         }
@@ -423,27 +424,27 @@ void Runner::loop() {
 // difference, or once it was seen waiting, everything left is typed at once.
 void Runner::typeInput(Clock::time_point now) {
     if (input_ < 0) return;
-    const bool all = atOnce_ || run_.judgedDone || run_.differs;
+    const bool all = atOnce_ || run_.compared.judgedDone || run_.compared.differs;
     const std::vector<std::string>& lines = expected_.lines;
-    while (run_.linesSent < lines.size() &&
-           (all || (run_.linesSent < expected_.gates.size() &&
-                    gotSize(run_) >= expected_.gates[run_.linesSent]))) {
-        pending_ += lines[run_.linesSent++];
+    while (run_.input.linesSent < lines.size() &&
+           (all || (run_.input.linesSent < expected_.gates.size() &&
+                    gotSize(run_) >= expected_.gates[run_.input.linesSent]))) {
+        pending_ += lines[run_.input.linesSent++];
     }
-    if (run_.linesSent < lines.size() || pendingAt_ < pending_.size()) return;
+    if (run_.input.linesSent < lines.size() || pendingAt_ < pending_.size()) return;
     // After a difference the input stays open until the candidate has read
     // all of it: what it does at its end is what the report tells.
-    if (run_.differs && unreadInput() > 0) return;
+    if (run_.compared.differs && unreadInput() > 0) return;
     Pipes::shut(input_);
     // Nothing after the judged part is judged: the run ends here.
-    if (run_.judgedDone) stopAt_ = now;
-    if (run_.differs) stopAt_ = std::min(stopAt_, now + seconds(limits_.graceSeconds));
+    if (run_.compared.judgedDone) stopAt_ = now;
+    if (run_.compared.differs) stopAt_ = std::min(stopAt_, now + seconds(limits_.graceSeconds));
 }
 
 // Whether the CPU budget or the wall time ran out; they hold until the
 // candidate ended or its judged part is complete.
 bool Runner::limitReached(Clock::time_point now) {
-    if (reaped_ || run_.judgedDone) return false;
+    if (reaped_ || run_.compared.judgedDone) return false;
     if (now >= deadline_) {
         run_.stop = Stop::timeLimit;
         const timings::Timer timer(timings::Phase::sampling);
@@ -453,14 +454,14 @@ bool Runner::limitReached(Clock::time_point now) {
         const double cpu = cpuNow();
         if (wroteSinceCheck_) cpuAtLastOutput_ = cpu;
         wroteSinceCheck_ = false;
-        if (cpu >= run_.cpuBudget) {
+        if (cpu >= run_.times.cpuBudget) {
             run_.stop = Stop::timeLimit;
             run_.cpuLimit = true;
-            run_.quietCpuSeconds = cpu - cpuAtLastOutput_;
+            run_.times.quietCpuSeconds = cpu - cpuAtLastOutput_;
         }
     }
     if (run_.stop != Stop::timeLimit) return false;
-    run_.quietSeconds = std::chrono::duration<double>(now - lastOutput_).count();
+    run_.times.quietSeconds = std::chrono::duration<double>(now - lastOutput_).count();
     return true;
 }
 
@@ -479,20 +480,21 @@ void Runner::pollOnce() {
 // CPU time, or a look at whether it waits for input where it may.
 int Runner::pollTimeout() const {
     Clock::time_point due = std::min(deadline_, stopAt_);
-    if (!reaped_ && !run_.judgedDone) due = std::min(due, nextCpuCheck_);
-    if (!atOnce_ && !reaped_ && !run_.differs && !run_.judgedDone && shortOfGate())
+    if (!reaped_ && !run_.compared.judgedDone) due = std::min(due, nextCpuCheck_);
+    if (!atOnce_ && !reaped_ && !run_.compared.differs && !run_.compared.judgedDone &&
+        shortOfGate())
         due = std::min(due, nextWaitCheck_);
     const int ms = msUntil(due);
     // Without a descriptor of its end, often enough to notice it; after a
     // difference, to see it take its input, which wakes no poll.
-    return endFd() < 0 || run_.differs ? std::min(ms, 10) : ms;
+    return endFd() < 0 || run_.compared.differs ? std::min(ms, 10) : ms;
 }
 
 void Runner::reapIfEnded() {
     if (reaped_) return;
     if (cell_ ? !(*cell_)->ended(waitStatus_) : wait4(pid_, &waitStatus_, WNOHANG, &usage_) != pid_)
         return;
-    reaped_ = run_.ended = true;
+    reaped_ = run_.end.ended = true;
     stopAt_ = std::min(stopAt_, Clock::now() + seconds(limits_.drainSeconds));
 }
 
@@ -524,7 +526,7 @@ bool Runner::readOutput() {
     const ssize_t n = read(output_, buffer_.data(), buffer_.size());
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return false;
     if (n <= 0) {
-        run_.outputEnded = n == 0;
+        run_.output.readToEnd = n == 0;
         Pipes::shut(output_);
         return false;
     }
@@ -546,43 +548,45 @@ void Runner::readErrors() {
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     if (n <= 0) return Pipes::shut(errors_);
     const std::size_t size = static_cast<std::size_t>(n);
-    const std::size_t room = limits_.errorsKept - run_.errors.size();
-    run_.errors.append(buffer_.data(), std::min(size, room));
-    run_.errorsCut = run_.errorsCut || size > room;
+    const std::size_t room = limits_.errorsKept - run_.output.errors.size();
+    run_.output.errors.append(buffer_.data(), std::min(size, room));
+    run_.output.errorsCut = run_.output.errorsCut || size > room;
 }
 
 // Compares what arrives with the reference byte by byte. What matched is not
 // kept: the reference holds it.
 void Runner::take(const char* data, std::size_t size) {
-    run_.written += size;
+    run_.output.written += size;
     std::size_t i = 0;
-    while (i < size && !run_.differs && !run_.judgedDone) {
+    while (i < size && !run_.compared.differs && !run_.compared.judgedDone) {
         const std::size_t at = gotSize(run_);
         if (!expected_.strict && at >= expected_.judged) {
             judgedPartDone();
         } else if (at >= expected_.out.size() || data[i] != expected_.out[at]) {
-            run_.differs = true;
-            run_.differsAt = at;
-            run_.linesBeforeDifference = run_.linesSent;
+            run_.compared.differs = true;
+            run_.compared.differsAt = at;
+            run_.input.linesBeforeDifference = run_.input.linesSent;
         } else {
-            ++run_.gotStart;
+            ++run_.output.gotStart;
             ++i;
         }
     }
-    if (!expected_.strict && !run_.differs && !run_.judgedDone && gotSize(run_) >= expected_.judged)
+    if (!expected_.strict && !run_.compared.differs && !run_.compared.judgedDone &&
+        gotSize(run_) >= expected_.judged)
         judgedPartDone();
-    if (run_.differs) {
+    if (run_.compared.differs) {
         const std::size_t keptAfterDifference = limits_.keptAfterDifference;
         const std::size_t room =
-            keptAfterDifference - std::min(keptAfterDifference, gotSize(run_) - run_.differsAt);
+            keptAfterDifference -
+            std::min(keptAfterDifference, gotSize(run_) - run_.compared.differsAt);
         const std::size_t kept = std::min(size - i, room);
-        run_.got.append(data + i, kept);
-        run_.tail.add(data + i + kept, size - i - kept);
+        run_.output.got.append(data + i, kept);
+        run_.output.tail.add(data + i + kept, size - i - kept);
         // Once its input ended, a program that still writes gets the grace
         // again: its transcript is read to its end.
         if (input_ < 0 && !reaped_) stopAt_ = Clock::now() + seconds(limits_.graceSeconds);
-        if (gotSize(run_) + run_.tail.size >= expected_.out.size() + keptAfterDifference) {
-            run_.outputCut = true;
+        if (gotSize(run_) + run_.output.tail.size >= expected_.out.size() + keptAfterDifference) {
+            run_.output.cut = true;
             stopAt_ = Clock::now();
         }
     }
@@ -592,7 +596,7 @@ void Runner::take(const char* data, std::size_t size) {
 // the run ends as soon as it is closed (at once where it already was), or
 // after the grace where the candidate does not take it.
 void Runner::judgedPartDone() {
-    run_.judgedDone = true;
+    run_.compared.judgedDone = true;
     // An input already closed has nothing left to take.
     stopAt_ = std::min(stopAt_, Clock::now() + (input_ < 0 ? Clock::duration::zero()
                                                            : seconds(limits_.graceSeconds)));
@@ -601,8 +605,8 @@ void Runner::judgedPartDone() {
 // Where the reference would read next: the candidate should have written
 // this much before it waits for input.
 std::size_t Runner::nextGate() const {
-    if (run_.linesSent < expected_.gates.size()) return expected_.gates[run_.linesSent];
-    if (run_.linesSent == expected_.lines.size()) return expected_.endOfInput;
+    if (run_.input.linesSent < expected_.gates.size()) return expected_.gates[run_.input.linesSent];
+    if (run_.input.linesSent == expected_.lines.size()) return expected_.endOfInput;
     return expected_.out.size();
 }
 
@@ -623,7 +627,8 @@ bool Runner::waitsShort() {
 }
 
 void Runner::watchForWaiting() {
-    if (atOnce_ || reaped_ || run_.differs || run_.judgedDone || Clock::now() < nextWaitCheck_)
+    if (atOnce_ || reaped_ || run_.compared.differs || run_.compared.judgedDone ||
+        Clock::now() < nextWaitCheck_)
         return;
     nextWaitCheck_ = Clock::now() + waitCheckTime;
     // Seen twice in a row, with its output read to the end between the two
@@ -632,9 +637,9 @@ void Runner::watchForWaiting() {
     if (waits && seenWaiting_) {
         while (readOutput()) {
         }
-        if (!run_.differs && waitsShort()) {
-            run_.waitedForInput = true;
-            run_.waitedAt = gotSize(run_);
+        if (!run_.compared.differs && waitsShort()) {
+            run_.compared.waitedForInput = true;
+            run_.compared.waitedAt = gotSize(run_);
             atOnce_ = true;
         }
     }
@@ -644,11 +649,11 @@ void Runner::watchForWaiting() {
 // After a difference the candidate runs on while it writes or reads; one that
 // does neither for a while is stopped there.
 bool Runner::quietAfterDifference(Clock::time_point now) {
-    if (!run_.differs || reaped_ ||
+    if (!run_.compared.differs || reaped_ ||
         now - lastProgress_ < seconds(limits_.quietAfterDifferenceSeconds))
         return false;
     run_.stop = Stop::quiet;
-    run_.quietSeconds = std::chrono::duration<double>(now - lastProgress_).count();
+    run_.times.quietSeconds = std::chrono::duration<double>(now - lastProgress_).count();
     return true;
 }
 
@@ -657,20 +662,21 @@ void Runner::finish() {
     const timings::Timer timer(timings::Phase::stopping);
     // It may have ended since the last look: then it is not said to run on.
     reapIfEnded();
-    if (run_.differs && !reaped_ && run_.stop == Stop::none && input_ < 0)
+    if (run_.compared.differs && !reaped_ && run_.stop == Stop::none && input_ < 0)
         run_.stop = Stop::afterInput;
     Pipes::shut(input_);
     Pipes::shut(output_);
     if (!reaped_) {
-        run_.cpuSeconds = cpuNow();
+        run_.times.cpuSeconds = cpuNow();
         if (cell_)
             (*cell_)->stop();
         else
             stopGroup(pid_, limits_.termSeconds, pipes_.ended, reaped_, waitStatus_);
     } else {
-        run_.cpuSeconds = cell_ ? (*cell_)->cpuSeconds()
-                                : static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
-                                      (usage_.ru_utime.tv_usec + usage_.ru_stime.tv_usec) / 1e6;
+        run_.times.cpuSeconds =
+            cell_ ? (*cell_)->cpuSeconds()
+                  : static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
+                        (usage_.ru_utime.tv_usec + usage_.ru_stime.tv_usec) / 1e6;
     }
     // Children it left behind; in a sandbox they went with it.
     if (!cell_) kill(-pid_, SIGKILL);
@@ -682,10 +688,10 @@ void Runner::finish() {
         poll(&ready, 1, msUntil(until));
         readErrors();
     }
-    run_.wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
-    if (run_.ended) {
-        if (WIFEXITED(waitStatus_)) run_.exitStatus = WEXITSTATUS(waitStatus_);
-        if (WIFSIGNALED(waitStatus_)) run_.signal = WTERMSIG(waitStatus_);
+    run_.times.wallSeconds = std::chrono::duration<double>(Clock::now() - started_).count();
+    if (run_.end.ended) {
+        if (WIFEXITED(waitStatus_)) run_.end.exitStatus = WEXITSTATUS(waitStatus_);
+        if (WIFSIGNALED(waitStatus_)) run_.end.signal = WTERMSIG(waitStatus_);
     }
 }
 

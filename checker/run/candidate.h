@@ -60,32 +60,37 @@ enum class Stop {
     afterInput,  // after a difference it still ran a grace after its input ended
 };
 
-struct Run {
-    RunOutcome outcome = RunOutcome::notStarted;
-    Stop stop = Stop::none;
-    int startError = 0;        // errno of a failed start
-    std::string startMessage;  // what went wrong, where errno does not say it
-    // What the candidate wrote, as far as it is kept, from byte `gotStart` on:
-    // the bytes before it matched the reference and are not kept twice.
+// What the program wrote, as far as the run kept it.
+struct RunOutput {
+    // Its standard output from byte `gotStart` on: the bytes before it
+    // matched the reference and are not kept twice.
     std::string got;
     std::size_t gotStart = 0;
     // After a difference the output is read on, to explain it with the whole
     // transcript: what goes beyond what `got` keeps is in `tail`.
-    // `outputEnded`: it was read to its end; `outputCut`: reading stopped
+    // `readToEnd`: it was read to its end; `cut`: reading stopped
     // Limits::keptAfterDifference past the reference's length.
     OutputTail tail;
-    bool outputEnded = false, outputCut = false;
+    bool readToEnd = false, cut = false;
     std::uint64_t written = 0;  // every byte it wrote
+    std::string errors;         // the first Limits::errorsKept bytes of its standard error
+    bool errorsCut = false;     // and there was more
+};
+
+// What was typed to it.
+struct RunInput {
     std::size_t linesSent = 0;
     // How many had been sent at the first difference: after it, the rest is
     // given at once to see how the run ends.
     std::size_t linesBeforeDifference = 0;
-    // The facts behind the outcome; more than one may hold, as when a run
-    // that waited then differs with the rest of its input at once.
+};
+
+// How its output compared with the reference's as it came. More than one
+// may hold, as when a run that waited then differs with the rest of its
+// input at once.
+struct RunComparison {
     bool differs = false;
     std::size_t differsAt = 0;  // first byte that differs from the reference
-    bool cpuLimit = false;         // the limit reached was CPU time, not wall time
-    bool waitingForInput = false;  // asleep when the time limit came
     // Seen waiting in a read of its input while its output was short of the
     // reference's next read: how much it had written then. The rest of the
     // input was then given at once and closed, and `differs`, `judgedDone`
@@ -93,18 +98,39 @@ struct Run {
     bool waitedForInput = false;
     std::size_t waitedAt = 0;
     bool judgedDone = false;  // every judged byte matched
-    // The candidate's own process ended by itself, perhaps only after the
-    // checker had stopped the run: `exitStatus` or `signal` say how.
+};
+
+// How the candidate's own process ended by itself, perhaps only after the
+// checker had stopped the run: `exitStatus` or `signal` say how.
+struct RunEnd {
     bool ended = false;
     int exitStatus = -1;
-    int signal = 0;          // the signal that ended it, 0 if none
-    std::string errors;      // the first Limits::errorsKept bytes of its standard error
-    bool errorsCut = false;  // and there was more
+    int signal = 0;  // the signal that ended it, 0 if none
+};
+
+// The time the run took and was given.
+struct RunTimes {
     double cpuSeconds = 0, wallSeconds = 0;
-    double cpuBudget = 0;     // the CPU seconds the run was given
+    double cpuBudget = 0;  // the CPU seconds the run was given
     // At a time limit: how long since its last output, in wall time and, at
     // the CPU limit, in CPU time (which does not depend on the load).
     double quietSeconds = 0, quietCpuSeconds = 0;
+};
+
+// What a run measured: what came first, why the checker stopped it, and the
+// facts behind them.
+struct Run {
+    RunOutcome outcome = RunOutcome::notStarted;
+    Stop stop = Stop::none;
+    bool cpuLimit = false;         // the limit reached was CPU time, not wall time
+    bool waitingForInput = false;  // asleep when the time limit came
+    int startError = 0;            // errno of a failed start
+    std::string startMessage;      // what went wrong, where errno does not say it
+    RunOutput output;
+    RunInput input;
+    RunComparison compared;
+    RunEnd end;
+    RunTimes times;
 };
 
 // The candidate's bytes from `from` up to `to` (or its end): the part that

@@ -14,19 +14,19 @@ using namespace checker;
 
 namespace {
 
-SessionResult failed(const std::string& name, Outcome outcome, const std::string& lineKind,
+SessionResult failed(const std::string& name, Outcome outcome, LineKind lineKind,
                      const std::string& note, const std::string& errors,
                      const std::string& statementKey, const std::string& got) {
     SessionResult r;
     r.session = {name, "10\ncat\n", ""};
     r.verdict.outcome = outcome;
-    r.verdict.lineKind = lineKind;
-    r.verdict.note = note;
-    r.verdict.errors = errors;
-    r.verdict.statementKey = statementKey;
-    r.verdict.line = 5;
-    r.verdict.expected = "\"Your key word hashed to 7$\"";
-    r.verdict.got = got;
+    r.verdict.decided.lineKind = lineKind;
+    r.verdict.decided.note = note;
+    r.verdict.measured.errors = errors;
+    r.verdict.decided.statementKey = statementKey;
+    r.verdict.shown.line = 5;
+    r.verdict.shown.expected = "\"Your key word hashed to 7$\"";
+    r.verdict.shown.got = got;
     return r;
 }
 
@@ -34,19 +34,19 @@ TEST(Blocks, oneForEachMistake) {
     const std::string segv = "killed by SIGSEGV (segmentation fault)";
     std::vector<SessionResult> results = {
         // A crash whose standard error names another index in each session.
-        failed("a", Outcome::crashed, "listing", segv, "index 7 out of range\n", "", "\"ca\""),
-        failed("b", Outcome::crashed, "listing", segv, "index 1999 out of range\n", "", "\"x\""),
-        failed("c", Outcome::crashed, "listing", segv, "", "", "\"\""),
+        failed("a", Outcome::crashed, LineKind::listing, segv, "index 7 out of range\n", "", "\"ca\""),
+        failed("b", Outcome::crashed, LineKind::listing, segv, "index 1999 out of range\n", "", "\"x\""),
+        failed("c", Outcome::crashed, LineKind::listing, segv, "", "", "\"\""),
         // Another signal, and another kind of line: blocks of their own.
-        failed("d", Outcome::crashed, "listing", "killed by SIGFPE (arithmetic error, such as a "
+        failed("d", Outcome::crashed, LineKind::listing, "killed by SIGFPE (arithmetic error, such as a "
                "division by zero)", "index 7 out of range\n", "", "\"ca\""),
-        failed("e", Outcome::crashed, "hash_line", segv, "index 7 out of range\n", "", "\"ca\""),
+        failed("e", Outcome::crashed, LineKind::hashLine, segv, "index 7 out of range\n", "", "\"ca\""),
         // Lines that differ only in numbers, no statement.
-        failed("f", Outcome::wrongOutput, "hash_line", "", "", "", "\"Your key word hashed to 3$\""),
-        failed("g", Outcome::wrongOutput, "hash_line", "", "", "", "\"Your key word hashed to 12$\""),
+        failed("f", Outcome::wrongOutput, LineKind::hashLine, "", "", "", "\"Your key word hashed to 3$\""),
+        failed("g", Outcome::wrongOutput, LineKind::hashLine, "", "", "", "\"Your key word hashed to 12$\""),
         // The same statement, whatever its lines.
-        failed("h", Outcome::wrongOutput, "listing", "", "", "changed_listing_cut", "\"a, $\""),
-        failed("i", Outcome::wrongOutput, "listing", "", "", "changed_listing_cut", "\"b, , $\""),
+        failed("h", Outcome::wrongOutput, LineKind::listing, "", "", "changed_listing_cut", "\"a, $\""),
+        failed("i", Outcome::wrongOutput, LineKind::listing, "", "", "changed_listing_cut", "\"b, , $\""),
     };
     const std::vector<Block> blocks = failureBlocks(results);
     std::vector<std::vector<std::size_t>> sessions;
@@ -71,17 +71,17 @@ TEST(Blocks, oneForEachMistake) {
 // first; a block whose smallest input shows another stays apart.
 TEST(Blocks, joinWhereTheirSmallestInputsShowTheSame) {
     std::vector<SessionResult> results = {
-        failed("a", Outcome::wrongOutput, "listing", "", "", "changed_listing_cut", "\"a$\""),
-        failed("b", Outcome::wrongOutput, "listing", "", "", "changed_listing_text", "\"b$\""),
-        failed("c", Outcome::wrongOutput, "listing", "", "", "missing_listing", "\"c$\""),
-        failed("d", Outcome::wrongOutput, "listing", "", "", "changed_listing_cut", "\"d$\""),
+        failed("a", Outcome::wrongOutput, LineKind::listing, "", "", "changed_listing_cut", "\"a$\""),
+        failed("b", Outcome::wrongOutput, LineKind::listing, "", "", "changed_listing_text", "\"b$\""),
+        failed("c", Outcome::wrongOutput, LineKind::listing, "", "", "missing_listing", "\"c$\""),
+        failed("d", Outcome::wrongOutput, LineKind::listing, "", "", "changed_listing_cut", "\"d$\""),
     };
     const char* smallestKeys[] = {"changed_listing_cut", "changed_listing_cut", "missing_listing"};
     for (std::size_t k = 0; k < 3; ++k) {
         auto shrunk = std::make_shared<Shrunk>();
         shrunk->found = true;
         shrunk->verdict.outcome = Outcome::wrongOutput;
-        shrunk->verdict.statementKey = smallestKeys[k];
+        shrunk->verdict.decided.statementKey = smallestKeys[k];
         results[k].smallest = shrunk;
     }
     std::vector<std::vector<std::size_t>> sessions;
@@ -112,7 +112,7 @@ TEST(Blocks, sayWhatTheirSmallestInputIs) {
          "failure shows only when input is typed line by line)\n"},
     };
     for (const Case& c : cases) {
-        SessionResult r = failed("a", Outcome::wrongOutput, "hash_line", "", "", "", "\"x\"");
+        SessionResult r = failed("a", Outcome::wrongOutput, LineKind::hashLine, "", "", "", "\"x\"");
         auto shrunk = std::make_shared<Shrunk>();
         shrunk->found = c.found;
         shrunk->stop = c.stop;
@@ -120,7 +120,7 @@ TEST(Blocks, sayWhatTheirSmallestInputIs) {
         shrunk->lines = {"1\n"};
         shrunk->session = {"a", "1\n", ""};
         shrunk->verdict.outcome = Outcome::wrongOutput;
-        shrunk->verdict.onlyWhenTyped = c.typedOnly;
+        shrunk->verdict.decided.onlyWhenTyped = c.typedOnly;
         r.smallest = shrunk;
         std::ostringstream block, json;
         writeBlock(block, r, context);

@@ -155,12 +155,12 @@ TEST(Hints, nameEachMistakeAndNoOther) {
         const std::vector<SessionResult> results = runAll(c.mode, battery(), batteryExpected());
         const SessionResult* shown = named(results, c.session);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->verdict.hintId, c.id) << shown->verdict.statement;
-        EXPECT_NE(shown->verdict.gotLine.find(c.got), std::string::npos)
-            << visible(shown->verdict.gotLine);
+        EXPECT_EQ(shown->verdict.decided.hintId, c.id) << shown->verdict.decided.statement;
+        EXPECT_NE(shown->verdict.shown.gotLine.find(c.got), std::string::npos)
+            << visible(shown->verdict.shown.gotLine);
         for (const SessionResult& r : results) {
-            if (!r.verdict.hintId.empty()) {
-                EXPECT_EQ(r.verdict.hintId, c.id) << r.session.name;
+            if (!r.verdict.decided.hintId.empty()) {
+                EXPECT_EQ(r.verdict.decided.hintId, c.id) << r.session.name;
             }
         }
         std::ostringstream report;
@@ -200,10 +200,10 @@ TEST(Hints, nameEachMistakeOfReading) {
         const SessionResult* shown = named(results, c.session);
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->verdict.outcome, Outcome::wrongOutput);
-        EXPECT_EQ(shown->verdict.hintId, c.id) << shown->verdict.statement;
+        EXPECT_EQ(shown->verdict.decided.hintId, c.id) << shown->verdict.decided.statement;
         for (const SessionResult& r : results) {
-            if (!r.verdict.hintId.empty()) {
-                EXPECT_EQ(r.verdict.hintId, c.id) << r.session.name;
+            if (!r.verdict.decided.hintId.empty()) {
+                EXPECT_EQ(r.verdict.decided.hintId, c.id) << r.session.name;
             }
         }
     }
@@ -254,10 +254,11 @@ TEST(Hints, sayWhatTheTranscriptShowsWhereNoMistakeReproducesIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         const std::vector<SessionResult> results = runAll(c.mode, battery(), batteryExpected());
-        for (const SessionResult& r : results) EXPECT_EQ(r.verdict.hintId, "") << r.session.name;
+        for (const SessionResult& r : results)
+            EXPECT_EQ(r.verdict.decided.hintId, "") << r.session.name;
         const SessionResult* shown = named(results, c.session);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->verdict.statement, c.statement);
+        EXPECT_EQ(shown->verdict.decided.statement, c.statement);
         if (c.blocks > 0) {
             EXPECT_EQ(failureBlocks(results).size(), c.blocks);
         }
@@ -272,8 +273,8 @@ TEST(Hints, needTheWholeSession) {
     const std::vector<Expected> expected = {expectedFor(example, false)};
     const std::vector<SessionResult> behind =
         runAll("load-factor-before-insert", only(example), expected);
-    EXPECT_EQ(behind[0].verdict.gotLine, "Table load factor = 0\n");
-    EXPECT_EQ(behind[0].verdict.hintId, "load_factor_before_insert");
+    EXPECT_EQ(behind[0].verdict.shown.gotLine, "Table load factor = 0\n");
+    EXPECT_EQ(behind[0].verdict.decided.hintId, "load_factor_before_insert");
 }
 
 // Two mistakes that print the same transcript of a session are named
@@ -282,12 +283,12 @@ TEST(Hints, nameTogetherWhatOneSessionCannotTellApart) {
     const Session& example = battery().front();
     const std::vector<Expected> expected = {expectedFor(example, false)};
     const std::vector<SessionResult> alone = runAll("listing-one-short", only(example), expected);
-    EXPECT_EQ(alone[0].verdict.hintId, "listing_one_short|no_last_separator");
-    EXPECT_NE(alone[0].verdict.hint.find("lacks its last bucket"), std::string::npos);
-    EXPECT_NE(alone[0].verdict.hint.find("lacks its last \", \""), std::string::npos);
+    EXPECT_EQ(alone[0].verdict.decided.hintId, "listing_one_short|no_last_separator");
+    EXPECT_NE(alone[0].verdict.decided.hint.find("lacks its last bucket"), std::string::npos);
+    EXPECT_NE(alone[0].verdict.decided.hint.find("lacks its last \", \""), std::string::npos);
     const std::vector<SessionResult> all =
         runAll("listing-one-short", battery(), batteryExpected());
-    EXPECT_EQ(all[0].verdict.hintId, "listing_one_short");
+    EXPECT_EQ(all[0].verdict.decided.hintId, "listing_one_short");
 }
 
 // Two mistakes at once: both named, where the model with both prints the
@@ -308,8 +309,8 @@ TEST(Hints, nameTwoMistakesMadeTogether) {
         const std::vector<SessionResult> results = runAll(c.mode, battery(), batteryExpected());
         const SessionResult* shown = named(results, c.session);
         ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->verdict.hintId, c.id);
-        EXPECT_NE(shown->verdict.hint.find("two mistakes together"), std::string::npos);
+        EXPECT_EQ(shown->verdict.decided.hintId, c.id);
+        EXPECT_NE(shown->verdict.decided.hint.find("two mistakes together"), std::string::npos);
     }
 }
 
@@ -383,12 +384,12 @@ TEST(Hints, smallestInputOfAStatementMayHaveAModel) {
     const SessionResult* shown = named(results, "worked_example_cat_act");
     ASSERT_NE(shown, nullptr);
     const Verdict& v = shown->verdict;
-    ASSERT_EQ(v.hintId, "");
-    ASSERT_EQ(v.statementKey, "changed_listing_cut");
+    ASSERT_EQ(v.decided.hintId, "");
+    ASSERT_EQ(v.decided.statementKey, "changed_listing_cut");
     const Program program{STUDENT_PROGRAM, {"student", "listing-two-short"}, {}, {}};
     const auto shrunk = shrinkFailure(program, *shown, options(), false, ShrinkBudget{});
     ASSERT_TRUE(shrunk && shrunk->found);
     EXPECT_EQ(shrunk->lines, (std::vector<std::string>{"1\n", "a\n"}));
-    EXPECT_EQ(shrunk->verdict.statementKey, v.statementKey);
-    EXPECT_FALSE(shrunk->verdict.explanations.empty()) << shrunk->verdict.statement;
+    EXPECT_EQ(shrunk->verdict.decided.statementKey, v.decided.statementKey);
+    EXPECT_FALSE(shrunk->verdict.decided.explanations.empty()) << shrunk->verdict.decided.statement;
 }

@@ -124,7 +124,7 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
              ASSERT_EQ(wordCount(input), 1u);
              EXPECT_GE(wordAt(input, 0).size(), 16u);
              EXPECT_GE(sizeOf(input), 2);
-             EXPECT_NE(v.expectedLine.find("Your key word hashed to "), std::string::npos);
+             EXPECT_NE(v.shown.expectedLine.find("Your key word hashed to "), std::string::npos);
          }},
         {"word-buffer", builtIn("long_word"), "listing",
          [](const ShrinkInput& input, const Verdict& v) {
@@ -133,22 +133,22 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
              const std::string word = wordAt(input, 0);
              EXPECT_GE(word.size(), 16u);
              EXPECT_LE(word.size(), 20u);
-             EXPECT_NE(v.expectedLine.find(word + ", "), std::string::npos);
-             EXPECT_NE(v.gotLine.find(word.substr(0, 15) + ", "), std::string::npos);
+             EXPECT_NE(v.shown.expectedLine.find(word + ", "), std::string::npos);
+             EXPECT_NE(v.shown.gotLine.find(word.substr(0, 15) + ", "), std::string::npos);
          }},
         {"many-words", builtIn("random_session_2003_buckets"), "load_factor",
          [](const ShrinkInput& input, const Verdict& v) {
              // The 201st word stored, in a table that holds it.
              EXPECT_EQ(wordCount(input), 201u);
              EXPECT_GE(sizeOf(input), 201);
-             EXPECT_EQ(v.expectedLine, loadFactor(201, sizeOf(input)));
-             EXPECT_EQ(v.gotLine, loadFactor(200, sizeOf(input)));
+             EXPECT_EQ(v.shown.expectedLine, loadFactor(201, sizeOf(input)));
+             EXPECT_EQ(v.shown.gotLine, loadFactor(200, sizeOf(input)));
          }},
         {"probe-bound", builtIn("slope_cycles_into_the_probe_bound"), "probe_bound_late",
          [](const ShrinkInput& input, const Verdict& v) {
              EXPECT_EQ(wordCount(input), 2u);
-             EXPECT_EQ(v.expectedLine, "Abort infinite loop in hash table\n");
-             EXPECT_EQ(v.gotLine, "probing after collision 10000 with slobe = 5...\n");
+             EXPECT_EQ(v.shown.expectedLine, "Abort infinite loop in hash table\n");
+             EXPECT_EQ(v.shown.gotLine, "probing after collision 10000 with slobe = 5...\n");
          }},
     };
     for (const Case& c : cases) {
@@ -161,7 +161,8 @@ TEST(Shrink, findsAFewLinesForEachLongMistake) {
         EXPECT_EQ(shrunk->stop, ShrinkStop::done);
         const Verdict& v = shrunk->verdict;
         EXPECT_EQ(v.outcome, Outcome::wrongOutput);
-        EXPECT_EQ(v.hintId.empty() ? v.lineKind : v.hintId, c.mistake);
+        EXPECT_EQ(v.decided.hintId.empty() ? lineKindName(v.decided.lineKind) : v.decided.hintId,
+                  c.mistake);
         EXPECT_LE(shrunk->lines.size(), 3u);
         EXPECT_LT(shrunk->session.input.size(), failed.session.input.size());
         const ShrinkInput input = parseInput(shrunk->session.input);
@@ -185,17 +186,17 @@ TEST(Shrink, keepsToTheMistakeOfTheBlock) {
             checked(program, builtIn("worked_example_cat_act"), defaultOptions());
         if (std::string(mode) == "two-faced") {
             ASSERT_EQ(failed.verdict.outcome, Outcome::wrongOutput);
-            ASSERT_FALSE(failed.verdict.hintId.empty());
-            ASSERT_EQ(failed.verdict.hintId.find("separator_tab"), std::string::npos);
+            ASSERT_FALSE(failed.verdict.decided.hintId.empty());
+            ASSERT_EQ(failed.verdict.decided.hintId.find("separator_tab"), std::string::npos);
         } else {
             ASSERT_EQ(failed.verdict.outcome, Outcome::crashed);
-            ASSERT_EQ(failed.verdict.note, "killed by SIGSEGV (segmentation fault)");
+            ASSERT_EQ(failed.verdict.decided.note, "killed by SIGSEGV (segmentation fault)");
         }
         const auto shrunk = shrinkFailure(program, failed, defaultOptions(), false, defaultBudget());
         ASSERT_TRUE(shrunk && shrunk->found);
-        EXPECT_EQ(shrunk->verdict.hintId, failed.verdict.hintId);
-        EXPECT_EQ(shrunk->verdict.note, failed.verdict.note);
-        EXPECT_EQ(shrunk->verdict.lineKind, failed.verdict.lineKind);
+        EXPECT_EQ(shrunk->verdict.decided.hintId, failed.verdict.decided.hintId);
+        EXPECT_EQ(shrunk->verdict.decided.note, failed.verdict.decided.note);
+        EXPECT_EQ(shrunk->verdict.decided.lineKind, failed.verdict.decided.lineKind);
         EXPECT_GE(sizeOf(parseInput(shrunk->session.input)), 8);
     }
 }
@@ -278,7 +279,7 @@ TEST(Shrink, runsInTheSandboxWhenSandboxed) {
     RunCounter counter;
     const Program program = standIn("probe-bound", &counter);
     const SessionResult failed = checked(program, builtIn("slope_cycles_into_the_probe_bound"), options);
-    ASSERT_EQ(failed.verdict.hintId, "probe_bound_late");
+    ASSERT_EQ(failed.verdict.decided.hintId, "probe_bound_late");
     const auto shrunk = shrinkFailure(program, failed, options, false, {});
     ASSERT_TRUE(shrunk && shrunk->found);
     EXPECT_GT(shrunk->runs, 0u);
@@ -364,7 +365,7 @@ TEST(Shrink, keepsNoRunThatHitsALimit) {
     const auto shrunk = shrinkFailure(program, failed, options, false, budget);
     ASSERT_TRUE(shrunk && shrunk->found);
     EXPECT_EQ(shrunk->verdict.outcome, Outcome::wrongOutput);
-    EXPECT_EQ(shrunk->verdict.lineKind, "load_factor");
+    EXPECT_EQ(shrunk->verdict.decided.lineKind, LineKind::loadFactor);
     EXPECT_GE(sizeOf(parseInput(shrunk->session.input)), 250);
 }
 

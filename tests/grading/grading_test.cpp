@@ -98,7 +98,8 @@ TEST(Record, readsBackOnlyWhatItsGradingWrote) {
         SessionResult result;
         result.session = session;
         result.verdict.outcome = session.name == "a" ? Outcome::passed : Outcome::wrongOutput;
-        result.verdict.note = "a note\nof two lines";
+        result.verdict.decided.note = "a note\nof two lines";
+        if (session.name != "a") result.verdict.decided.lineKind = LineKind::loadFactor;
         student.results.push_back(result);
     }
     std::ostringstream record;
@@ -110,7 +111,8 @@ TEST(Record, readsBackOnlyWhatItsGradingWrote) {
     EXPECT_EQ(read.bytesHash, student.bytesHash);
     ASSERT_EQ(read.results.size(), 2u);
     EXPECT_EQ(read.results[1].verdict.outcome, Outcome::wrongOutput);
-    EXPECT_EQ(read.results[1].verdict.note, "a note\nof two lines");
+    EXPECT_EQ(read.results[1].verdict.decided.note, "a note\nof two lines");
+    EXPECT_EQ(read.results[1].verdict.decided.lineKind, LineKind::loadFactor);
     EXPECT_EQ(read.passed, 1u);
 
     std::istringstream otherKey(record.str());
@@ -124,6 +126,14 @@ TEST(Record, readsBackOnlyWhatItsGradingWrote) {
     const std::string text = record.str();
     std::istringstream cut(text.substr(0, text.size() / 2));
     EXPECT_FALSE(readRecord(cut, gradingKey(grading), sessionsKey(grading), false, grading, read));
+    // A kind of line no kind has is no record, whatever it once meant.
+    std::string unknownKind = text;
+    const std::string field = "line_kind 11\nload_factor\n";
+    const std::size_t kind = unknownKind.find(field);
+    ASSERT_NE(kind, std::string::npos);
+    unknownKind.replace(kind, field.size(), "line_kind 11\nload_fucter\n");
+    std::istringstream unknown(unknownKind);
+    EXPECT_FALSE(readRecord(unknown, gradingKey(grading), sessionsKey(grading), false, grading, read));
 }
 
 // A roster is read as RFC 4180 has it, and refused, naming the line, where

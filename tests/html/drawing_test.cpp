@@ -28,20 +28,20 @@ namespace {
 SessionResult runOf(const Session& session, const std::string& got) {
     const Expected expected = expectedFor(session, false);
     Run run;
-    run.ended = true;
-    run.exitStatus = 0;
-    run.got = got;
-    run.written = got.size();
-    run.linesSent = expected.lines.size();
+    run.end.ended = true;
+    run.end.exitStatus = 0;
+    run.output.got = got;
+    run.output.written = got.size();
+    run.input.linesSent = expected.lines.size();
     const std::size_t judged = std::min(expected.judged, got.size());
-    for (std::size_t i = 0; i < judged && !run.differs; ++i)
+    for (std::size_t i = 0; i < judged && !run.compared.differs; ++i)
         if (got[i] != expected.out[i]) {
-            run.differs = true;
-            run.differsAt = i;
+            run.compared.differs = true;
+            run.compared.differsAt = i;
         }
-    if (!run.differs && got.size() < expected.judged) {
-        run.differs = true;
-        run.differsAt = got.size();
+    if (!run.compared.differs && got.size() < expected.judged) {
+        run.compared.differs = true;
+        run.compared.differsAt = got.size();
     }
     run.outcome = outcomeOf(run);
     SessionResult result;

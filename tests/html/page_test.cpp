@@ -56,21 +56,21 @@ SessionResult modelled(const Session& session, const model::Mistakes& mistakes) 
     std::ostringstream out;
     model::modelDialogue(in, out, INT32_MAX, mistakes);
     Run run;
-    run.ended = true;
-    run.exitStatus = 0;
-    run.got = out.str();
-    run.written = run.got.size();
-    run.linesSent = expected.lines.size();
-    const std::size_t judged = std::min(expected.judged, run.got.size());
-    for (std::size_t i = 0; i < judged && !run.differs; ++i) {
-        if (run.got[i] != expected.out[i]) {
-            run.differs = true;
-            run.differsAt = i;
+    run.end.ended = true;
+    run.end.exitStatus = 0;
+    run.output.got = out.str();
+    run.output.written = run.output.got.size();
+    run.input.linesSent = expected.lines.size();
+    const std::size_t judged = std::min(expected.judged, run.output.got.size());
+    for (std::size_t i = 0; i < judged && !run.compared.differs; ++i) {
+        if (run.output.got[i] != expected.out[i]) {
+            run.compared.differs = true;
+            run.compared.differsAt = i;
         }
     }
-    if (!run.differs && run.got.size() < expected.judged) {
-        run.differs = true;
-        run.differsAt = run.got.size();
+    if (!run.compared.differs && run.output.got.size() < expected.judged) {
+        run.compared.differs = true;
+        run.compared.differsAt = run.output.got.size();
     }
     run.outcome = outcomeOf(run);
     SessionResult result;
@@ -166,7 +166,7 @@ TEST(PageDetail, ProbesFromThePreviousProbe) {
 
     const TranscriptLine& e = differingLine(d.expectedLines);
     const TranscriptLine& g = differingLine(d.gotLines);
-    EXPECT_EQ(e.number, result.verdict.line);
+    EXPECT_EQ(e.number, result.verdict.shown.line);
     EXPECT_EQ(e.text, ", , o, , h, , a, \n");
     EXPECT_EQ(g.text, "o, , , , h, , a, \n");
     EXPECT_EQ(d.column, 0u);
@@ -353,7 +353,7 @@ TEST(PageDetail, TheProgramsLineIsTheVerdicts) {
         std::string shown;
         for (const TranscriptLine& line : pageDetailOf(result.recording)->gotLines)
             if (line.differs) shown = line.text;
-        EXPECT_EQ(shown, result.verdict.gotLine);
+        EXPECT_EQ(shown, result.verdict.shown.gotLine);
         EXPECT_EQ(pageDetailOf(result.recording)->gotWaits,
                   std::string(mode) == "unflushed" || std::string(mode) == "prompt-typo");
     }
@@ -365,7 +365,7 @@ TEST(HtmlReport, ATraceThatDoesNotCountItsProbes) {
     SessionResult result;
     result.session.name = "stuck";
     result.verdict.outcome = Outcome::timeLimit;
-    result.verdict.line = 5;
+    result.verdict.shown.line = 5;
     auto page = std::make_shared<PageDetail>();
     page->hasTable = true;
     page->M = 10;
@@ -415,7 +415,7 @@ TEST(HtmlReport, EscapesWhatTheProgramAndTheSessionsHold) {
 TEST(HtmlReport, SaysHowMuchOfTheStandardErrorWasKept) {
     SessionResult result = checked("error-then-exit", builtIn("worked_example_cat_act"));
     ASSERT_NE(result.verdict.outcome, Outcome::passed);
-    result.verdict.errorsCut = true;
+    result.verdict.measured.errorsCut = true;
     RunContext context;
     context.limits.errorsKept = 2048;
     std::ostringstream page;
@@ -429,9 +429,9 @@ TEST(HtmlReport, TypedLinesOfALongSession) {
     result.session.name = "long";
     result.verdict.outcome = Outcome::wrongOutput;
     for (int i = 1; i <= 10000; ++i)
-        result.verdict.typedRaw.push_back("w" + std::to_string(i) + "\n");
+        result.verdict.shown.typedRaw.push_back("w" + std::to_string(i) + "\n");
     // A long line is cut between characters, never inside one.
-    result.verdict.typedRaw.back() = std::string(59, 'a') + "\xc3\xa9" + "\n";
+    result.verdict.shown.typedRaw.back() = std::string(59, 'a') + "\xc3\xa9" + "\n";
     const std::string html = runPage({result});
     EXPECT_NE(html.find("9,992 lines before"), std::string::npos);
     EXPECT_NE(html.find("The first 9,792 not shown."), std::string::npos);
@@ -461,7 +461,7 @@ TEST(HtmlReport, ClassPage) {
         }
         if (score < 2 && status == StudentStatus::graded) {
             s.mistakes = {"probe_from_previous"};
-            s.results.back().verdict.hintId = "probe_from_previous";
+            s.results.back().verdict.decided.hintId = "probe_from_previous";
         }
         return s;
     };
@@ -552,7 +552,7 @@ TEST(HtmlReport, APageOpensWithTheMistakesCards) {
     fromPrevious.probeFromPrevious = true;
     SessionResult result =
         modelled({"seven", "7\na\nh\no\nv\nc\nj\nq\n", ""}, fromPrevious);
-    ASSERT_FALSE(result.verdict.hint.empty());
+    ASSERT_FALSE(result.verdict.decided.hint.empty());
     auto shrunk = std::make_shared<Shrunk>();
     shrunk->found = true;
     shrunk->lines = {"3\n", "a \n", "a\xE2\x80\x8B\n"};
@@ -571,10 +571,10 @@ TEST(HtmlReport, APageOpensWithTheMistakesCards) {
     EXPECT_LT(card, html.find("<nav aria-label=\"failed sessions\">"));
     EXPECT_LT(card, html.find("Checked on "));
     const std::string c = html.substr(card, html.find("</article>", card) - card);
-    std::string sentence = htmlEscaped(result.verdict.hint);
+    std::string sentence = htmlEscaped(result.verdict.decided.hint);
     sentence[0] = static_cast<char>(std::toupper(sentence[0]));
     EXPECT_NE(c.find("<p class=\"say\">" + sentence + "</p>"), std::string::npos) << c;
-    EXPECT_NE(c.find("<th scope=\"row\">line " + std::to_string(result.verdict.line) +
+    EXPECT_NE(c.find("<th scope=\"row\">line " + std::to_string(result.verdict.shown.line) +
                      ", expected</th>"),
               std::string::npos)
         << c;
@@ -591,7 +591,7 @@ TEST(HtmlReport, APageOpensWithTheMistakesCards) {
     // A smallest input that shows the mistake only when typed says so under
     // its rerun, in the card and in its own section, and only there.
     EXPECT_EQ(html.find("class=\"typedonly\""), std::string::npos);
-    shrunk->verdict.onlyWhenTyped = true;
+    shrunk->verdict.decided.onlyWhenTyped = true;
     std::ostringstream typed;
     writeRunPage(typed, context, {result});
     const std::string t = typed.str();
@@ -612,20 +612,20 @@ TEST(HtmlReport, ARunStoppedAtTheTimeLimitShowsItsLastLines) {
     run.outcome = RunOutcome::timedOut;
     run.stop = Stop::timeLimit;
     const std::size_t cut = expected.out.find("COLLISION");
-    run.gotStart = cut;
-    run.got = "COLLISION - act collides with cat\nprobing after";
-    run.written = cut + run.got.size();
+    run.output.gotStart = cut;
+    run.output.got = "COLLISION - act collides with cat\nprobing after";
+    run.output.written = cut + run.output.got.size();
     SessionResult result;
     result.session = session;
     result.verdict = judge(session, expected, run, Limits{});
     ASSERT_EQ(result.verdict.outcome, Outcome::timeLimit);
-    ASSERT_EQ(result.verdict.line, 0u);
+    ASSERT_EQ(result.verdict.shown.line, 0u);
     result.recording = pageDetailFor(session, expected, run, result.verdict);
     const PageDetail* d = pageDetailOf(result.recording);
     ASSERT_TRUE(d && d->stopped);
     ASSERT_FALSE(d->stoppedLines.empty());
     EXPECT_EQ(d->stoppedLines.back().text, "probing after");
-    EXPECT_EQ(d->gotBytes, run.written);
+    EXPECT_EQ(d->gotBytes, run.output.written);
     const std::size_t lines = static_cast<std::size_t>(
         std::count(expected.out.begin(), expected.out.begin() + cut, '\n') + 2);
     EXPECT_EQ(d->stoppedLines.back().number, lines);
@@ -666,10 +666,10 @@ TEST(HtmlReport, AStatementOfTheClassSaysWhatDiffersPerStudent) {
         SessionResult r;
         r.session.name = "one_bucket";
         r.verdict.outcome = Outcome::wrongOutput;
-        r.verdict.lineKind = "hash_line";
-        r.verdict.statementKey = "changed_hash_line_number";
-        r.verdict.statement = std::string("the hash line of turn 1 (\"a\") has ") +
-                              (name[0] == 'a' ? "3" : "4") + ", the reference's 0";
+        r.verdict.decided.lineKind = LineKind::hashLine;
+        r.verdict.decided.statementKey = "changed_hash_line_number";
+        r.verdict.decided.statement = std::string("the hash line of turn 1 (\"a\") has ") +
+                                      (name[0] == 'a' ? "3" : "4") + ", the reference's 0";
         s.results.push_back(r);
         s.mistakes = {mistakeOf(r.verdict)};
         students.push_back(s);

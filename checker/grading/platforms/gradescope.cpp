@@ -60,7 +60,8 @@ void writeGradescope(std::ostream& out, const StudentResult& student,
         const bool passed = result.verdict.outcome == Outcome::passed;
         std::ostringstream block;
         if (!passed) writeBlock(block, result, student.context);
-        linesShown = linesShown || (result.verdict.line > 0 && shownNow(points, result.session.name));
+        linesShown =
+            linesShown || (result.verdict.shown.line > 0 && shownNow(points, result.session.name));
         tests.push_back(test(result.session.name, passed ? worth : 0, worth, passed, block.str(),
                              points.visibilityOf(result.session.name)));
     }

@@ -29,10 +29,11 @@ std::string attribute(const char* name, const std::string& value) {
 // The one line that a report tool shows beside the case.
 std::string message(const Verdict& v) {
     std::string text = outcomeName(v.outcome);
-    if (!v.note.empty()) text += " (" + v.note + ")";
-    if (v.line > 0)
-        text += ": line " + std::to_string(v.line) + " expected " + v.expected + ", got " + v.got;
-    if (!v.hintId.empty()) text += "; hint: " + v.hintId;
+    if (!v.decided.note.empty()) text += " (" + v.decided.note + ")";
+    if (v.shown.line > 0)
+        text += ": line " + std::to_string(v.shown.line) + " expected " + v.shown.expected +
+                ", got " + v.shown.got;
+    if (!v.decided.hintId.empty()) text += "; hint: " + v.decided.hintId;
     return text;
 }
 
@@ -143,14 +144,14 @@ void writeJunit(std::ostream& out, const std::vector<StudentResult>& students) {
         for (const SessionResult& result : student.results) {
             const Verdict& v = result.verdict;
             if (v.outcome == Outcome::passed) {
-                writeCase(out, student.name, result.session.name, v.wallSeconds, nullptr, "", "",
-                          "");
+                writeCase(out, student.name, result.session.name, v.measured.wallSeconds, nullptr,
+                          "", "", "");
                 continue;
             }
             std::ostringstream block;
             writeBlock(block, result, student.context);
-            if (v.line > 0) block << visibleLegend << "\n";
-            writeCase(out, student.name, result.session.name, v.wallSeconds,
+            if (v.shown.line > 0) block << visibleLegend << "\n";
+            writeCase(out, student.name, result.session.name, v.measured.wallSeconds,
                       v.outcome == Outcome::wrongOutput ? "failure" : "error",
                       outcomeName(v.outcome), message(v), block.str());
         }
