@@ -205,8 +205,8 @@ TEST_F(SandboxCell, countsTheChildrenTheKernelReaps) {
         RunSettings run;
         run.sandbox = &settings;
         const checker::Run limited = runCandidate(program, expected, limits, run);
-        EXPECT_TRUE(limited.cpuLimit) << how << ": " << limited.got;
-        EXPECT_GE(limited.cpuSeconds, 1.0) << how;
+        EXPECT_TRUE(limited.cpuLimit) << how << ": " << limited.output.got;
+        EXPECT_GE(limited.times.cpuSeconds, 1.0) << how;
     }
 }
 
