@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -101,7 +102,7 @@ const unsigned long namespaceFlags[] = {CLONE_NEWNS,  CLONE_NEWUTS, CLONE_NEWIPC
 
 // Typing into a terminal (TIOCSTI, TIOCLINUX) reaches past the sandbox
 // where one is open: ioctl is allowed with any other request.
-const unsigned long typingRequests[] = {0x5412UL /* TIOCSTI */, 0x541CUL /* TIOCLINUX */};
+const std::uint32_t typingRequests[] = {0x5412 /* TIOCSTI */, 0x541C /* TIOCLINUX */};
 
 int resolved(const char* name) {
     return seccomp_syscall_resolve_name(name);
@@ -128,9 +129,7 @@ scmp_arg_cmp masked(unsigned arg, std::uint64_t mask, std::uint64_t value) {
 }
 
 // The 32-bit values but `refused`, as patterns (mask, value) whose union
-// they are: libseccomp lets a call allowed unconditionally pass whatever
-// refusal is added for some of its arguments, so what is allowed has to be
-// spelt out. Each bit from the highest splits what is left in two.
+// they are: each bit from the highest splits what is left in two.
 void allBut(const std::vector<std::uint32_t>& refused, std::uint32_t mask, std::uint32_t value,
             int bit, std::vector<std::pair<std::uint32_t, std::uint32_t>>& patterns) {
     std::vector<std::uint32_t> left;
@@ -145,6 +144,24 @@ void allBut(const std::vector<std::uint32_t>& refused, std::uint32_t mask, std::
     const std::uint32_t b = 1U << bit;
     allBut(left, mask | b, value, bit - 1, patterns);
     allBut(left, mask | b, value | b, bit - 1, patterns);
+}
+
+// Allows `name` with any value of argument `arg` (its low 32 bits) but
+// `refused`, which fail with EPERM. A refusal of some values of a call's
+// argument is only ever written so: added beside an unconditional allow,
+// libseccomp would let the allow win.
+bool allowAllBut(scmp_filter_ctx filter, const char* name, unsigned arg,
+                 const std::vector<std::uint32_t>& refused, std::string& why) {
+    for (std::uint32_t value : refused) {
+        if (!addRule(filter, SCMP_ACT_ERRNO(EPERM), name, {masked(arg, 0xFFFFFFFFUL, value)}, why))
+            return false;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> patterns;
+    allBut(refused, 0, 0, 31, patterns);
+    for (const auto& [mask, value] : patterns) {
+        if (!addRule(filter, SCMP_ACT_ALLOW, name, {masked(arg, mask, value)}, why)) return false;
+    }
+    return true;
 }
 
 bool addRules(scmp_filter_ctx filter, std::string& why) {
@@ -163,18 +180,8 @@ bool addRules(scmp_filter_ctx filter, std::string& why) {
     }
     if (!addRule(filter, SCMP_ACT_ALLOW, "clone", {masked(0, anyNamespace, 0)}, why)) return false;
     // ioctl: the request's low 32 bits, as the kernel reads them.
-    std::vector<std::uint32_t> typing;
-    for (unsigned long request : typingRequests) {
-        typing.push_back(static_cast<std::uint32_t>(request));
-        if (!addRule(filter, SCMP_ACT_ERRNO(EPERM), "ioctl", {masked(1, 0xFFFFFFFFUL, request)},
-                     why))
-            return false;
-    }
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> patterns;
-    allBut(typing, 0, 0, 31, patterns);
-    for (const auto& [mask, value] : patterns) {
-        if (!addRule(filter, SCMP_ACT_ALLOW, "ioctl", {masked(1, mask, value)}, why)) return false;
-    }
+    std::vector<std::uint32_t> typing(std::begin(typingRequests), std::end(typingRequests));
+    if (!allowAllBut(filter, "ioctl", 1, typing, why)) return false;
     // clone3 passes its flags in memory, where a filter cannot look: it is
     // left out, and as ENOSYS the C library falls back to clone.
     return true;

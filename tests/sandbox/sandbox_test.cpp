@@ -230,7 +230,11 @@ class Sandbox : public ::testing::Test {
 // the calls that programs make with arguments it does not refuse pass.
 TEST(SeccompFilter, refusesWhatNoProgramNeedsAndPassesTheRest) {
     std::string filter, why;
-    if (!sandbox::seccompFilter(filter, why)) GTEST_SKIP() << "no seccomp filter here: " << why;
+    // Built with libseccomp, a filter it refuses to make is a fault.
+    if (!sandbox::seccompFilter(filter, why)) {
+        if (why.find("without libseccomp") != std::string::npos) GTEST_SKIP() << why;
+        FAIL() << "no seccomp filter: " << why;
+    }
     // What a clone with these flags did: 0 when it made a child (which
     // ends at once), else its errno.
     const auto cloned = [](unsigned long flags) -> long {
