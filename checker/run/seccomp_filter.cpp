@@ -104,13 +104,9 @@ const unsigned long namespaceFlags[] = {CLONE_NEWNS,  CLONE_NEWUTS, CLONE_NEWIPC
 // where one is open: ioctl is allowed with any other request.
 const std::uint32_t typingRequests[] = {0x5412 /* TIOCSTI */, 0x541C /* TIOCLINUX */};
 
-int resolved(const char* name) {
-    return seccomp_syscall_resolve_name(name);
-}
-
 bool addRule(scmp_filter_ctx filter, std::uint32_t action, const char* name,
              const std::vector<scmp_arg_cmp>& conditions, std::string& why) {
-    const int call = resolved(name);
+    const int call = seccomp_syscall_resolve_name(name);
     if (call == __NR_SCMP_ERROR) return true;
     const int error = seccomp_rule_add_array(filter, action, call,
                                              static_cast<unsigned>(conditions.size()),
