@@ -542,8 +542,7 @@ std::string describeRights(const Machine& m, const Settings& settings) {
     if (!settings.seccomp)
         text += "no system call filter (--no-seccomp), ";
     else if (seccompFilter(program, why))
-        text += "ptrace, other processes' memory, mount, bpf, perf events, userfaultfd, io_uring, "
-                "kernel keys and modules and new namespaces refused (seccomp), ";
+        text += std::string(seccompRefusals()) + ", ";
     else
         text += "no system call filter (" + why + "), ";
     if (settings.limits.memoryBytes == 0) return text + "no memory bound, ";

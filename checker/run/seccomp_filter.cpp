@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 #if defined(HASHTABLE_SECCOMP)
 #include <sched.h>
@@ -17,118 +21,165 @@ namespace {
 
 #if defined(HASHTABLE_SECCOMP)
 
-// Refused whatever their arguments. Names this libseccomp does not know are
-// left out: a kernel without the call refuses it anyway.
-const char* const refusedCalls[] = {"ptrace",
-                                    "process_vm_readv",
-                                    "process_vm_writev",
-                                    "mount",
-                                    "umount2",
-                                    "pivot_root",
-                                    "fsopen",
-                                    "fsconfig",
-                                    "fsmount",
-                                    "fspick",
-                                    "move_mount",
-                                    "open_tree",
-                                    "mount_setattr",
-                                    "open_by_handle_at",
-                                    "bpf",
-                                    "perf_event_open",
-                                    "keyctl",
-                                    "add_key",
-                                    "request_key",
-                                    "kexec_load",
-                                    "kexec_file_load",
-                                    "init_module",
-                                    "finit_module",
-                                    "delete_module",
-                                    "reboot",
-                                    "swapon",
-                                    "swapoff",
-                                    "setns",
-                                    "userfaultfd",
-                                    // Asynchronous I/O past the filter: an
-                                    // io_uring's work is done by the kernel,
-                                    // where no filter looks.
-                                    "io_uring_setup",
-                                    "io_uring_enter",
-                                    "io_uring_register",
-                                    // Other processes and their files.
-                                    "pidfd_getfd",
-                                    "process_madvise",
-                                    "kcmp",
-                                    "name_to_handle_at",
-                                    "fanotify_init",
-                                    "lookup_dcookie",
-                                    // The machine's own settings.
-                                    "acct",
-                                    "quotactl",
-                                    "quotactl_fd",
-                                    "syslog",
-                                    "settimeofday",
-                                    "clock_settime",
-                                    "clock_adjtime",
-                                    "adjtimex",
-                                    "sethostname",
-                                    "setdomainname",
-                                    "chroot",
-                                    "iopl",
-                                    "ioperm",
-                                    "uselib",
-                                    "vhangup",
-                                    "nfsservctl",
-                                    "_sysctl",
-                                    "sysfs",
-                                    "ustat",
-                                    "memfd_secret"};
+// The filter is an allow-list: a call it does not name fails with ENOSYS,
+// as a call this kernel lacks would, so that the C library falls back to an
+// older one where it has one (clone3 to clone, faccessat2 to faccessat).
 
-// The flags that make a new namespace: unshare and clone are refused with
-// any of them, and allowed without (threads, fork, vfork).
+// Allowed whatever their arguments: what C and C++ programs (glibc,
+// libstdc++, libc++, AddressSanitizer and UBSan), Python 3, sh and the
+// commands of a shell script, the compilers that build a submission and
+// the dynamic loader call, as measured (bench/filter_calls.sh), and the
+// ordinary calls of the same kinds that such a program may make too.
+// Names this libseccomp does not know are left out: they fail as ENOSYS.
+const char* const allowedCalls[] = {
+    // Files and descriptors.
+    "read", "write", "readv", "writev", "pread64", "pwrite64", "preadv", "pwritev", "preadv2",
+    "pwritev2", "open", "openat", "creat", "close", "close_range", "lseek", "dup", "dup2",
+    "dup3", "pipe", "pipe2", "fcntl", "flock", "fsync", "fdatasync", "ftruncate", "truncate",
+    "fallocate", "fadvise64", "sendfile", "copy_file_range", "poll", "ppoll", "select",
+    "pselect6", "epoll_create", "epoll_create1", "epoll_ctl", "epoll_wait", "epoll_pwait",
+    "epoll_pwait2", "eventfd", "eventfd2",
+    // Names in the file system.
+    "stat", "fstat", "lstat", "newfstatat", "statx", "statfs", "fstatfs", "access",
+    "faccessat", "faccessat2", "readlink", "readlinkat", "getdents", "getdents64", "getcwd",
+    "chdir", "fchdir", "mkdir", "mkdirat", "rmdir", "unlink", "unlinkat", "rename",
+    "renameat", "renameat2", "link", "linkat", "symlink", "symlinkat", "chmod", "fchmod",
+    "fchmodat", "umask", "utime", "utimes", "utimensat", "futimesat", "getxattr",
+    "lgetxattr", "fgetxattr", "listxattr", "llistxattr", "flistxattr",
+    // Memory.
+    "brk", "mmap", "munmap", "mprotect", "mremap", "madvise", "mincore", "msync",
+    "get_mempolicy", "set_mempolicy",
+    // Processes and threads (clone apart, below).
+    "fork", "vfork", "execve", "execveat", "exit", "exit_group", "wait4", "waitid", "kill",
+    "tkill", "tgkill", "getpid", "getppid", "gettid", "getpgid", "getpgrp", "setpgid",
+    "getsid", "setsid", "getuid", "geteuid", "getgid", "getegid", "getresuid", "getresgid",
+    "getgroups", "capget", "prctl", "arch_prctl", "set_tid_address", "set_robust_list",
+    "rseq", "futex", "sched_yield", "sched_getaffinity", "sched_getparam",
+    "sched_getscheduler", "sched_get_priority_max", "sched_get_priority_min", "getcpu",
+    "getpriority", "prlimit64", "getrlimit", "setrlimit", "getrusage", "times", "uname",
+    "sysinfo", "getrandom", "personality",
+    // Signals.
+    "rt_sigaction", "rt_sigprocmask", "rt_sigreturn", "rt_sigsuspend", "rt_sigpending",
+    "rt_sigtimedwait", "sigaltstack", "restart_syscall", "pause", "alarm", "setitimer",
+    "getitimer",
+    // Time.
+    "clock_gettime", "clock_getres", "clock_nanosleep", "nanosleep", "gettimeofday", "time",
+    "timer_create", "timer_settime", "timer_gettime", "timer_getoverrun", "timer_delete",
+    "timerfd_create", "timerfd_settime", "timerfd_gettime"};
+
+// Refused with EPERM whatever their arguments, rather than with ENOSYS: the
+// families through which a program reaches past its namespaces or the
+// sandbox's bounds, so that an attempt reads as a refusal.
+const char* const refusedCalls[] = {
+    // Tracing, and other processes' memory and files.
+    "ptrace", "process_vm_readv", "process_vm_writev", "pidfd_getfd", "process_madvise",
+    "kcmp",
+    // Mounts and file handles.
+    "mount", "umount2", "pivot_root", "fsopen", "fsconfig", "fsmount", "fspick", "move_mount",
+    "open_tree", "mount_setattr", "open_by_handle_at", "name_to_handle_at", "chroot",
+    // New namespaces, or another process's (clone apart, below).
+    "unshare", "setns",
+    // The network: the sandbox has none.
+    "socket", "socketpair",
+    // Kernel programs, events and keys.
+    "bpf", "perf_event_open", "fanotify_init", "lookup_dcookie", "keyctl", "add_key",
+    "request_key",
+    // Faults handled in user space, and asynchronous I/O past the filter:
+    // an io_uring's work is done by the kernel, where no filter looks.
+    "userfaultfd", "io_uring_setup", "io_uring_enter", "io_uring_register",
+    // Memory no bound counts, or that no one else may see.
+    "memfd_create", "memfd_secret",
+    // Kernel modules, the machine's state and its settings.
+    "kexec_load", "kexec_file_load", "init_module", "finit_module", "delete_module", "reboot",
+    "swapon", "swapoff", "acct", "quotactl", "quotactl_fd", "syslog", "settimeofday",
+    "clock_settime", "clock_adjtime", "adjtimex", "sethostname", "setdomainname", "iopl",
+    "ioperm", "uselib", "vhangup", "nfsservctl", "_sysctl", "sysfs", "ustat"};
+
+// The flags that make a new namespace: clone is refused with any of them,
+// and allowed without (threads, fork, vfork).
 const unsigned long namespaceFlags[] = {CLONE_NEWNS,  CLONE_NEWUTS, CLONE_NEWIPC,   CLONE_NEWUSER,
                                         CLONE_NEWPID, CLONE_NEWNET, CLONE_NEWCGROUP};
 
+// Typing into a terminal (TIOCSTI, TIOCLINUX) reaches past the sandbox
+// where one is open: ioctl is allowed with any other request.
+const std::uint32_t typingRequests[] = {0x5412 /* TIOCSTI */, 0x541C /* TIOCLINUX */};
+
+bool addRule(scmp_filter_ctx filter, std::uint32_t action, const char* name,
+             const std::vector<scmp_arg_cmp>& conditions, std::string& why) {
+    const int call = seccomp_syscall_resolve_name(name);
+    if (call == __NR_SCMP_ERROR) return true;
+    const int error = seccomp_rule_add_array(filter, action, call,
+                                             static_cast<unsigned>(conditions.size()),
+                                             conditions.empty() ? nullptr : conditions.data());
+    if (error != 0) why = std::string("seccomp: ") + name + ": " + std::strerror(-error);
+    return error == 0;
+}
+
+scmp_arg_cmp masked(unsigned arg, std::uint64_t mask, std::uint64_t value) {
+    scmp_arg_cmp comparison{};
+    comparison.arg = arg;
+    comparison.op = SCMP_CMP_MASKED_EQ;
+    comparison.datum_a = mask;
+    comparison.datum_b = value;
+    return comparison;
+}
+
+// The 32-bit values but `refused`, as patterns (mask, value) whose union
+// they are: each bit from the highest splits what is left in two.
+void allBut(const std::vector<std::uint32_t>& refused, std::uint32_t mask, std::uint32_t value,
+            int bit, std::vector<std::pair<std::uint32_t, std::uint32_t>>& patterns) {
+    std::vector<std::uint32_t> left;
+    for (std::uint32_t r : refused) {
+        if ((r & mask) == value) left.push_back(r);
+    }
+    if (left.empty()) {
+        patterns.emplace_back(mask, value);
+        return;
+    }
+    if (bit < 0) return;  // the one value left is refused
+    const std::uint32_t b = 1U << bit;
+    allBut(left, mask | b, value, bit - 1, patterns);
+    allBut(left, mask | b, value | b, bit - 1, patterns);
+}
+
+// Allows `name` with any value of argument `arg` (its low 32 bits) but
+// `refused`, which fail with EPERM. A refusal of some values of a call's
+// argument is only ever written so: added beside an unconditional allow,
+// libseccomp would let the allow win.
+bool allowAllBut(scmp_filter_ctx filter, const char* name, unsigned arg,
+                 const std::vector<std::uint32_t>& refused, std::string& why) {
+    for (std::uint32_t value : refused) {
+        if (!addRule(filter, SCMP_ACT_ERRNO(EPERM), name, {masked(arg, 0xFFFFFFFFUL, value)}, why))
+            return false;
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> patterns;
+    allBut(refused, 0, 0, 31, patterns);
+    for (const auto& [mask, value] : patterns) {
+        if (!addRule(filter, SCMP_ACT_ALLOW, name, {masked(arg, mask, value)}, why)) return false;
+    }
+    return true;
+}
+
 bool addRules(scmp_filter_ctx filter, std::string& why) {
+    for (const char* name : allowedCalls) {
+        if (!addRule(filter, SCMP_ACT_ALLOW, name, {}, why)) return false;
+    }
     for (const char* name : refusedCalls) {
-        const int call = seccomp_syscall_resolve_name(name);
-        if (call == __NR_SCMP_ERROR) continue;
-        const int error = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0);
-        if (error != 0)
-            return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
+        if (!addRule(filter, SCMP_ACT_ERRNO(EPERM), name, {}, why)) return false;
     }
+    // clone: allowed where the first argument holds no namespace flag.
+    unsigned long anyNamespace = 0;
     for (unsigned long flag : namespaceFlags) {
-        for (const char* name : {"unshare", "clone"}) {
-            const int call = seccomp_syscall_resolve_name(name);
-            // The first argument, masked with the flag, is the flag.
-            scmp_arg_cmp masked{};
-            masked.arg = 0;
-            masked.op = SCMP_CMP_MASKED_EQ;
-            masked.datum_a = flag;
-            masked.datum_b = flag;
-            const int error =
-                seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), call, 1, &masked);
-            if (error != 0)
-                return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
-        }
+        anyNamespace |= flag;
+        if (!addRule(filter, SCMP_ACT_ERRNO(EPERM), "clone", {masked(0, flag, flag)}, why))
+            return false;
     }
-    // Typing into a terminal (TIOCSTI, TIOCLINUX) reaches past the sandbox
-    // where one is open.
-    for (unsigned long request : {0x5412UL /* TIOCSTI */, 0x541CUL /* TIOCLINUX */}) {
-        // The request's low 32 bits, as the kernel reads them.
-        scmp_arg_cmp typing{};
-        typing.arg = 1;
-        typing.op = SCMP_CMP_MASKED_EQ;
-        typing.datum_a = 0xFFFFFFFFUL;
-        typing.datum_b = request;
-        if (seccomp_rule_add_array(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(ioctl), 1, &typing) != 0)
-            return why = "seccomp: ioctl", false;
-    }
-    // clone3 passes its flags in memory, where a filter cannot look: as
-    // ENOSYS, the C library falls back to clone, which is filtered above.
-    const int clone3 = seccomp_syscall_resolve_name("clone3");
-    if (clone3 != __NR_SCMP_ERROR &&
-        seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), clone3, 0) != 0)
-        return why = "seccomp: clone3", false;
+    if (!addRule(filter, SCMP_ACT_ALLOW, "clone", {masked(0, anyNamespace, 0)}, why)) return false;
+    // ioctl: the request's low 32 bits, as the kernel reads them.
+    std::vector<std::uint32_t> typing(std::begin(typingRequests), std::end(typingRequests));
+    if (!allowAllBut(filter, "ioctl", 1, typing, why)) return false;
+    // clone3 passes its flags in memory, where a filter cannot look: it is
+    // left out, and as ENOSYS the C library falls back to clone.
     return true;
 }
 
@@ -151,7 +202,7 @@ bool exportFilter(scmp_filter_ctx filter, std::string& program, std::string& why
 }
 
 bool makeFilter(std::string& program, std::string& why) {
-    const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(ENOSYS));
     if (filter == nullptr) return why = "seccomp_init failed", false;
     // Calls of another architecture than the checker's own (int 0x80, x32)
     // would pass a filter written for its own numbers: they end the program.
@@ -159,6 +210,9 @@ bool makeFilter(std::string& program, std::string& why) {
         seccomp_release(filter);
         return why = "seccomp: cannot refuse other architectures", false;
     }
+    // A tree of the allowed calls rather than a list: each call is looked
+    // up in a few comparisons. Older libseccomp, which lacks it, keeps the list.
+    (void)seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
     const bool made = addRules(filter, why) && exportFilter(filter, program, why);
     seccomp_release(filter);
     return made;
@@ -174,6 +228,13 @@ bool makeFilter(std::string&, std::string& why) {
 #endif
 
 }  // namespace
+
+const char* seccompRefusals() {
+    return "system calls outside those C, C++ and Python programs, sh and the compilers need "
+           "refused (seccomp: ptrace, other processes' memory, mount, bpf, perf events, "
+           "userfaultfd, io_uring, sockets, kernel keys and modules and new namespaces among "
+           "them)";
+}
 
 bool seccompFilter(std::string& program, std::string& why) {
     struct Made {

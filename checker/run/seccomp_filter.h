@@ -1,11 +1,12 @@
-// The system calls a sandboxed program is refused: those no program of the
-// exercise, nor its compiler, needs, and through which a program reaches
-// past its namespaces (mounts, tracing, other processes' memory, kernel keys
-// and modules, io_uring, new namespaces, the machine's settings), and a
-// handler or SIG_IGN for SIGCHLD, through which its children's CPU time
-// would count for nobody. Each fails with EPERM rather than killing the
-// program, so that its verdict stays readable. System calls of another
-// architecture (32-bit, x32) kill the program.
+// The system calls a sandboxed program may make: an allow-list of what C,
+// C++ and Python programs, sh and the compilers need. Any other call fails
+// with ENOSYS, as one this kernel lacked would; the families through which a
+// program reaches past its namespaces or its bounds (tracing, other
+// processes' memory, mounts, kernel keys, programs and modules, io_uring,
+// new namespaces, the network, the machine's settings) fail with EPERM, and
+// so do ioctl's typing into a terminal. Refusals never kill the program, so
+// that its verdict stays readable; system calls of another architecture
+// (32-bit, x32) do.
 #pragma once
 
 #include <string>
@@ -16,5 +17,8 @@ namespace checker::sandbox {
 // descriptor (--seccomp FD). False, with `why` set, where it cannot be made
 // (the checker was built without libseccomp, or libseccomp refused).
 bool seccompFilter(std::string& program, std::string& why);
+
+// What the filter refuses, in words, for the sandbox's description.
+const char* seccompRefusals();
 
 }  // namespace checker::sandbox

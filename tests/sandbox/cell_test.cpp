@@ -84,11 +84,23 @@ class SandboxCell : public ::testing::Test {
         cell = std::make_unique<sandbox::Cell>(settings, std::vector<std::string>{}, "");
         ASSERT_TRUE(cell->ready(why)) << why;
     }
+    // A cell without the system call filter, which refuses the message
+    // queues and System V memory that a run could leave behind: the
+    // namespaces must hold without it, as with --no-seccomp.
+    std::unique_ptr<sandbox::Cell> unfiltered() {
+        sandbox::Settings open = settings;
+        open.seccomp = false;
+        auto made = std::make_unique<sandbox::Cell>(open, std::vector<std::string>{}, "");
+        std::string why;
+        EXPECT_TRUE(made->ready(why)) << why;
+        return made;
+    }
     sandbox::Settings settings;
     std::unique_ptr<sandbox::Cell> cell;
 };
 
 TEST_F(SandboxCell, eachRunFindsNothingOfTheRunBefore) {
+    const auto cell = unfiltered();
     // Files, hidden ones too, a folder it locked itself out of, /tmp's own
     // rights taken away, shared memory, and processes that would run on.
     const Ran first = runIn(*cell,
@@ -112,6 +124,7 @@ TEST_F(SandboxCell, eachRunFindsNothingOfTheRunBefore) {
 // and mounts of its own and finds its user's keyrings empty, so the second
 // sees what the first saw.
 TEST_F(SandboxCell, eachRunHasNamespacesOfItsOwn) {
+    const auto cell = unfiltered();
     const std::string probe =
         "sleep 0 & echo pid $!; wait; : >/tmp/x; stat -c 'inode %i' /tmp/x; "
         "[ -x /usr/bin/python3 ] && /usr/bin/python3 -c '"

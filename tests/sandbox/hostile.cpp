@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 #include <sys/socket.h>
@@ -431,6 +432,24 @@ std::string callsRefused() {
          [&] {
              std::uint32_t attr[32] = {2 /* BPF_MAP_TYPE_ARRAY */, 4, 4, 1};
              return closes(syscall(SYS_bpf, 0 /* BPF_MAP_CREATE */, attr, sizeof attr));
+         }},
+        // Allowed: it did more than fail with the filter's errors.
+        {"socket", [&] { return closes(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)); }},
+        {"memfd_create", [&] { return closes(syscall(SYS_memfd_create, "hashtable-sandbox", 1U /* MFD_CLOEXEC */)); }},
+        {"typing into a terminal (TIOCSTI)",
+         [] { return ioctl(0, 0x5412 /* TIOCSTI */, "x") == 0 || (errno != EPERM && errno != ENOSYS); }},
+        {"clone3", [] { return syscall(SYS_clone3, nullptr, 0) == 0 || (errno != EPERM && errno != ENOSYS); }},
+        {"a POSIX message queue",
+         [&] {
+             const bool made = closes(syscall(SYS_mq_open, "hashtable-sandbox", O_RDWR | O_CREAT, 0600, nullptr));
+             if (made) syscall(SYS_mq_unlink, "hashtable-sandbox");
+             return made;
+         }},
+        {"System V shared memory",
+         [] {
+             const long id = syscall(SYS_shmget, 0 /* IPC_PRIVATE */, 4096, 0600);
+             if (id >= 0) syscall(SYS_shmctl, id, 0 /* IPC_RMID */, nullptr);
+             return id >= 0;
          }},
         {"unshare of a mount namespace", [] { return unshare(CLONE_NEWNS) == 0; }},
         {"unshare of a user namespace", [] { return unshare(CLONE_NEWUSER) == 0; }},
