@@ -88,7 +88,8 @@ std::string keyOf(const Settings& settings, const std::vector<std::string>& read
                       std::to_string(settings.limits.tmpFiles) + '\0' +
                       std::to_string(settings.limits.fileBytes) + '\0' +
                       std::to_string(settings.limits.memoryBytes) + '\0' +
-                      (settings.seccomp ? "filtered" : "unfiltered") + '\0';
+                      (settings.seccomp ? "filtered" : "unfiltered") + '\0' +
+                      (settings.traceCpu ? "traced" : "") + '\0';
     for (const std::string& added : settings.environment) key += added + '\0';
     for (const std::string& path : readOnly) {
         struct stat info {};
@@ -168,12 +169,13 @@ bool Cell::State::make() {
         return false;
     }
     jail.hostAgent(source, agentPath, pair[1]);
+    const bool traces = settings.traceCpu || !jail.countsCpu();
     const std::vector<std::string> command =
         jail.command({agentPath, cell::agentArgument, std::to_string(pair[1]),
                       std::to_string(jail.filterDescriptor()),
                       std::to_string(settings.limits.tmpBytes),
                       std::to_string(settings.limits.tmpFiles),
-                      jail.countsCpu() ? "untraced" : "trace"});
+                      traces ? "trace" : "untraced"});
     std::vector<char*> argv;
     for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -185,7 +187,7 @@ bool Cell::State::make() {
     int page = -1;
     if (bwrap >= 0 && await(cell::Kind::hello, hello, cell::Kind{}, &page)) {
         close(errors[0]);
-        if (page >= 0 && !jail.countsCpu()) endedCpu = cell::readEndedCpuPage(page);
+        if (page >= 0 && traces) endedCpu = cell::readEndedCpuPage(page);
         if (page >= 0) close(page);
         return true;
     }

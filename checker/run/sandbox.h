@@ -34,6 +34,10 @@ struct Settings {
     std::vector<std::string> hidden;
     // Whether the system call filter is set (--no-seccomp: not).
     bool seccomp = true;
+    // Whether a cell counts its runs' CPU time by its reaper's trace even
+    // where a cgroup counts it: the count of a machine without one, so that
+    // tests reach it as root too.
+    bool traceCpu = false;
 };
 
 // Whether the system call filter can be made here; when not, `why` says

@@ -195,8 +195,10 @@ TEST_F(SandboxCell, aRunHasItsBoundOfProcessesAndNoMore) {
 // SA_NOCLDWAIT), which reaps them as they end and adds their time to no one:
 // without a control group only the agent counts it. What they burnt is
 // counted, once (as it is for a parent that waits, or for threads), and a
-// run that would burn 10 s ends at its limit of 1 s.
+// run that would burn 10 s ends at its limit of 1 s. Counted as where no
+// cgroup counts, whoever runs the test.
 TEST_F(SandboxCell, countsTheChildrenTheKernelReaps) {
+    settings.traceCpu = true;
     sandbox::Cell burning(settings, {HOSTILE_PROGRAM}, "");
     std::string why;
     ASSERT_TRUE(burning.ready(why)) << why;
