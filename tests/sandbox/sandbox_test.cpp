@@ -4,6 +4,7 @@
 // each checked on the host afterwards: nothing it tried got through.
 #include "base/files.h"
 #include "run/host_folder.h"
+#include "run/run_registry.h"
 #include "run/sandbox.h"
 #include "run/seccomp_filter.h"
 #include "run/spawn.h"
@@ -29,6 +30,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -676,6 +678,25 @@ TEST_F(Sandbox, theProgramCannotReachTheCheckersTerminal) {
     if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no terminal can be made here for the test";
     EXPECT_NE(WEXITSTATUS(status), 3) << "the sandbox could not be made";
     EXPECT_NE(WEXITSTATUS(status), 1) << "the program opened the checker's terminal";
+}
+
+// Once a signal asked the checker to stop, no sandbox is made, and the
+// reason names the signal. The refusal lasts for the rest of the process, so
+// it is asked for in a child of the test's own.
+TEST_F(Sandbox, noRunStartsOnceTheCheckerIsAskedToStop) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sandbox::refuseRuns(SIGTERM);
+        sandbox::Jail jail(sandbox::Settings{}, {program});
+        std::string error;
+        const bool refused = !jail.ready(error) && error == "the checker was stopped by SIGTERM";
+        if (!refused) std::fprintf(stderr, "ready after the stop: %s\n", error.c_str());
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(Sandbox, aRunThatCannotBePreparedSaysWhy) {
