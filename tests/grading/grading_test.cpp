@@ -134,6 +134,15 @@ TEST(Record, readsBackOnlyWhatItsGradingWrote) {
     unknownKind.replace(kind, field.size(), "line_kind 11\nload_fucter\n");
     std::istringstream unknown(unknownKind);
     EXPECT_FALSE(readRecord(unknown, gradingKey(grading), sessionsKey(grading), false, grading, read));
+    // A verdict kept under another session's name is no session's: with the
+    // same keys, the two names swapped.
+    std::string swapped = text;
+    const std::size_t a = swapped.find("session 1\na\n"), b = swapped.find("session 1\nb\n");
+    ASSERT_TRUE(a != std::string::npos && b != std::string::npos);
+    swapped[a + 10] = 'b';
+    swapped[b + 10] = 'a';
+    std::istringstream other(swapped);
+    EXPECT_FALSE(readRecord(other, gradingKey(grading), sessionsKey(grading), false, grading, read));
 }
 
 // A roster is read as RFC 4180 has it, and refused, naming the line, where
