@@ -255,6 +255,15 @@ TEST_F(SandboxCell, tellsTheProgramsOwnStatusAndCpuFromEachRunsStart) {
     EXPECT_LT(quick.cpu, busy.cpu / 2);
 }
 
+// Its program is made before the run's places and keeps no capability of
+// the agent's, now or after its exec.
+TEST_F(SandboxCell, aRunHasNoCapability) {
+    const Ran ran = runIn(*cell, "grep -E '^Cap(Inh|Prm|Eff|Amb)' /proc/self/status");
+    EXPECT_EQ(ran.out, "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\n"
+                       "CapEff:\t0000000000000000\nCapAmb:\t0000000000000000\n")
+        << ran.err;
+}
+
 // Whether process `pid` has ended (a zombie, or gone).
 bool hasEnded(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
