@@ -6,8 +6,9 @@
 // and a session keyring of its own; the end of the program ends all of it,
 // and nothing of one run is left for the next. The next run's reaper is
 // made, namespaces and mounts, once the checker is done with a run, while it
-// goes on to the next: the start of a run only hands the reaper its
-// program. Where no memory cgroup bounds a run, it adds up the resident
+// goes on to the next, and with it the run's program, as far as its run
+// does not say (no capability, the filter): the start of a run only hands
+// them the run. Where no memory cgroup bounds a run, it adds up the resident
 // memory of the run's processes and ends the run past its bound; where none
 // counts a run's CPU, each reaper traces the run's processes and counts each
 // one's CPU time as it ends, so that those the kernel reaps count too
@@ -739,6 +740,8 @@ bool readFilter(Agent& agent, int fd) {
     agent.filter = reinterpret_cast<sock_filter*>(bytes);
     agent.filterLength = static_cast<unsigned short>(size / sizeof(sock_filter));
 #ifdef HASHTABLE_CHECK_AUDIT_ARCH
+    // A filter as long as the kernel takes is set at the run instead.
+    if (agent.filterLength + sizeof opening / sizeof *opening > BPF_MAXINSNS) return true;
     static sock_filter ahead[sizeof bytes / sizeof(sock_filter) + sizeof opening / sizeof *opening];
     const std::size_t more = sizeof opening / sizeof *opening;
     std::memcpy(ahead, opening, sizeof opening);
