@@ -678,9 +678,7 @@ void Runner::finish() {
                   : static_cast<double>(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec) +
                         (usage_.ru_utime.tv_usec + usage_.ru_stime.tv_usec) / 1e6;
     }
-    // Children it left behind; in a sandbox they went with it, and the cell
-    // readies the next run meanwhile.
-    if (cell_) (*cell_)->release();
+    // Children it left behind; in a sandbox they went with it.
     if (!cell_) kill(-pid_, SIGKILL);
     // Its standard error to the end, whenever it came, but not from children
     // that escaped the kill and hold it open.

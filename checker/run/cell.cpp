@@ -129,9 +129,6 @@ struct Cell::State {
     bool traced = false;
     std::uint64_t endedAtStart = 0;
     mutable double tracedSeen = 0;
-    // Released (the agent told to clean), and the run's CPU time then.
-    bool released = false;
-    double cpuAtRelease = 0;
 
     bool make();
     bool await(cell::Kind kind, cell::Header& header, cell::Kind orElse = cell::Kind{},
@@ -253,10 +250,6 @@ bool Cell::start(const std::vector<std::string>& argv, std::uint64_t addressSpac
     State& s = *state_;
     std::string line;
     for (const std::string& arg : argv) line += arg + '\0';
-    if (s.released && !clean()) {
-        error = EIO;
-        return false;
-    }
     if (s.broken || line.size() > cell::payloadMost) {
         error = s.broken ? EIO : E2BIG;
         return false;
@@ -333,26 +326,16 @@ double Cell::State::cpuSeconds() const {
 }
 
 double Cell::cpuSeconds() const {
-    return state_->released ? state_->cpuAtRelease : state_->cpuSeconds();
-}
-
-void Cell::release() {
-    State& s = *state_;
-    if (s.running || s.released || s.broken) return;
-    // Read before the agent makes the next run's namespaces and program,
-    // which are not this run's.
-    s.cpuAtRelease = s.cpuSeconds();
-    s.released = cell::send(s.control, {cell::Kind::clean, 0, 0});
-    if (!s.released) s.broken = true;
+    return state_->cpuSeconds();
 }
 
 bool Cell::clean() {
     State& s = *state_;
     if (s.running) stop();
-    release();
     cell::Header header{};
-    if (!s.released || !s.await(cell::Kind::cleaned, header) || header.value != 1) s.broken = true;
-    s.released = false;
+    if (s.broken || !cell::send(s.control, {cell::Kind::clean, 0, 0}) ||
+        !s.await(cell::Kind::cleaned, header) || header.value != 1)
+        s.broken = true;
     return !s.broken;
 }
 

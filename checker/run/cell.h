@@ -46,10 +46,6 @@ class Cell {
     std::vector<pid_t> processes() const;
     // CPU seconds used by the run's processes since it started.
     double cpuSeconds() const;
-    // Done with the run, which has ended or was stopped: its CPU time stays
-    // as it is now, and the cell starts making the next run's namespaces and
-    // program while the checker goes on (clean() then waits for it).
-    void release();
     // Empties the cell for the next run; false when it cannot be used again.
     bool clean();
     // Whether the cell failed and cannot be used again.

@@ -6,9 +6,8 @@
 // and a session keyring of its own; the end of the program ends all of it,
 // and nothing of one run is left for the next. The next run's reaper is
 // made, namespaces and mounts, once the checker is done with a run, while it
-// goes on to the next, and with it the run's program, as far as its run
-// does not say (no capability, the filter): the start of a run only hands
-// them the run. Where no memory cgroup bounds a run, it adds up the resident
+// goes on to the next: the start of a run only hands the reaper its
+// program. Where no memory cgroup bounds a run, it adds up the resident
 // memory of the run's processes and ends the run past its bound; where none
 // counts a run's CPU, each reaper traces the run's processes and counts each
 // one's CPU time as it ends, so that those the kernel reaps count too
@@ -26,7 +25,6 @@
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <linux/filter.h>
-#include <linux/audit.h>
 #include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <poll.h>
@@ -44,7 +42,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,29 +64,6 @@ const int memoryCheckMs = 20;
 // files, bound there by the sandbox).
 const int mostBinds = 64;
 
-// A program made ahead of its run sets the filter then, and calls two
-// calls more before its exec that the filter does not allow: recvmsg, for
-// its run, and seccomp, to stack `closing` on it, which refuses those two
-// as the filter does any call it does not name. The filter with both
-// allowed is `opening` put before the filter: the two together are the
-// filter exactly.
-#if defined(__x86_64__)
-#define HASHTABLE_CHECK_AUDIT_ARCH AUDIT_ARCH_X86_64
-#elif defined(__aarch64__)
-#define HASHTABLE_CHECK_AUDIT_ARCH AUDIT_ARCH_AARCH64
-#endif
-#ifdef HASHTABLE_CHECK_AUDIT_ARCH
-#define HASHTABLE_CHECK_TWO_CALLS(then)                                        \
-    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),                      \
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, HASHTABLE_CHECK_AUDIT_ARCH, 0, 4),             \
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),                    \
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_recvmsg, 1, 0),                           \
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_seccomp, 0, 1), BPF_STMT(BPF_RET | BPF_K, then)
-sock_filter opening[] = {HASHTABLE_CHECK_TWO_CALLS(SECCOMP_RET_ALLOW)};
-sock_filter closing[] = {HASHTABLE_CHECK_TWO_CALLS(SECCOMP_RET_ERRNO | ENOSYS),
-                         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW)};
-#endif
-
 // A run's reaper made ahead, in its namespaces with its fresh places, that
 // waits on `go` for its program (the run message, with its descriptors).
 struct Prepared {
@@ -109,12 +83,6 @@ struct Agent {
     char working[4096] = "/tmp";  // the runs' working folder
     sock_filter* filter = nullptr;  // the system call filter; none where null
     unsigned short filterLength = 0;
-    // The filter a program made ahead of its run sets: the same, but for
-    // the two calls it makes before the run's own filter (closing those
-    // two) is stacked on it at its exec. None where this machine's calls
-    // are not known here: such a program sets the filter at its run.
-    sock_filter* aheadFilter = nullptr;
-    unsigned short aheadLength = 0;
     // Where no control group counts the runs' CPU, the own time of each
     // process of a run as it ended, which each reaper adds up (ended_cpu.h).
     EndedCpu* endedCpu = nullptr;
@@ -137,9 +105,8 @@ struct Agent {
     void prepare();
     bool startRun(const Header& header, std::size_t size, const int (&fds)[3], Prepared& run);
     [[noreturn]] void reaper(int go, int result, int statusPipe);
-    [[noreturn]] void program(int hand, int result, int traced);
-    pid_t forkProgram(const int (&drop)[3], const int (&hand)[2], int result, int& traced);
-    EndedCpu* traceProgram(pid_t pid, int traced);
+    [[noreturn]] void program(const Header& header, char** argv, const int (&fds)[3], int result,
+                              int traced);
     bool readBinds();
     bool freshPlaces();
 };
@@ -323,61 +290,66 @@ void emptyUsersKeyrings() {
     if (persistent >= 0) syscall(SYS_keyctl, KEYCTL_CLEAR, persistent);
 }
 
-// No capability from here on, now or after exec: false where one is left.
-bool dropEveryCapability() {
-    if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) return false;
+// The first process of the run's pid namespace: it makes the run's places
+// (failing there, it sends the errno less than 0), then waits for its
+// program on `go`, starts it, reaps every process of the
+// run, the orphans too, and ends as soon as the program has, with it every
+// other process of the namespace; the program's wait status goes to
+// `statusPipe`.
+void Agent::reaper(int go, int result, int statusPipe) {
+    if (!freshPlaces()) failWith(result, -(errno != 0 ? errno : EIO));
+    // A session keyring of the run's own.
+    if (syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0) failWith(result, -errno);
+    emptyUsersKeyrings();
+    // The reaper needs no capability from here on, and the program is to
+    // have none, now or after exec.
+    if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
+        failWith(result, -errno);
     for (int cap = 0; cap <= 63; ++cap) {
         if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno == EINVAL) break;
     }
     __user_cap_header_struct who = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct rights[2] = {};
-    return syscall(SYS_capset, &who, rights) == 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
-}
-
-// Forks the run's program (Agent::program), which waits for its run on
-// `hand`, without the reaper's descriptors `drop`; where the run is traced,
-// `traced` is the reaper's end of the socket the program says on when it
-// may be traced. -1 where it cannot.
-pid_t Agent::forkProgram(const int (&drop)[3], const int (&hand)[2], int result, int& traced) {
-    int trace[2] = {-1, -1};
-    if (traces && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, trace) != 0) return -1;
+    if (syscall(SYS_capset, &who, rights) != 0) failWith(result, -errno);
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) failWith(result, -errno);
+    Header header;
+    std::size_t size = 0;
+    int fds[3];
+    // The agent gone, or done with the cell: no run.
+    if (receive(go, header, payload, size, fds) != 1) _exit(0);
+    char* argv[256];
+    if (argvOf(payload, size, argv) == 0 || fds[2] < 0) failWith(result, EINVAL);
+    // SIGCHLD is blocked, as in the agent: it comes through a signalfd, and
+    // the run's processes cannot send it (nor any other signal) to this one.
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    const int children = signalfd(-1, &child, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (children < 0) failWith(result, errno);
+    // Where the run is traced, the program waits until it is: it says
+    // when it may be (once dumpable), and goes on once it is.
+    int traced[2] = {-1, -1};
+    if (traces && socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, traced) != 0)
+        failWith(result, errno);
     const pid_t pid = fork();
-    if (pid == 0) {
-        for (int fd : drop) close(fd);
-        close(hand[0]);
-        if (trace[0] >= 0) close(trace[0]);
-        program(hand[1], result, trace[1]);
-    }
-    const int why = errno;
-    // The program's end alone: once it is gone, nothing can be handed to it.
-    if (pid > 0) close(hand[1]);
-    if (trace[1] >= 0) close(trace[1]);
-    if (pid < 0 && trace[0] >= 0) close(trace[0]);
-    traced = pid > 0 ? trace[0] : -1;
-    errno = why;
-    return pid;
-}
-
-// Traces the program `pid` once it says it may be; whether it is, in the
-// page the checker reads (untraced, it runs anyway, counted as where no
-// process is traced).
-EndedCpu* Agent::traceProgram(pid_t pid, int traced) {
+    if (pid < 0) failWith(result, errno);
+    if (pid == 0) program(header, argv, fds, result, traced[1]);
+    close(result);
+    for (int fd : fds) close(fd);
     EndedCpu* page = nullptr;
-    char byte = 0;
-    if (read(traced, &byte, 1) == 1 && traceRun(pid)) page = endedCpu;
-    endedCpu->traced.store(page != nullptr ? 1 : 0);
-    (void)!write(traced, &byte, 1);
-    close(traced);
-    return page;
-}
-
-// Reaps every process of the run, the orphans too, until the program `pid`
-// ends or a message on `go` (the agent's stop, or its end) comes; then
-// kills and reaps every other process of the run, and sends the program's
-// wait status to `statusPipe`.
-[[noreturn]] void reapRun(int go, int children, pid_t pid, EndedCpu* page, int statusPipe) {
+    if (traces) {
+        close(traced[1]);
+        char byte = 0;
+        if (read(traced[0], &byte, 1) == 1 && traceRun(pid)) page = endedCpu;
+        // Without a trace the program runs anyway, counted as where no
+        // process is traced (the checker reads which).
+        endedCpu->traced.store(page != nullptr ? 1 : 0);
+        (void)!write(traced[0], &byte, 1);
+        close(traced[0]);
+    }
     int status = SIGKILL;  // where the agent stopped the run
     for (bool ended = false; !ended;) {
+        // A message on `go` (the agent's stop), or its end, ends the run.
         pollfd ready[2] = {{children, POLLIN, 0}, {go, POLLIN, 0}};
         if (poll(ready, 2, -1) < 0) continue;
         if (ready[1].revents != 0) break;
@@ -400,106 +372,37 @@ EndedCpu* Agent::traceProgram(pid_t pid, int traced) {
     _exit(0);
 }
 
-// The first process of the run's pid namespace: it forks the program
-// first, which readies itself as far as its run does not say while the
-// reaper makes the run's places (failing there, it sends the errno less
-// than 0); then it waits for the run on `go`, hands it to the program,
-// reaps every process of the run and ends as soon as the program has
-// (reapRun).
-void Agent::reaper(int go, int result, int statusPipe) {
-    // A session keyring of the run's own, the program's too.
-    if (syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0) failWith(result, -errno);
-    // SIGCHLD is blocked, as in the agent: it comes through a signalfd, and
-    // the run's processes cannot send it (nor any other signal) to this one.
-    sigset_t child;
-    sigemptyset(&child);
-    sigaddset(&child, SIGCHLD);
-    const int children = signalfd(-1, &child, SFD_CLOEXEC | SFD_NONBLOCK);
-    // The program gets its run (argv, descriptors, memory bound) on `hand`.
-    int hand[2];
-    if (children < 0 || socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, hand) != 0)
-        failWith(result, -errno);
-    const int drop[3] = {go, statusPipe, children};
-    int traced = -1;
-    // Where the program cannot be forked now (the last run's reaper, not
-    // yet reaped, holds one of the run's processes, say), it is when its
-    // run comes.
-    const pid_t ahead = forkProgram(drop, hand, result, traced);
-    if (!freshPlaces()) failWith(result, -(errno != 0 ? errno : EIO));
-    emptyUsersKeyrings();
-    // The reaper needs no capability from here on.
-    if (!dropEveryCapability()) failWith(result, -errno);
-    EndedCpu* page = ahead > 0 && traces ? traceProgram(ahead, traced) : nullptr;
-    Header header;
-    std::size_t size = 0;
-    int fds[3];
-    // The agent gone, or done with the cell: no run.
-    if (receive(go, header, payload, size, fds) != 1) _exit(0);
-    char* argv[256];
-    if (argvOf(payload, size, argv) == 0 || fds[2] < 0) failWith(result, EINVAL);
-    pid_t pid = ahead;
-    if (pid < 0) {
-        pid = forkProgram(drop, hand, result, traced);
-        if (pid < 0) failWith(result, errno);
-        if (traces) page = traceProgram(pid, traced);
-    }
-    // A program made ahead that is gone (the memory killer took it, say)
-    // fails as a reaper that could not make its places, and is made again.
-    if (!send(hand[0], header, payload, size, fds, 3)) failWith(result, ahead > 0 ? -EPIPE : EIO);
-    for (int fd : {hand[0], result, fds[0], fds[1], fds[2]}) close(fd);
-    reapRun(go, children, pid, page, statusPipe);
-}
-
-bool setFilter(sock_filter* filter, unsigned short length) {
-    const sock_fprog program = {length, filter};
-    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
-}
-
-// The program, in the run's namespaces, forked before the reaper made the
-// run's places: it drops every capability, makes its memory the first the
-// kernel takes where memory runs out and sets the filter; once its run
-// comes on `hand`, its own address-space bound, its working folder (in the
-// run's /tmp), its descriptors, then its exec.
-void Agent::program(int hand, int result, int traced) {
+// The program, in the run's namespaces, with no capability (the reaper
+// dropped them): its memory the first the kernel takes where memory runs
+// out, its own address-space bound, the filter, then its exec.
+void Agent::program(const Header& header, char** argv, const int (&fds)[3], int result,
+                    int traced) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
-    if (!dropEveryCapability()) failWith(result, errno);
     // Where the run's memory runs out, the kernel is to kill one of its
     // processes, not the agent. (Its /proc files are root's while it is as
     // undumpable as the agent; the exec sets it anyway.) Dumpable, it can
     // be traced.
     prctl(PR_SET_DUMPABLE, 1);
-    const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
-    if (adjust >= 0) {
-        (void)!write(adjust, "1000", 4);
-        close(adjust);
-    }
-    if (aheadFilter != nullptr && !setFilter(aheadFilter, aheadLength)) failWith(result, errno);
-    // Traced from here on where the run is: before its run, before its exec.
     if (traced >= 0) {
         char byte = 0;
         if (write(traced, &byte, 1) != 1 || read(traced, &byte, 1) != 1) failWith(result, EIO);
         close(traced);
     }
-    Header header;
-    std::size_t size = 0;
-    int fds[3];
-    // The reaper gone without a run: so is this process.
-    if (receive(hand, header, payload, size, fds) != 1) _exit(0);
-    char* argv[256];
-    if (argvOf(payload, size, argv) == 0 || fds[2] < 0) failWith(result, EINVAL);
+    const int adjust = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (adjust >= 0) {
+        (void)!write(adjust, "1000", 4);
+        close(adjust);
+    }
     if (header.number > 0) {
         const rlimit memory = {header.number, header.number};
         setrlimit(RLIMIT_AS, &memory);
     }
-    if (chdir(working) != 0) failWith(result, errno);
     if (dup2(fds[0], 0) < 0 || dup2(fds[1], 1) < 0 || dup2(fds[2], 2) < 0) failWith(result, errno);
-#ifdef HASHTABLE_CHECK_AUDIT_ARCH
-    if (aheadFilter != nullptr && !setFilter(closing, sizeof closing / sizeof *closing))
-        failWith(result, errno);
-#endif
-    if (aheadFilter == nullptr && filter != nullptr && !setFilter(filter, filterLength))
-        failWith(result, errno);
+    if (filter != nullptr) {
+        const sock_fprog program = {filterLength, filter};
+        if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0) failWith(result, errno);
+    }
     execve(argv[0], argv, environ);
     failWith(result, errno);
 }
@@ -739,16 +642,6 @@ bool readFilter(Agent& agent, int fd) {
     if (size == 0 || size % sizeof(sock_filter) != 0) return false;
     agent.filter = reinterpret_cast<sock_filter*>(bytes);
     agent.filterLength = static_cast<unsigned short>(size / sizeof(sock_filter));
-#ifdef HASHTABLE_CHECK_AUDIT_ARCH
-    // A filter as long as the kernel takes is set at the run instead.
-    if (agent.filterLength + sizeof opening / sizeof *opening > BPF_MAXINSNS) return true;
-    static sock_filter ahead[sizeof bytes / sizeof(sock_filter) + sizeof opening / sizeof *opening];
-    const std::size_t more = sizeof opening / sizeof *opening;
-    std::memcpy(ahead, opening, sizeof opening);
-    std::memcpy(ahead + more, agent.filter, size);
-    agent.aheadFilter = ahead;
-    agent.aheadLength = static_cast<unsigned short>(agent.filterLength + more);
-#endif
     return true;
 }
 

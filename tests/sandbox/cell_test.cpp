@@ -17,9 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -255,38 +253,12 @@ TEST_F(SandboxCell, tellsTheProgramsOwnStatusAndCpuFromEachRunsStart) {
     EXPECT_LT(quick.cpu, busy.cpu / 2);
 }
 
-// Its program is made before the run's places and keeps no capability of
-// the agent's, now or after its exec.
+// Its program keeps no capability of the agent's, now or after its exec.
 TEST_F(SandboxCell, aRunHasNoCapability) {
     const Ran ran = runIn(*cell, "grep -E '^Cap(Inh|Prm|Eff|Amb)' /proc/self/status");
     EXPECT_EQ(ran.out, "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\n"
                        "CapEff:\t0000000000000000\nCapAmb:\t0000000000000000\n")
         << ran.err;
-}
-
-// Whether process `pid` has ended (a zombie, or gone).
-bool hasEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t at = text.rfind(')');
-    return at == std::string::npos || text.compare(at, 3, ") Z") == 0;
-}
-
-// Between runs the cell holds the next run's program, made ahead, and
-// nothing else of the runs; one that died before its run came (the memory
-// killer took it, say) is made again, and its run goes as any other.
-TEST_F(SandboxCell, aProgramMadeAheadThatDiedIsMadeAgain) {
-    EXPECT_EQ(runIn(*cell, "echo first").out, "first\n");
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    std::vector<pid_t> ahead;
-    while ((ahead = cell->processes()).size() != 1 && Clock::now() < until) usleep(10000);
-    ASSERT_EQ(ahead.size(), 1u);
-    ASSERT_EQ(kill(ahead[0], SIGKILL), 0);
-    while (!hasEnded(ahead[0]) && Clock::now() < until) usleep(10000);
-    const Ran again = runIn(*cell, "echo again");
-    EXPECT_TRUE(again.started) << std::strerror(again.error);
-    EXPECT_EQ(again.out, "again\n");
-    EXPECT_FALSE(cell->broken());
 }
 
 TEST_F(SandboxCell, aProgramThatCannotStartLeavesTheCellWorking) {

@@ -439,19 +439,6 @@ std::string callsRefused() {
         {"typing into a terminal (TIOCSTI)",
          [] { return ioctl(0, 0x5412 /* TIOCSTI */, "x") == 0 || (errno != EPERM && errno != ENOSYS); }},
         {"clone3", [] { return syscall(SYS_clone3, nullptr, 0) == 0 || (errno != EPERM && errno != ENOSYS); }},
-        // The two calls a cell's program makes before its exec, under the
-        // filter, and no program after.
-        {"recvmsg",
-         [] {
-             msghdr message{};
-             return recvmsg(0, &message, MSG_DONTWAIT) >= 0 || (errno != EPERM && errno != ENOSYS);
-         }},
-        {"seccomp",
-         [] {
-             std::uint32_t action = 0x7fff0000U;  // SECCOMP_RET_ALLOW
-             return syscall(SYS_seccomp, 2 /* SECCOMP_GET_ACTION_AVAIL */, 0, &action) == 0 ||
-                    (errno != EPERM && errno != ENOSYS);
-         }},
         {"a POSIX message queue",
          [&] {
              const bool made = closes(syscall(SYS_mq_open, "hashtable-sandbox", O_RDWR | O_CREAT, 0600, nullptr));
