@@ -255,6 +255,14 @@ TEST_F(SandboxCell, tellsTheProgramsOwnStatusAndCpuFromEachRunsStart) {
     EXPECT_LT(quick.cpu, busy.cpu / 2);
 }
 
+// Its program keeps no capability of the agent's, now or after its exec.
+TEST_F(SandboxCell, aRunHasNoCapability) {
+    const Ran ran = runIn(*cell, "grep -E '^Cap(Inh|Prm|Eff|Amb)' /proc/self/status");
+    EXPECT_EQ(ran.out, "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\n"
+                       "CapEff:\t0000000000000000\nCapAmb:\t0000000000000000\n")
+        << ran.err;
+}
+
 TEST_F(SandboxCell, aProgramThatCannotStartLeavesTheCellWorking) {
     int in[2], out[2], err[2];
     ASSERT_EQ(pipe2(in, O_CLOEXEC) | pipe2(out, O_CLOEXEC) | pipe2(err, O_CLOEXEC), 0);
