@@ -46,6 +46,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "run/cell_processes.h"
 #include "run/cell_protocol.h"
 #include "run/ended_cpu.h"
 
@@ -302,12 +303,11 @@ void Agent::reaper(int go, int result, int statusPipe) {
     if (syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0) failWith(result, -errno);
     emptyUsersKeyrings();
     // The reaper needs no capability from here on, and the program is to
-    // have none, now or after exec.
+    // have none, now or after exec. The bounding set stays as bwrap left it
+    // (dropping from it takes CAP_SETPCAP, which the agent is not given):
+    // with no capability held and no_new_privs set, no exec gives one back.
     if (prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
         failWith(result, -errno);
-    for (int cap = 0; cap <= 63; ++cap) {
-        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno == EINVAL) break;
-    }
     __user_cap_header_struct who = {_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct rights[2] = {};
     if (syscall(SYS_capset, &who, rights) != 0) failWith(result, -errno);
@@ -492,23 +492,10 @@ bool stopRun(const Prepared& run) {
 unsigned long long residentMib() {
     static const long page = sysconf(_SC_PAGESIZE);
     unsigned long long pages = 0;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return 0;
-    for (dirent* entry; (entry = readdir(proc)) != nullptr;) {
-        const long pid = std::strtol(entry->d_name, nullptr, 10);
-        if (pid <= 1) continue;
-        char path[64], text[128];
-        std::snprintf(path, sizeof path, "/proc/%ld/statm", pid);
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        const ssize_t n = read(fd, text, sizeof text - 1);
-        close(fd);
-        if (n <= 0) continue;
-        text[n] = '\0';
+    forEachProcessFile("statm", 0, [&pages](const char* text) {
         unsigned long long size = 0, resident = 0;
         if (std::sscanf(text, "%llu %llu", &size, &resident) == 2) pages += resident;
-    }
-    closedir(proc);
+    });
     return pages * static_cast<unsigned long long>(page) >> 20;
 }
 

@@ -1,5 +1,7 @@
 #include "run/ended_cpu.h"
 
+#include "run/cell_processes.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -85,19 +87,7 @@ void sampleRunning(EndedCpu& page, pid_t reaper) {
     // or gone below, so never counted twice.
     const std::uint64_t ended = page.nanoseconds.load(std::memory_order_acquire);
     unsigned long long ticks = 0;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) return;
-    for (dirent* entry; (entry = readdir(proc)) != nullptr;) {
-        const long pid = std::strtol(entry->d_name, nullptr, 10);
-        if (pid <= 1 || pid == reaper) continue;
-        char path[64], text[1024];
-        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        const int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) continue;
-        const ssize_t n = read(fd, text, sizeof text - 1);
-        close(fd);
-        if (n <= 0) continue;
-        text[n] = '\0';
+    forEachProcessFile("stat", reaper, [&ticks](const char* text) {
         const char* fields = std::strrchr(text, ')');
         char state = 0;
         unsigned long long utime = 0, stime = 0;
@@ -108,8 +98,7 @@ void sampleRunning(EndedCpu& page, pid_t reaper) {
                         &utime, &stime) == 3 &&
             state != 'Z' && state != 'X')
             ticks += utime + stime;
-    }
-    closedir(proc);
+    });
     page.withRunning.store(ended + ticks * (1000000000ULL / static_cast<unsigned long long>(tick)),
                            std::memory_order_release);
 }
