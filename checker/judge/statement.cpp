@@ -448,6 +448,17 @@ Statement statementFor(const Session& session, const Expected& expected, const T
         if (h.extra == 0) return missingLines(r, h);
         return extraLines(r, h);
     }
+    // Past what the alignment follows, an output that ended within a few
+    // lines of where it departs stops there, whatever the reference goes on
+    // with: so it reads in a long session as in a short one.
+    if (r.a.gotWhole && r.a.steps.empty() && !r.a.want.empty() && r.a.got.size() <= mostBeforeStop) {
+        Hunk h;
+        h.missing = r.a.want.size();
+        h.extra = r.a.got.size();
+        if (h.extra == 1 && r.a.want[0].compare(0, r.a.got[0].size(), r.a.got[0]) == 0)
+            return changedLine(r, h);
+        return stops(r, h);
+    }
     // Past what the alignment follows: only that the line differs.
     Claim c{Claim::Kind::differs, r.a.first, r.a.first, 0, d.expectedLine, d.gotLine, "", false};
     const std::string kind = d.kind == LineKind::none ? "line" : lineKindName(d.kind);

@@ -245,6 +245,12 @@ TEST(Hints, sayWhatTheTranscriptShowsWhereNoMistakeReproducesIt) {
          "the output lacks the load factor in turn 1 (\"cat\"), \"Table load factor = 0.1\"; the "
          "next 5 lines are the reference's",
          1},
+        // Nothing written, in a long session as in a short one: the output
+        // stops, one block.
+        {"says-nothing", "word_after_the_probe_bound",
+         "the output stops where the reference goes on with the banner before the first key "
+         "word, \"Hash Table - Linear Probing (Practice - solved)\"",
+         1},
         // Two keys of the same length swapped in the listing.
         {"listing-keys-swapped", "worked_example_cat_act",
          "the listing in turn 2 (\"act\") reads \", , cat, , , , , act, , , \", the reference's "

@@ -383,6 +383,8 @@ bool before() {
 
 int main(int argc, char** argv) {
     mode = argc > 1 ? argv[1] : "right";
+    // A program that ends at once, writing nothing, as one not found does.
+    if (is("says-nothing")) return 127;
     if (is("busy")) {
         // 0.6 s of CPU before it starts, then right.
         const std::clock_t until = std::clock() + CLOCKS_PER_SEC * 6 / 10;
