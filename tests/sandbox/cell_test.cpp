@@ -217,10 +217,14 @@ TEST_F(SandboxCell, countsTheChildrenTheKernelReaps) {
         expected.judged = expected.out.size();
         Limits limits;
         limits.cpuSeconds = 1;
+#ifdef CANDIDATES_SANITIZED
+        // A sanitized program reserves more address space than any bound.
+        limits.memoryBytes = 0;
+#endif
         RunSettings run;
         run.sandbox = &settings;
         const checker::Run limited = runCandidate(program, expected, limits, run);
-        EXPECT_TRUE(limited.cpuLimit) << how << ": " << limited.output.got;
+        EXPECT_TRUE(limited.cpuLimit) << how << ": " << limited.output.got << limited.output.errors;
         EXPECT_GE(limited.times.cpuSeconds, 1.0) << how;
     }
 }
