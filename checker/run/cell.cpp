@@ -168,11 +168,15 @@ bool Cell::State::make() {
         close(pair[1]);
         return false;
     }
-    jail.hostAgent(source, agentPath, pair[1]);
+    if (!jail.hostAgent(source, agentPath, pair[1], error)) {
+        for (int fd : {pair[1], nothing, errors[0], errors[1]}) close(fd);
+        return false;
+    }
     const bool traces = settings.traceCpu || !jail.countsCpu();
     const std::vector<std::string> command =
         jail.command({agentPath, cell::agentArgument, std::to_string(pair[1]),
                       std::to_string(jail.filterDescriptor()),
+                      std::to_string(jail.agentFilterPart()),
                       std::to_string(settings.limits.tmpBytes),
                       std::to_string(settings.limits.tmpFiles),
                       traces ? "trace" : "untraced"});

@@ -13,14 +13,19 @@
 // one's CPU time as it ends, so that those the kernel reaps count too
 // (ended_cpu.h). It alone keeps a capability (CAP_SYS_ADMIN in the
 // sandbox's namespaces, to make the runs' namespaces); each program is
-// started without any, under the system call filter.
+// started without any, under the system call filter: the agent sets the
+// filter's agent part on itself once, which every reaper and program
+// inherits, and each program adds the small run part, which refuses what
+// only the agent and the reapers may do (seccomp_filter.h).
 //
 // It is a small executable of its own, hashtable-check-agent, installed
 // beside the checker: it holds nothing of the grader (no reference, no
 // sessions, no model), since the programs of the cell can read and run it.
-// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER BYTES FILES
-// TRACE" serves socket FD, and traces each run where TRACE is "trace"
-// (ended_cpu.h); anything else ends it with status 2.
+// "hashtable-check-agent --hashtable-check-cell-agent FD FILTER AGENTPART
+// BYTES FILES TRACE" serves socket FD, and traces each run where TRACE is
+// "trace" (ended_cpu.h); FILTER (-1 for none) holds the filter's agent
+// part, AGENTPART instructions long, then its run part. Anything else ends
+// it with status 2.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -82,7 +87,9 @@ struct Agent {
     mode_t modes[2] = {01777, 01777};  // of each writable place, as the cell began
     unsigned long long tmpBytes = 0, tmpFiles = 0;
     char working[4096] = "/tmp";  // the runs' working folder
-    sock_filter* filter = nullptr;  // the system call filter; none where null
+    // The run part of the system call filter, which each program adds to
+    // the agent part; none where null.
+    sock_filter* filter = nullptr;
     unsigned short filterLength = 0;
     // Where no control group counts the runs' CPU, the own time of each
     // process of a run as it ended, which each reaper adds up (ended_cpu.h).
@@ -374,7 +381,7 @@ void Agent::reaper(int go, int result, int statusPipe) {
 
 // The program, in the run's namespaces, with no capability (the reaper
 // dropped them): its memory the first the kernel takes where memory runs
-// out, its own address-space bound, the filter, then its exec.
+// out, its own address-space bound, the filter's run part, then its exec.
 void Agent::program(const Header& header, char** argv, const int (&fds)[3], int result,
                     int traced) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -615,8 +622,9 @@ void Agent::serve() {
     }
 }
 
-// Reads the filter's BPF from `fd`, once.
-bool readFilter(Agent& agent, int fd) {
+// Reads the filter's two parts from `fd`, once, and sets the agent part on
+// this process.
+bool setFilter(Agent& agent, int fd, unsigned long agentPart) {
     if (fd < 0) return true;
     static char bytes[1 << 18];
     std::size_t size = 0;
@@ -626,13 +634,20 @@ bool readFilter(Agent& agent, int fd) {
         size += static_cast<std::size_t>(n);
     }
     close(fd);
-    if (size == 0 || size % sizeof(sock_filter) != 0) return false;
-    agent.filter = reinterpret_cast<sock_filter*>(bytes);
-    agent.filterLength = static_cast<unsigned short>(size / sizeof(sock_filter));
-    return true;
+    const std::size_t length = size / sizeof(sock_filter);
+    if (size % sizeof(sock_filter) != 0 || agentPart == 0 || agentPart >= length ||
+        agentPart > BPF_MAXINSNS || length - agentPart > BPF_MAXINSNS)
+        return false;
+    sock_filter* const parts = reinterpret_cast<sock_filter*>(bytes);
+    agent.filter = parts + agentPart;
+    agent.filterLength = static_cast<unsigned short>(length - agentPart);
+    // Without no_new_privs: the agent may, holding CAP_SYS_ADMIN in the
+    // sandbox's user namespace, and the reapers set it.
+    const sock_fprog own = {static_cast<unsigned short>(agentPart), parts};
+    return syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &own) == 0;
 }
 
-[[noreturn]] void runAgent(int control, int filter, unsigned long long bytes,
+[[noreturn]] void runAgent(int control, int filter, unsigned long agentPart, unsigned long long bytes,
                            unsigned long long files, bool traces) {
     // Nothing of the runs may read or write this process (ptrace, its
     // /proc/1/mem): not dumpable. As the namespace's first process, it
@@ -651,8 +666,7 @@ bool readFilter(Agent& agent, int fd) {
     sigdelset(&agent.none, SIGCHLD);
     agent.children = signalfd(-1, &child, SFD_CLOEXEC | SFD_NONBLOCK);
     const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (agent.children < 0 || nothing < 0 || bytes == 0 || files == 0 || !readFilter(agent, filter))
-        _exit(1);
+    if (agent.children < 0 || nothing < 0 || bytes == 0 || files == 0) _exit(1);
     for (int fd = 0; fd < 3; ++fd) dup2(nothing, fd);
     for (std::size_t k = 0; k < sizeof writablePlaces / sizeof *writablePlaces; ++k) {
         struct stat info;
@@ -664,6 +678,8 @@ bool readFilter(Agent& agent, int fd) {
     // it to the checker.
     agent.endedCpuFd = makeEndedCpuPage(agent.endedCpu);
     if (agent.endedCpuFd < 0) agent.traces = false;
+    // From here on, the agent calls only what the filter's agent part allows.
+    if (!setFilter(agent, filter, agentPart)) _exit(1);
     agent.prepare();
     const int count = agent.endedCpuFd >= 0 ? 1 : 0;
     if (!send(agent.control, {Kind::hello, 0, 0}, nullptr, 0, &agent.endedCpuFd, count)) _exit(0);
@@ -677,9 +693,10 @@ bool readFilter(Agent& agent, int fd) {
 
 int main(int argc, char** argv) {
     using namespace checker::sandbox::cell;
-    if (argc == 7 && std::strcmp(argv[1], agentArgument) == 0)
-        runAgent(std::atoi(argv[2]), std::atoi(argv[3]), std::strtoull(argv[4], nullptr, 10),
-                 std::strtoull(argv[5], nullptr, 10), std::strcmp(argv[6], "trace") == 0);
+    if (argc == 8 && std::strcmp(argv[1], agentArgument) == 0)
+        runAgent(std::atoi(argv[2]), std::atoi(argv[3]), std::strtoul(argv[4], nullptr, 10),
+                 std::strtoull(argv[5], nullptr, 10), std::strtoull(argv[6], nullptr, 10),
+                 std::strcmp(argv[7], "trace") == 0);
     static const char usage[] =
         "hashtable-check-agent: the sandbox's agent of hashtable-check, started by it alone\n";
     (void)!write(2, usage, sizeof usage - 1);

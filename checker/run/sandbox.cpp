@@ -136,6 +136,9 @@ int memoryFile(const char* name, const std::string& bytes) {
 // the seccomp filter and the sandbox's /etc/passwd and /etc/group.
 struct RunFiles {
     int seccomp = -1, passwd = -1, group = -1;
+    // For a cell's agent, seccomp holds the filter's two parts instead: the
+    // agent's, this many instructions, then the run's.
+    unsigned long agentPart = 0;
     RunFiles() = default;
     RunFiles(const RunFiles&) = delete;
     RunFiles& operator=(const RunFiles&) = delete;
@@ -159,6 +162,24 @@ struct RunFiles {
         if (passwd >= 0 && group >= 0 && (seccomp >= 0 || filter.empty())) return true;
         error = std::string("cannot make the sandbox's files: ") + std::strerror(errno);
         return false;
+    }
+    // The filter of a cell's agent in place of the whole one.
+    bool makeCellFilter(std::string& error) {
+        if (seccomp < 0) return true;
+        std::string agent, run, why;
+        if (!seccompFilter(agent, why, SeccompPart::agent) || !seccompFilter(run, why, SeccompPart::run)) {
+            error = "cannot make the sandbox's filter: " + why;
+            return false;
+        }
+        const int both = memoryFile("hashtable-check-seccomp", agent + run);
+        if (both < 0) {
+            error = std::string("cannot make the sandbox's files: ") + std::strerror(errno);
+            return false;
+        }
+        close(seccomp);
+        seccomp = both;
+        agentPart = agent.size() / 8;
+        return true;
     }
     void keep(int (&fds)[5], int info) const {
         fds[0] = info;
@@ -717,14 +738,23 @@ bool Jail::ready(std::string& error) const {
     return state_->error.empty();
 }
 
-void Jail::hostAgent(const std::string& agent, const std::string& agentPath, int control) {
-    state_->agent = agent;
-    state_->agentPath = agentPath;
-    state_->keep[4] = control;
+bool Jail::hostAgent(const std::string& agent, const std::string& agentPath, int control,
+                     std::string& error) {
+    State& s = *state_;
+    if (!s.files.makeCellFilter(error)) return false;
+    s.files.keep(s.keep, s.infoWrite);
+    s.agent = agent;
+    s.agentPath = agentPath;
+    s.keep[4] = control;
+    return true;
 }
 
 int Jail::filterDescriptor() const {
     return state_->files.seccomp;
+}
+
+unsigned long Jail::agentFilterPart() const {
+    return state_->files.agentPart;
 }
 
 bool Jail::boundsMemory() const {

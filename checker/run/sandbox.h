@@ -101,11 +101,16 @@ class Jail {
     // program: bwrap starts it as the first process of the namespaces, with
     // no reaper of its own, `agent` (a host path, bound read-only at
     // `agentPath`) and `control`, a descriptor kept open across exec. Before
-    // command().
-    void hostAgent(const std::string& agent, const std::string& agentPath, int control);
-    // The descriptor of the system call filter, which a cell's agent sets on
-    // each run itself (bwrap sets it on the program otherwise); -1 for none.
+    // command(). False, with `error` set, where the agent's filter cannot be
+    // made.
+    bool hostAgent(const std::string& agent, const std::string& agentPath, int control,
+                   std::string& error);
+    // The descriptor of the system call filter (bwrap sets it on the
+    // program); -1 for none. For a cell's agent, the filter's two parts: the
+    // agent part, agentFilterPart() instructions, which the agent sets on
+    // itself, then the run part, which it adds to each program.
     int filterDescriptor() const;
+    unsigned long agentFilterPart() const;
     // Whether a memory cgroup bounds the whole run.
     bool boundsMemory() const;
     // The command line that runs `argv` (argv[0] an absolute path) inside the

@@ -1,5 +1,6 @@
 #include "run/seccomp_filter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +25,7 @@ namespace {
 // The filter is an allow-list: a call it does not name fails with ENOSYS,
 // as a call this kernel lacks would, so that the C library falls back to an
 // older one where it has one (clone3 to clone, faccessat2 to faccessat).
+const std::uint32_t defaultAction = SCMP_ACT_ERRNO(ENOSYS);
 
 // Allowed whatever their arguments: what C and C++ programs (glibc,
 // libstdc++, libc++, AddressSanitizer and UBSan), Python 3, sh and the
@@ -104,16 +106,67 @@ const unsigned long namespaceFlags[] = {CLONE_NEWNS,  CLONE_NEWUTS, CLONE_NEWIPC
 // where one is open: ioctl is allowed with any other request.
 const std::uint32_t typingRequests[] = {0x5412 /* TIOCSTI */, 0x541C /* TIOCLINUX */};
 
-bool addRule(scmp_filter_ctx filter, std::uint32_t action, const char* name,
-             const std::vector<scmp_arg_cmp>& conditions, std::string& why) {
-    const int call = seccomp_syscall_resolve_name(name);
-    if (call == __NR_SCMP_ERROR) return true;
-    const int error = seccomp_rule_add_array(filter, action, call,
-                                             static_cast<unsigned>(conditions.size()),
-                                             conditions.empty() ? nullptr : conditions.data());
-    if (error != 0) why = std::string("seccomp: ") + name + ": " + std::strerror(-error);
-    return error == 0;
+// The calls a cell's agent and each run's reaper make that a program may
+// not: making the run's namespaces and places, tracing the run, and the
+// cell's socket. A cell's agent sets the filter on itself once, with these
+// allowed (Part::agent); each program then adds a small filter of its own
+// that refuses them again just as the whole filter does (Part::run).
+// Stacked, the kernel decides each call by the stricter of the two, so that
+// a program of a cell is held exactly as by the whole filter, which would
+// cost each run far more to set.
+const char* const agentCalls[] = {"clone", "mount", "ptrace", "keyctl", "capset", "socketpair",
+                                  "sendmsg", "recvmsg", "signalfd4", "seccomp"};
+
+bool isAgentCall(const char* name) {
+    for (const char* call : agentCalls) {
+        if (std::strcmp(call, name) == 0) return true;
+    }
+    return false;
 }
+
+// The rules of one filter: the whole filter, or one of a cell's two parts.
+struct Rules {
+    scmp_filter_ctx filter;
+    SeccompPart part;
+    std::string& why;
+    std::vector<const char*> named;  // the agent's calls the whole filter has rules for
+
+    bool add(std::uint32_t action, const char* name, const std::vector<scmp_arg_cmp>& conditions) {
+        if (part != SeccompPart::whole && isAgentCall(name)) {
+            if (std::find(named.begin(), named.end(), name) == named.end()) named.push_back(name);
+            // The agent's part allows them whatever their arguments; the
+            // run's refuses them as the whole filter does, and its default
+            // allows the rest.
+            if (part == SeccompPart::agent || action == SCMP_ACT_ALLOW) return true;
+        } else if (part == SeccompPart::run) {
+            return true;
+        }
+        const int call = seccomp_syscall_resolve_name(name);
+        if (call == __NR_SCMP_ERROR) return true;
+        const int error = seccomp_rule_add_array(filter, action, call,
+                                                 static_cast<unsigned>(conditions.size()),
+                                                 conditions.empty() ? nullptr : conditions.data());
+        if (error != 0) why = std::string("seccomp: ") + name + ": " + std::strerror(-error);
+        return error == 0;
+    }
+
+    // Once every rule of the whole filter is in: the agent's calls allowed
+    // in its part, and in the run's those of them the whole filter leaves
+    // to its default, refused as it does.
+    bool finish() {
+        if (part == SeccompPart::whole) return true;
+        for (const char* name : agentCalls) {
+            const bool listed = std::find(named.begin(), named.end(), name) != named.end();
+            if (part == SeccompPart::run && listed) continue;
+            const std::uint32_t action = part == SeccompPart::agent ? SCMP_ACT_ALLOW : defaultAction;
+            const int call = seccomp_syscall_resolve_name(name);
+            if (call == __NR_SCMP_ERROR) continue;
+            const int error = seccomp_rule_add(filter, action, call, 0);
+            if (error != 0) return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
+        }
+        return true;
+    }
+};
 
 scmp_arg_cmp masked(unsigned arg, std::uint64_t mask, std::uint64_t value) {
     scmp_arg_cmp comparison{};
@@ -146,41 +199,38 @@ void allBut(const std::vector<std::uint32_t>& refused, std::uint32_t mask, std::
 // `refused`, which fail with EPERM. A refusal of some values of a call's
 // argument is only ever written so: added beside an unconditional allow,
 // libseccomp would let the allow win.
-bool allowAllBut(scmp_filter_ctx filter, const char* name, unsigned arg,
-                 const std::vector<std::uint32_t>& refused, std::string& why) {
+bool allowAllBut(Rules& rules, const char* name, unsigned arg, const std::vector<std::uint32_t>& refused) {
     for (std::uint32_t value : refused) {
-        if (!addRule(filter, SCMP_ACT_ERRNO(EPERM), name, {masked(arg, 0xFFFFFFFFUL, value)}, why))
-            return false;
+        if (!rules.add(SCMP_ACT_ERRNO(EPERM), name, {masked(arg, 0xFFFFFFFFUL, value)})) return false;
     }
     std::vector<std::pair<std::uint32_t, std::uint32_t>> patterns;
     allBut(refused, 0, 0, 31, patterns);
     for (const auto& [mask, value] : patterns) {
-        if (!addRule(filter, SCMP_ACT_ALLOW, name, {masked(arg, mask, value)}, why)) return false;
+        if (!rules.add(SCMP_ACT_ALLOW, name, {masked(arg, mask, value)})) return false;
     }
     return true;
 }
 
-bool addRules(scmp_filter_ctx filter, std::string& why) {
+bool addRules(Rules& rules) {
     for (const char* name : allowedCalls) {
-        if (!addRule(filter, SCMP_ACT_ALLOW, name, {}, why)) return false;
+        if (!rules.add(SCMP_ACT_ALLOW, name, {})) return false;
     }
     for (const char* name : refusedCalls) {
-        if (!addRule(filter, SCMP_ACT_ERRNO(EPERM), name, {}, why)) return false;
+        if (!rules.add(SCMP_ACT_ERRNO(EPERM), name, {})) return false;
     }
     // clone: allowed where the first argument holds no namespace flag.
     unsigned long anyNamespace = 0;
     for (unsigned long flag : namespaceFlags) {
         anyNamespace |= flag;
-        if (!addRule(filter, SCMP_ACT_ERRNO(EPERM), "clone", {masked(0, flag, flag)}, why))
-            return false;
+        if (!rules.add(SCMP_ACT_ERRNO(EPERM), "clone", {masked(0, flag, flag)})) return false;
     }
-    if (!addRule(filter, SCMP_ACT_ALLOW, "clone", {masked(0, anyNamespace, 0)}, why)) return false;
+    if (!rules.add(SCMP_ACT_ALLOW, "clone", {masked(0, anyNamespace, 0)})) return false;
     // ioctl: the request's low 32 bits, as the kernel reads them.
     std::vector<std::uint32_t> typing(std::begin(typingRequests), std::end(typingRequests));
-    if (!allowAllBut(filter, "ioctl", 1, typing, why)) return false;
+    if (!allowAllBut(rules, "ioctl", 1, typing)) return false;
     // clone3 passes its flags in memory, where a filter cannot look: it is
     // left out, and as ENOSYS the C library falls back to clone.
-    return true;
+    return rules.finish();
 }
 
 // The filter's BPF, through a memory file: libseccomp exports to a descriptor.
@@ -201,8 +251,8 @@ bool exportFilter(scmp_filter_ctx filter, std::string& program, std::string& why
     return ok && !program.empty();
 }
 
-bool makeFilter(std::string& program, std::string& why) {
-    const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(ENOSYS));
+bool makeFilter(SeccompPart part, std::string& program, std::string& why) {
+    const scmp_filter_ctx filter = seccomp_init(part == SeccompPart::run ? SCMP_ACT_ALLOW : defaultAction);
     if (filter == nullptr) return why = "seccomp_init failed", false;
     // Calls of another architecture than the checker's own (int 0x80, x32)
     // would pass a filter written for its own numbers: they end the program.
@@ -213,14 +263,15 @@ bool makeFilter(std::string& program, std::string& why) {
     // A tree of the allowed calls rather than a list: each call is looked
     // up in a few comparisons. Older libseccomp, which lacks it, keeps the list.
     (void)seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
-    const bool made = addRules(filter, why) && exportFilter(filter, program, why);
+    Rules rules{filter, part, why, {}};
+    const bool made = addRules(rules) && exportFilter(filter, program, why);
     seccomp_release(filter);
     return made;
 }
 
 #else
 
-bool makeFilter(std::string&, std::string& why) {
+bool makeFilter(SeccompPart, std::string&, std::string& why) {
     why = "hashtable-check was built without libseccomp";
     return false;
 }
@@ -236,19 +287,22 @@ const char* seccompRefusals() {
            "them)";
 }
 
-bool seccompFilter(std::string& program, std::string& why) {
+bool seccompFilter(std::string& program, std::string& why, SeccompPart part) {
     struct Made {
         bool ok = false;
         std::string program, why;
     };
-    static const Made made = [] {
+    const auto make = [](SeccompPart each) {
         Made m;
-        m.ok = makeFilter(m.program, m.why);
+        m.ok = makeFilter(each, m.program, m.why);
         return m;
-    }();
-    program = made.program;
-    why = made.why;
-    return made.ok;
+    };
+    static const Made made[] = {make(SeccompPart::whole), make(SeccompPart::agent),
+                                make(SeccompPart::run)};
+    const Made& one = made[static_cast<int>(part)];
+    program = one.program;
+    why = one.why;
+    return one.ok;
 }
 
 }  // namespace checker::sandbox

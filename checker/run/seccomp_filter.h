@@ -13,10 +13,18 @@
 
 namespace checker::sandbox {
 
-// The filter as a compiled BPF program, made once: bwrap reads it from a
-// descriptor (--seccomp FD). False, with `why` set, where it cannot be made
-// (the checker was built without libseccomp, or libseccomp refused).
-bool seccompFilter(std::string& program, std::string& why);
+// The whole filter, or one of the two parts a cell stacks: the agent's,
+// which it sets on itself once and which allows also what the agent and the
+// runs' reapers need, and the run's, which each program adds and which
+// refuses those again as the whole filter does. Each call is decided by the
+// two together exactly as by the whole filter.
+enum class SeccompPart { whole, agent, run };
+
+// A filter as a compiled BPF program, made once: bwrap reads the whole one
+// from a descriptor (--seccomp FD), a cell's agent the two parts. False,
+// with `why` set, where it cannot be made (the checker was built without
+// libseccomp, or libseccomp refused).
+bool seccompFilter(std::string& program, std::string& why, SeccompPart part = SeccompPart::whole);
 
 // What the filter refuses, in words, for the sandbox's description.
 const char* seccompRefusals();

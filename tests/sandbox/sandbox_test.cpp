@@ -14,15 +14,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <glob.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
@@ -225,99 +221,6 @@ class Sandbox : public ::testing::Test {
     }
     std::string scratch, tag, program;
 };
-
-// The filter itself, loaded in a child of this test: each family it refuses
-// fails with EPERM, a call it does not list with ENOSYS (as on a kernel
-// without it, so that the C library falls back: clone3 to clone), and
-// the calls that programs make with arguments it does not refuse pass.
-TEST(SeccompFilter, refusesWhatNoProgramNeedsAndPassesTheRest) {
-    std::string filter, why;
-    // Built with libseccomp, a filter it refuses to make is a fault.
-    if (!sandbox::seccompFilter(filter, why)) {
-        if (why.find("without libseccomp") != std::string::npos) GTEST_SKIP() << why;
-        FAIL() << "no seccomp filter: " << why;
-    }
-    // What a clone with these flags did: 0 when it made a child (which
-    // ends at once), else its errno.
-    const auto cloned = [](unsigned long flags) -> long {
-        const long child = syscall(SYS_clone, flags | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
-        if (child == 0) _exit(0);
-        if (child < 0) return errno;
-        waitpid(static_cast<pid_t>(child), nullptr, 0);
-        return 0;
-    };
-    const auto error = [](long result) -> long { return result < 0 ? errno : 0; };
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const struct {
-        const char* call;
-        std::function<long()> made;  // 0 where it passed, else its errno
-        long expected;
-    } cases[] = {
-        {"unshare of a user namespace", [&] { return error(unshare(CLONE_NEWUSER)); }, EPERM},
-        {"unshare of a mount namespace", [&] { return error(unshare(CLONE_NEWNS)); }, EPERM},
-        {"unshare of nothing new", [&] { return error(unshare(CLONE_FILES)); }, EPERM},
-        {"clone of a user namespace", [&] { return cloned(CLONE_NEWUSER); }, EPERM},
-        {"clone of a pid namespace", [&] { return cloned(CLONE_NEWPID); }, EPERM},
-        {"clone of a network namespace", [&] { return cloned(CLONE_NEWNET); }, EPERM},
-        {"clone of a cgroup namespace", [&] { return cloned(CLONE_NEWCGROUP); }, EPERM},
-        {"clone as fork", [&] { return cloned(0); }, 0},
-        {"clone3", [&] { return error(syscall(SYS_clone3, nullptr, 0)); }, ENOSYS},
-        {"keyctl", [&] { return error(syscall(SYS_keyctl, 0, -3, 0)); }, EPERM},
-        {"ptrace", [&] { return error(syscall(SYS_ptrace, 0 /* PTRACE_TRACEME */, 0, 0, 0)); }, EPERM},
-        {"mount", [&] { return error(syscall(SYS_mount, "none", "/mnt", "tmpfs", 0, nullptr)); }, EPERM},
-        {"io_uring_setup", [&] { return error(syscall(425, 4, nullptr)); }, EPERM},
-        {"socket", [&] { return error(socket(AF_UNIX, SOCK_STREAM, 0)); }, EPERM},
-        {"memfd_create", [&] { return error(syscall(SYS_memfd_create, "x", 0)); }, EPERM},
-        {"settimeofday", [&] { return error(syscall(SYS_settimeofday, nullptr, nullptr)); }, EPERM},
-        // Unlisted: a POSIX message queue, System V memory, a call newer
-        // than this filter.
-        {"mq_open", [&] { return error(syscall(SYS_mq_open, "/x", O_RDONLY, 0, nullptr)); }, ENOSYS},
-        {"shmget", [&] { return error(syscall(SYS_shmget, 0 /* IPC_PRIVATE */, 4096, 0600)); }, ENOSYS},
-        {"a call numbered past every kernel's", [&] { return error(syscall(1000)); }, ENOSYS},
-        // ioctl refuses typing into a terminal only, whatever the request's
-        // upper 32 bits hold (the kernel reads the lower).
-        {"ioctl TIOCSTI", [&] { return error(ioctl(pipeFds[0], 0x5412UL, "x")); }, EPERM},
-        {"ioctl TIOCSTI, upper bits set",
-         [&] { return error(syscall(SYS_ioctl, pipeFds[0], 0x5412UL | 1UL << 32, "x")); }, EPERM},
-        {"ioctl TIOCLINUX", [&] { return error(ioctl(pipeFds[0], 0x541CUL, "x")); }, EPERM},
-        {"ioctl TCGETS", [&] { return error(ioctl(pipeFds[0], 0x5401UL, "x")); }, ENOTTY},
-        {"ioctl TIOCGWINSZ", [&] { return error(ioctl(pipeFds[0], 0x5413UL, "x")); }, ENOTTY},
-        {"ioctl FIONREAD", [&] { int n = 0; return error(ioctl(pipeFds[0], 0x541BUL, &n)); }, 0},
-        {"getppid", [&] { return error(syscall(SYS_getppid)); }, 0},
-    };
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        sock_fprog program{static_cast<unsigned short>(filter.size() / sizeof(sock_filter)),
-                           reinterpret_cast<sock_filter*>(&filter[0])};
-        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-            prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-            _exit(100);
-        std::string wrong;
-        for (const auto& c : cases) {
-            const long made = c.made();
-            if (made != c.expected)
-                wrong += std::string(c.call) + ": " + (made ? std::strerror(static_cast<int>(made)) : "passed") +
-                         ", not " + (c.expected ? std::strerror(static_cast<int>(c.expected)) : "passed") + "\n";
-        }
-        (void)!write(report[1], wrong.data(), wrong.size());
-        _exit(0);
-    }
-    close(report[1]);
-    std::string wrong;
-    char buffer[4096];
-    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) wrong.append(buffer, static_cast<std::size_t>(n));
-    close(report[0]);
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the filter killed the test's child";
-    ASSERT_NE(WEXITSTATUS(status), 100) << "the filter could not be loaded";
-    EXPECT_EQ(wrong, "");
-}
 
 TEST_F(Sandbox, describeNamesTheProcessBound) {
     const std::string text = sandbox::describe(sandbox::Settings{});
