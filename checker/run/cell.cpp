@@ -121,7 +121,11 @@ struct Cell::State {
     int control = -1;   // the socket to the agent
     pid_t bwrap = -1;
     bool broken = false, running = false;
+    // The run has ended and the agent was asked to clean: its answer is yet
+    // to be read.
+    bool cleaning = false;
     double cpuAtStart = 0;
+    double cpuAtEnd = -1;  // the run's CPU seconds, fixed as it ended; -1 while it runs
     // Where no control group counts the CPU, the agent's count of the own
     // time of the processes of the runs that ended (ended_cpu.h); null
     // where it keeps none. For a traced run: the count at its start, and
@@ -136,6 +140,7 @@ struct Cell::State {
                int* kept = nullptr);
     double cpuSeconds() const;
     void endRunning();
+    bool cleaned();
 };
 
 // Starts bwrap with the agent and waits for its hello; false, with `error`
@@ -211,6 +216,28 @@ bool Cell::State::make() {
 // Waits for the agent's next message, which must be of `kind` (or of
 // `orElse`); false, and the cell broken, when another came, or none in time.
 // The first descriptor it brings goes to `kept`, where given (-1 for none).
+// The run ended (the agent said so): its CPU time is what it is now, since
+// none of its processes is left, and the agent is asked at once to make the
+// next run's places while the checker goes on with this one (its work
+// counted to neither run, as it comes after this one's end).
+void Cell::State::endRunning() {
+    running = false;
+    cpuAtEnd = cpuSeconds();
+    cleaning = !broken && cell::send(control, {cell::Kind::clean, 0, 0});
+    if (!cleaning) broken = true;
+}
+
+// Asks the agent to clean where the end of the run did not already, and
+// reads its answer: whether the cell may serve another run.
+bool Cell::State::cleaned() {
+    cell::Header header{};
+    if (broken || (!cleaning && !cell::send(control, {cell::Kind::clean, 0, 0})) ||
+        !await(cell::Kind::cleaned, header) || header.value != 1)
+        broken = true;
+    cleaning = false;
+    return !broken;
+}
+
 bool Cell::State::await(cell::Kind kind, cell::Header& header, cell::Kind orElse, int* kept) {
     static thread_local char payload[cell::payloadMost];
     std::size_t size = 0;
@@ -256,11 +283,13 @@ bool Cell::start(const std::vector<std::string>& argv, std::uint64_t addressSpac
     State& s = *state_;
     std::string line;
     for (const std::string& arg : argv) line += arg + '\0';
+    if (s.cleaning) s.cleaned();
     if (s.broken || line.size() > cell::payloadMost) {
         error = s.broken ? EIO : E2BIG;
         return false;
     }
     s.traced = false;
+    s.cpuAtEnd = -1;
     s.cpuAtStart = s.jail.cpuSeconds();
     s.endedAtStart = s.endedCpu != nullptr ? s.endedCpu->nanoseconds.load() : 0;
     s.tracedSeen = 0;
@@ -298,20 +327,20 @@ bool Cell::ended(int& status) {
     State& s = *state_;
     if (!s.running || !readable(s.control, 0)) return false;
     cell::Header header{};
-    s.running = false;
     // Where the agent itself is gone, so is everything of the run.
     status = s.await(cell::Kind::ended, header) ? header.value : SIGKILL;
+    s.endRunning();
     return true;
 }
 
 void Cell::stop() {
     State& s = *state_;
     if (!s.running) return;
-    s.running = false;
     cell::Header header{};
-    if (cell::send(s.control, {cell::Kind::stop, 0, 0}) && s.await(cell::Kind::ended, header)) return;
-    s.broken = true;
-    s.jail.killAll();
+    if (!cell::send(s.control, {cell::Kind::stop, 0, 0}) || !s.await(cell::Kind::ended, header))
+        s.broken = true;
+    s.endRunning();
+    if (s.broken) s.jail.killAll();
 }
 
 std::vector<pid_t> Cell::processes() const {
@@ -332,17 +361,14 @@ double Cell::State::cpuSeconds() const {
 }
 
 double Cell::cpuSeconds() const {
-    return state_->cpuSeconds();
+    const State& s = *state_;
+    return s.cpuAtEnd >= 0 ? s.cpuAtEnd : s.cpuSeconds();
 }
 
 bool Cell::clean() {
     State& s = *state_;
     if (s.running) stop();
-    cell::Header header{};
-    if (s.broken || !cell::send(s.control, {cell::Kind::clean, 0, 0}) ||
-        !s.await(cell::Kind::cleaned, header) || header.value != 1)
-        s.broken = true;
-    return !s.broken;
+    return s.cleaned();
 }
 
 bool Cell::broken() const {

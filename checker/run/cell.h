@@ -44,9 +44,11 @@ class Cell {
     void stop();
     // The run's processes now, as this checker sees their pids.
     std::vector<pid_t> processes() const;
-    // CPU seconds used by the run's processes since it started.
+    // CPU seconds used by the run's processes since it started; once it has
+    // ended (or was stopped), those it used in all.
     double cpuSeconds() const;
     // Empties the cell for the next run; false when it cannot be used again.
+    // (The agent begins as soon as the run ends.)
     bool clean();
     // Whether the cell failed and cannot be used again.
     bool broken() const;
