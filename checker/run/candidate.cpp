@@ -315,8 +315,10 @@ bool Runner::startInCell() {
     if (real.empty()) return run_.startError = errno, false;
     std::vector<std::string> command = program_.argv;
     command[0] = real;
+    // Its files and the program itself, each bound once: every bind is a
+    // mount that each run's namespace copies.
     std::vector<std::string> files = program_.files;
-    files.push_back(real);
+    if (std::find(files.begin(), files.end(), real) == files.end()) files.push_back(real);
     if (!pipes_.open()) return run_.startError = errno, false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         {

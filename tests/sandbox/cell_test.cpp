@@ -339,6 +339,30 @@ std::vector<pid_t> agents() {
     return found;
 }
 
+// A program that is one of its own files (a script) is bound once: in the
+// cell, and again over the run's new /tmp.
+TEST_F(SandboxCell, aProgramsFileIsBoundOnce) {
+    char folder[] = "/tmp/cell-test.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_EQ(chmod(folder, 0755), 0);
+    const std::string script = std::string(folder) + "/run.sh";
+    {
+        std::ofstream file(script);
+        file << "#!/bin/sh\ngrep -c \" $0 \" /proc/self/mountinfo\n";
+    }
+    ASSERT_EQ(chmod(script.c_str(), 0755), 0);
+    const Program program{script, {script}, {script}, {}};
+    Expected expected;
+    expected.out = "2\n";
+    expected.judged = expected.out.size();
+    RunSettings run;
+    run.sandbox = &settings;
+    const checker::Run ran = runCandidate(program, expected, Limits{}, run);
+    EXPECT_EQ(ran.outcome, RunOutcome::judgedDone) << ran.output.got << ran.output.errors << ran.startMessage;
+    unlink(script.c_str());
+    rmdir(folder);
+}
+
 // A run finds its program's kept cell gone (its agent killed meanwhile) and
 // is run in a new one, not reported as a failure of the program.
 TEST_F(SandboxCell, aKeptCellThatDiedIsMadeAgain) {
