@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <map>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -132,9 +134,28 @@ int memoryFile(const char* name, const std::string& bytes) {
     return fd;
 }
 
-// What bwrap is given of a run through descriptors, which it reads once:
-// the seccomp filter and the sandbox's /etc/passwd and /etc/group.
+// The sandbox's users and groups: root, and the user the programs run as.
+std::string usersFile(const Identity& id) {
+    std::string users = "root:x:0:0:root:/root:/usr/sbin/nologin\n";
+    if (id.uid != 0)
+        users += "sandbox:x:" + std::to_string(id.uid) + ":" + std::to_string(id.gid) +
+                 ":sandbox:/tmp:/usr/sbin/nologin\n";
+    return users;
+}
+
+std::string groupsFile(const Identity& id) {
+    std::string groups = "root:x:0:\n";
+    if (id.gid != 0) groups += "sandbox:x:" + std::to_string(id.gid) + ":\n";
+    return groups;
+}
+
+const std::string& stagedEtcFor(const Identity& id);
+
+// What bwrap is given of a run: the folder it binds at /etc, and through
+// descriptors, which it reads once, the seccomp filter and, where no folder
+// was staged, the sandbox's /etc/passwd and /etc/group.
 struct RunFiles {
+    std::string etc;  // the staged /etc; empty: each entry bound on its own
     int seccomp = -1, passwd = -1, group = -1;
     // For a cell's agent, seccomp holds the filter's two parts instead: the
     // agent's, this many instructions, then the run's.
@@ -148,18 +169,15 @@ struct RunFiles {
         }
     }
     bool make(const Identity& id, bool filtered, std::string& error) {
-        std::string users = "root:x:0:0:root:/root:/usr/sbin/nologin\n";
-        std::string groups = "root:x:0:\n";
-        if (id.uid != 0)
-            users += "sandbox:x:" + std::to_string(id.uid) + ":" + std::to_string(id.gid) +
-                     ":sandbox:/tmp:/usr/sbin/nologin\n";
-        if (id.gid != 0) groups += "sandbox:x:" + std::to_string(id.gid) + ":\n";
-        passwd = memoryFile("hashtable-check-passwd", users);
-        group = memoryFile("hashtable-check-group", groups);
+        etc = stagedEtcFor(id);
+        if (etc.empty()) {
+            passwd = memoryFile("hashtable-check-passwd", usersFile(id));
+            group = memoryFile("hashtable-check-group", groupsFile(id));
+        }
         std::string filter, why;
         if (filtered && seccompFilter(filter, why))
             seccomp = memoryFile("hashtable-check-seccomp", filter);
-        if (passwd >= 0 && group >= 0 && (seccomp >= 0 || filter.empty())) return true;
+        if ((!etc.empty() || (passwd >= 0 && group >= 0)) && (seccomp >= 0 || filter.empty())) return true;
         error = std::string("cannot make the sandbox's files: ") + std::strerror(errno);
         return false;
     }
@@ -200,7 +218,6 @@ struct Machine {
     bool dropsUser = false;  // as root: programs run as the sandbox's user
     Bound bound = Bound::none;
     GroupKind group = GroupKind::none;
-    std::string etc;  // the staged copy of what /etc shows; empty: each entry bound
 };
 
 struct Command {
@@ -277,13 +294,33 @@ void hideGraderFiles(std::vector<std::string>& line, const Settings& settings) {
     }
 }
 
-// The staged copy of those at /etc where there is one, else each on its own.
-void bindEtc(std::vector<std::string>& line, const std::string& staged) {
-    if (!staged.empty()) {
-        line.insert(line.end(), {"--ro-bind", staged, "/etc"});
+// The copy of those staged for the run's user, its users and groups in it,
+// made once for each user: one bind, where each file bound is a mount that
+// every run's namespace copies (and the kernel makes the mounts of all the
+// runs under way one after another). Empty where it cannot be made.
+const std::string& stagedEtcFor(const Identity& id) {
+    static std::mutex lock;
+    // Removed when the checker ends.
+    static std::map<std::pair<uid_t, gid_t>, std::unique_ptr<StagedEtc>> staged;
+    const std::lock_guard<std::mutex> hold(lock);
+    std::unique_ptr<StagedEtc>& one = staged[{id.uid, id.gid}];
+    if (!one) {
+        one = std::make_unique<StagedEtc>();
+        one->make(etcNames(), {{"passwd", usersFile(id)}, {"group", groupsFile(id)}});
+    }
+    return one->folder();
+}
+
+// The staged /etc where there is one, else each entry and the users and
+// groups on their own.
+void bindEtc(std::vector<std::string>& line, const RunFiles& files) {
+    if (!files.etc.empty()) {
+        line.insert(line.end(), {"--ro-bind", files.etc, "/etc"});
         return;
     }
     for (const std::string& name : etcNames()) bindSystemPath(line, "/etc/" + name);
+    line.insert(line.end(), {"--ro-bind-data", std::to_string(files.passwd), "/etc/passwd",
+                             "--ro-bind-data", std::to_string(files.group), "/etc/group"});
 }
 
 std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::string>& argv) {
@@ -305,9 +342,7 @@ std::vector<std::string> bwrapCommand(const Command& c, const std::vector<std::s
     }
     for (const char* folder : systemFolders) bindSystemPath(line, folder);
     hideGraderFiles(line, c.settings);
-    bindEtc(line, c.machine.etc);
-    line.insert(line.end(), {"--ro-bind-data", std::to_string(c.files.passwd), "/etc/passwd",
-                             "--ro-bind-data", std::to_string(c.files.group), "/etc/group"});
+    bindEtc(line, c.files);
     // /proc/sys and /proc/sysrq-trigger change the host, whatever the user
     // namespace maps the program to: read-only. Every writable tmpfs has a
     // size, and the root and /dev are read-only once built.
@@ -454,9 +489,6 @@ const Machine& machine() {
                 "programs without one";
             return m;
         }
-        // Made once, removed when the checker ends.
-        static StagedEtc staged;
-        if (staged.make(etcNames(), {"passwd", "group"})) m.etc = staged.folder();
         // The fullest first: a user namespace of its own, in which no further
         // one can be made (bwrap 0.8); then without that lock; both, for
         // root, as the sandbox's user. Then, for root where user namespaces

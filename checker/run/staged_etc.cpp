@@ -87,17 +87,21 @@ StagedEtc::~StagedEtc() {
 }
 
 bool StagedEtc::make(const std::vector<std::string>& names,
-                     const std::vector<std::string>& mountPoints) {
+                     const std::vector<std::pair<std::string, std::string>>& files) {
     std::string pattern = makeHostFolder("etc.");
     if (pattern.empty()) return false;
     Budget budget;
     bool ok = chmod(pattern.c_str(), 0755) == 0;
     for (std::size_t k = 0; ok && k < names.size(); ++k)
         ok = copyEntry("/etc/" + names[k], pattern + "/" + names[k], budget);
-    for (std::size_t k = 0; ok && k < mountPoints.size(); ++k) {
-        const int fd = open((pattern + "/" + mountPoints[k]).c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        ok = fd >= 0 && close(fd) == 0;
+    for (std::size_t k = 0; ok && k < files.size(); ++k) {
+        const std::string path = pattern + "/" + files[k].first;
+        const std::string& bytes = files[k].second;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ok = fd >= 0 && budget.spend(bytes.size()) &&
+             write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        if (fd >= 0) ok = close(fd) == 0 && ok;
+        ok = ok && chmod(path.c_str(), 0644) == 0;
     }
     if (!ok) {
         removeTree(pattern);

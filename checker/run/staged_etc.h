@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace checker::sandbox {
@@ -18,10 +19,11 @@ class StagedEtc {
 
     // Copies each of `names` that /etc holds (files, folders and links as
     // they are, with their modes and, as root, their owners) into a new
-    // private folder, with an empty file at each of `mountPoints` for what
-    // a run binds over it. False, with nothing left behind, where a copy
+    // private folder, and writes each of `files` (a name and its bytes)
+    // there, readable by all. False, with nothing left behind, where a copy
     // fails or the copies pass a few MiB.
-    bool make(const std::vector<std::string>& names, const std::vector<std::string>& mountPoints);
+    bool make(const std::vector<std::string>& names,
+              const std::vector<std::pair<std::string, std::string>>& files);
     // The folder; empty until make() succeeded.
     const std::string& folder() const { return folder_; }
 

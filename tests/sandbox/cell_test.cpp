@@ -259,6 +259,13 @@ TEST_F(SandboxCell, tellsTheProgramsOwnStatusAndCpuFromEachRunsStart) {
     EXPECT_LT(quick.cpu, busy.cpu / 2);
 }
 
+// Its users are root and its own, by name.
+TEST_F(SandboxCell, aRunKnowsItsOwnUserAndNoOther) {
+    const Ran ran = runIn(*cell, "id -un; id -gn; wc -l </etc/passwd; wc -l </etc/group");
+    EXPECT_TRUE(ran.out == "sandbox\nsandbox\n2\n2\n" || ran.out == "root\nroot\n1\n1\n")
+        << ran.out << ran.err;
+}
+
 // Its program keeps no capability of the agent's, now or after its exec.
 TEST_F(SandboxCell, aRunHasNoCapability) {
     const Ran ran = runIn(*cell, "grep -E '^Cap(Inh|Prm|Eff|Amb)' /proc/self/status");
