@@ -213,13 +213,10 @@ bool Cell::State::make() {
     return false;
 }
 
-// Waits for the agent's next message, which must be of `kind` (or of
-// `orElse`); false, and the cell broken, when another came, or none in time.
-// The first descriptor it brings goes to `kept`, where given (-1 for none).
 // The run ended (the agent said so): its CPU time is what it is now, since
 // none of its processes is left, and the agent is asked at once to make the
-// next run's places while the checker goes on with this one (its work
-// counted to neither run, as it comes after this one's end).
+// next run's places while the checker goes on with this one (that work is
+// not this run's: its time is fixed first).
 void Cell::State::endRunning() {
     running = false;
     cpuAtEnd = cpuSeconds();
@@ -238,6 +235,9 @@ bool Cell::State::cleaned() {
     return !broken;
 }
 
+// Waits for the agent's next message, which must be of `kind` (or of
+// `orElse`); false, and the cell broken, when another came, or none in time.
+// The first descriptor it brings goes to `kept`, where given (-1 for none).
 bool Cell::State::await(cell::Kind kind, cell::Header& header, cell::Kind orElse, int* kept) {
     static thread_local char payload[cell::payloadMost];
     std::size_t size = 0;

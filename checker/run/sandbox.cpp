@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <dirent.h>
 #include <grp.h>
+#include <linux/filter.h>
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -18,10 +19,10 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <map>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -177,7 +178,8 @@ struct RunFiles {
         std::string filter, why;
         if (filtered && seccompFilter(filter, why))
             seccomp = memoryFile("hashtable-check-seccomp", filter);
-        if ((!etc.empty() || (passwd >= 0 && group >= 0)) && (seccomp >= 0 || filter.empty())) return true;
+        const bool users = !etc.empty() || (passwd >= 0 && group >= 0);
+        if (users && (seccomp >= 0 || filter.empty())) return true;
         error = std::string("cannot make the sandbox's files: ") + std::strerror(errno);
         return false;
     }
@@ -196,7 +198,7 @@ struct RunFiles {
         }
         close(seccomp);
         seccomp = both;
-        agentPart = agent.size() / 8;
+        agentPart = agent.size() / sizeof(sock_filter);
         return true;
     }
     void keep(int (&fds)[5], int info) const {

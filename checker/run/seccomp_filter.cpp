@@ -109,8 +109,8 @@ const std::uint32_t typingRequests[] = {0x5412 /* TIOCSTI */, 0x541C /* TIOCLINU
 // The calls a cell's agent and each run's reaper make that a program may
 // not: making the run's namespaces and places, tracing the run, and the
 // cell's socket. A cell's agent sets the filter on itself once, with these
-// allowed (Part::agent); each program then adds a small filter of its own
-// that refuses them again just as the whole filter does (Part::run).
+// allowed (SeccompPart::agent); each program then adds a small filter of its
+// own that refuses them again just as the whole filter does (SeccompPart::run).
 // Stacked, the kernel decides each call by the stricter of the two, so that
 // a program of a cell is held exactly as by the whole filter, which would
 // cost each run far more to set.
@@ -129,11 +129,11 @@ struct Rules {
     scmp_filter_ctx filter;
     SeccompPart part;
     std::string& why;
-    std::vector<const char*> named;  // the agent's calls the whole filter has rules for
+    std::vector<std::string> named;  // the agent's calls the whole filter has rules for
 
     bool add(std::uint32_t action, const char* name, const std::vector<scmp_arg_cmp>& conditions) {
         if (part != SeccompPart::whole && isAgentCall(name)) {
-            if (std::find(named.begin(), named.end(), name) == named.end()) named.push_back(name);
+            if (std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
             // The agent's part allows them whatever their arguments; the
             // run's refuses them as the whole filter does, and its default
             // allows the rest.
@@ -162,7 +162,10 @@ struct Rules {
             const int call = seccomp_syscall_resolve_name(name);
             if (call == __NR_SCMP_ERROR) continue;
             const int error = seccomp_rule_add(filter, action, call, 0);
-            if (error != 0) return why = std::string("seccomp: ") + name + ": " + std::strerror(-error), false;
+            if (error != 0) {
+                why = std::string("seccomp: ") + name + ": " + std::strerror(-error);
+                return false;
+            }
         }
         return true;
     }
